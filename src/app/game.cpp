@@ -1,0 +1,146 @@
+#include "app/game.h"
+
+#include "app/fps.h"
+#include "app/scene_state.h"
+#include "input/input.h"
+#include "input/key_names.h"
+#include "media/computer_graphic.h"
+#include "media/font.h"
+#include "media/music.h"
+#include "menu/menu.h"
+#include "race/course.h"
+#include "race/item.h"
+#include "racer/camera.h"
+#include "platform/system.h"
+
+namespace {
+template <typename Service>
+void CreateService() {
+    Service::Create()->Init();
+}
+
+// The loop's own step out of a menu setup state: the phase's music, the page.
+void SetUpMenuPage(int music) {
+    CMusic::GetInstance()->PlayMusic(music);
+    CMenu::GetInstance()->BuildPage();
+    sceneState += 1;
+}
+
+void RunMenu() {
+    CMenu* menu = CMenu::GetInstance();
+    menu->HandleInput();
+    menu->Draw();
+}
+
+void RunRace() {
+    CCourse* course = CCourse::GetInstance();
+    course->UpdateRace();
+    course->DrawRace();
+}
+
+void RunScene() {
+    switch (sceneState) {
+        case TitleSetup:
+        case KeyConfigSetup:
+        case CourseSelectSetup:
+        case SushiSelectSetup:
+            SetUpMenuPage(MenuMusic);
+            RunMenu();
+            break;
+        case ResultSetup:
+            SetUpMenuPage(ResultMusic);
+            RunMenu();
+            break;
+        case Title:
+        case KeyConfig:
+        case CourseSelect:
+        case SushiSelect:
+        case Result:
+            RunMenu();
+            break;
+        case RaceSetup:
+            CMusic::GetInstance()->PlayMusic(RaceMusic);
+            CCourse::GetInstance()->StartRace();
+            sceneState = RaceCountdown;
+            RunRace();
+            break;
+        case RaceCountdown:
+        case Racing:
+        case RaceFinished:
+            RunRace();
+            break;
+        default:
+            break;
+    }
+}
+}  // namespace
+
+int GameStartup() {
+    ChangeWindowMode(1);
+    SetWindowTitle("Zarnetto");
+    SetKeepRunningWhenInactive(0);
+    SetWindowClientSize(960, 600);
+    SetScreenMode(960, 600, 16, 60);
+    SetLogFileOutput(0);
+    SetUseArchives(1);
+    SetArchiveExtension("zarnettodata");
+    if (StartLibrary() != 0) return -1;
+    SetDrawTarget(-2);
+
+    CreateService<CInput>();
+    CreateService<CCamera>();
+    CreateService<CMusic>();
+    CreateService<CComputerGraphic>();
+    CreateService<CFont>();
+    CreateService<CItem>();
+    CreateService<CCourse>();
+    CreateService<CFps>();
+    CreateService<CMenu>();
+
+    sceneState = TitleSetup;
+    CItem::GetInstance()->course = CCourse::GetInstance();
+    BuildKeyNames();
+    return 0;
+}
+
+bool GameShouldContinue() { return ProcessWindowMessages() != -1 && sceneState != Quit; }
+
+bool GameFrame() {
+    CFps* fps = CFps::GetInstance();
+    fps->BeginFrame();
+    CInput* input = CInput::GetInstance();
+    input->Update();
+    if (input->IsKeyDown(kKeyEscape)) return false;
+    ClearScreen(nullptr);
+    RunScene();
+    PresentFrame();
+    const int wait = fps->MillisecondsToWait();
+    if (wait > 0) SleepMilliseconds(wait);
+    return true;
+}
+
+void GameShutdown() {
+    CComputerGraphic::GetInstance()->Release();
+    CFont::GetInstance()->Release();
+    CCourse::GetInstance()->SaveBestLaps();
+
+    CInput::Destroy();
+    CCamera::Destroy();
+    CMusic::Destroy();
+    CComputerGraphic::Destroy();
+    CFont::Destroy();
+    CCourse::Destroy();
+    CFps::Destroy();
+    CItem::Destroy();
+    CMenu::Destroy();
+    EndLibrary();
+}
+
+int RunGame() {
+    if (GameStartup() != 0) return -1;
+    while (GameShouldContinue()) {
+        if (!GameFrame()) break;
+    }
+    GameShutdown();
+    return 0;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The entry routine, split so that tests can run the game frame by frame.
+
+// Configures and starts the library, creates the services. 0, or -1 when
+// the library cannot start (nothing else is then done).
+int GameStartup();
+// Whether the loop goes on: the window is open and the state is not Quit.
+bool GameShouldContinue();
+// One frame. Returns false when Escape ended the game in this frame.
+bool GameFrame();
+// Releases resources, saves best laps, destroys the services, ends the library.
+void GameShutdown();
+// The whole game: startup, loop, shutdown. 0 after a normal end, -1 when the
+// library cannot be started.
+int RunGame();

@@ -1,0 +1,23 @@
+#pragma once
+// The one number that decides what runs in a frame. Every menu page has a
+// setup state (even) run for one frame, then its active state (odd).
+
+enum SceneState {
+    TitleSetup = 0,
+    Title = 1,
+    KeyConfigSetup = 2,
+    KeyConfig = 3,
+    CourseSelectSetup = 4,
+    CourseSelect = 5,
+    SushiSelectSetup = 6,
+    SushiSelect = 7,
+    RaceSetup = 8,
+    RaceCountdown = 9,
+    Racing = 10,
+    RaceFinished = 11,
+    ResultSetup = 12,
+    Result = 13,
+    Quit = 14,
+};
+
+extern int sceneState;

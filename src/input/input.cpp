@@ -1,0 +1,155 @@
+#include "input/input.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "input/key_config_file.h"
+
+namespace {
+constexpr int kStickThreshold = 200;
+constexpr int kMenuKeys[kActionCount] = {kKeyEnter, kKeyBackSpace, kKeyUp, kKeyDown, kKeyLeft, kKeyRight};
+
+void Count(int& counter, bool held) { counter = held ? counter + 1 : 0; }
+
+double ScreenAngle(double dy, double dx) {
+    double angle = std::atan2(dy, dx);
+    if (angle < 0.0) angle += 2.0 * std::numbers::pi;
+    return angle;
+}
+
+bool ValidPlayer(int player) { return player >= 0 && player < kPlayerCount; }
+bool ValidAction(int action) { return action >= 0 && action < kActionCount; }
+}  // namespace
+
+int CInput::Init() {
+    LoadBindings();
+    for (auto& row : holdFrames)
+        for (int& counter : row) counter = 0;
+    for (int& counter : menuKeyHoldFrames) counter = 0;
+    return 0;
+}
+
+void CInput::Update() {
+    ReadKeyboardState(keyState);
+    for (int p = 0; p < kPlayerCount; ++p) {
+        if (devices[p] == Pad) UpdatePadPlayer(p);
+        else UpdateKeyboardPlayer(p);
+    }
+    for (int a = 0; a < kActionCount; ++a) Count(menuKeyHoldFrames[a], keyState[kMenuKeys[a]] != 0);
+}
+
+void CInput::UpdateKeyboardPlayer(int p) {
+    for (int a = 0; a < kActionCount; ++a) Count(holdFrames[p][a], keyState[keyBindings[p][a] & 255] != 0);
+    if (!IsDirectionActive(p)) {
+        directionAngles[p] = -1.0;
+        return;
+    }
+    const double dy = keyState[keyBindings[p][Down] & 255] - keyState[keyBindings[p][Up] & 255];
+    const double dx = keyState[keyBindings[p][Right] & 255] - keyState[keyBindings[p][Left] & 255];
+    directionAngles[p] = ScreenAngle(dy, dx);
+}
+
+void CInput::UpdatePadPlayer(int p) {
+    PadState& pad = padStates[p];
+    ReadPadState(p + 1, &pad);
+    Count(holdFrames[p][Accelerate], pad.buttons[padButtonBindings[p][0] & 31] != 0);
+    Count(holdFrames[p][Brake], pad.buttons[padButtonBindings[p][1] & 31] != 0);
+    Count(holdFrames[p][Up], pad.y < -kStickThreshold);
+    Count(holdFrames[p][Down], pad.y > kStickThreshold);
+    Count(holdFrames[p][Right], pad.x > kStickThreshold);
+    Count(holdFrames[p][Left], pad.x < -kStickThreshold);
+    directionAngles[p] = IsDirectionActive(p) ? ScreenAngle(pad.y, pad.x) : -1.0;
+}
+
+int CInput::LoadBindings() {
+    const std::optional<BindingTable> table = ReadKeyConfig(kKeyConfigPath);
+    if (!table) {
+        ResetBindings();
+        SaveBindings();
+        return 0;
+    }
+    for (int p = 0; p < kPlayerCount; ++p) {
+        const PlayerBindings& player = (*table)[p];
+        devices[p] = player.device == 1 ? Pad : Keyboard;
+        for (int a = 0; a < kActionCount; ++a) keyBindings[p][a] = player.keys[a];
+        padButtonBindings[p][0] = player.padButtons[0];
+        padButtonBindings[p][1] = player.padButtons[1];
+    }
+    return 0;
+}
+
+int CInput::SaveBindings() {
+    BindingTable table;
+    for (int p = 0; p < kPlayerCount; ++p) {
+        table[p].device = devices[p] == Pad ? 1 : 0;
+        for (int a = 0; a < kActionCount; ++a) table[p].keys[a] = keyBindings[p][a];
+        table[p].padButtons = {padButtonBindings[p][0], padButtonBindings[p][1]};
+    }
+    WriteKeyConfig(kKeyConfigPath, table);
+    return 0;
+}
+
+int CInput::ResetBindings() {
+    for (int p = 0; p < kPlayerCount; ++p) ResetPlayerBindings(p);
+    return 0;
+}
+
+void CInput::ResetPlayerBindings(int p) {
+    const PlayerBindings defaults = DefaultBindings()[p];
+    devices[p] = Keyboard;
+    for (int a = 0; a < kActionCount; ++a) keyBindings[p][a] = defaults.keys[a];
+    padButtonBindings[p][0] = defaults.padButtons[0];
+    padButtonBindings[p][1] = defaults.padButtons[1];
+}
+
+int CInput::GetDevice(int player) const { return ValidPlayer(player) ? devices[player] : Keyboard; }
+
+void CInput::SetDevice(int player, int device) {
+    if (ValidPlayer(player)) devices[player] = device != 0 ? Pad : Keyboard;
+}
+
+int CInput::GetBinding(int player, int action) const {
+    if (!ValidPlayer(player) || !ValidAction(action)) return -1;
+    if (devices[player] == Keyboard) return keyBindings[player][action];
+    return action <= Brake ? padButtonBindings[player][action] : -1;
+}
+
+void CInput::SetBinding(int player, int action, int code) {
+    if (!ValidPlayer(player) || !ValidAction(action)) return;
+    if (devices[player] == Keyboard) {
+        if (code >= 0 && code <= 255) keyBindings[player][action] = code;
+    } else if (action <= Brake && code >= 0 && code < kPadButtonCount) {
+        padButtonBindings[player][action] = code;
+    }
+}
+
+int CInput::HoldFrames(int player, int action) const {
+    return ValidPlayer(player) && ValidAction(action) ? holdFrames[player][action] : 0;
+}
+
+int CInput::MenuHoldFrames(int action) const {
+    if (!ValidAction(action)) return 0;
+    int largest = menuKeyHoldFrames[action];
+    for (int p = 0; p < kPlayerCount; ++p)
+        if (holdFrames[p][action] > largest) largest = holdFrames[p][action];
+    return largest;
+}
+
+bool CInput::IsDirectionActive(int player) const {
+    if (!ValidPlayer(player)) return false;
+    if (devices[player] == Pad) {
+        const PadState& pad = padStates[player];
+        return std::abs(pad.x) > kStickThreshold || std::abs(pad.y) > kStickThreshold;
+    }
+    const int* keys = keyBindings[player];
+    return keyState[keys[Up] & 255] != keyState[keys[Down] & 255] ||
+           keyState[keys[Left] & 255] != keyState[keys[Right] & 255];
+}
+
+double CInput::DirectionAngle(int player) const { return ValidPlayer(player) ? directionAngles[player] : -1.0; }
+
+bool CInput::IsKeyDown(int scanCode) const { return scanCode >= 0 && scanCode < 256 && keyState[scanCode] == 1; }
+
+bool CInput::IsPadButtonDown(int player, int button) const {
+    return ValidPlayer(player) && button >= 0 && button < kPadButtonCount && padStates[player].buttons[button] != 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The players' bindings file, Data/Config/KeyConfig.cfg: four lines of nine
+// integers (device, six scan codes, two pad buttons).
+#include <array>
+#include <optional>
+#include <string>
+
+struct PlayerBindings {
+    int device = 0;
+    std::array<int, 6> keys{};
+    std::array<int, 2> padButtons{};
+};
+using BindingTable = std::array<PlayerBindings, 4>;
+
+inline constexpr const char* kKeyConfigPath = "Data/Config/KeyConfig.cfg";
+
+// The factory defaults.
+BindingTable DefaultBindings();
+// Reads the file. Nothing when it cannot be opened. A player whose line is
+// cut short, is not numeric or holds a key outside 0..255 or a button outside
+// 0..31 gets the factory defaults; the others keep what the file says.
+std::optional<BindingTable> ReadKeyConfig(const std::string& path);
+std::string FormatKeyConfig(const BindingTable& table);
+// Replaces the file as a whole (a temporary file renamed over it).
+bool WriteKeyConfig(const std::string& path, const BindingTable& table);

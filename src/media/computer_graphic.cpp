@@ -1,0 +1,63 @@
+#include "media/computer_graphic.h"
+
+#include <string>
+
+#include "platform/graphics.h"
+#include "platform/model.h"
+
+namespace {
+const char* const kImageFiles[kImageSlotCount] = {
+    "sushitile_distort 5.png", "squid.png",      "octopus.png",    "tuna.png",       "salmon2.png",
+    "Blank.png",               "Blank2.png",     "Count3.png",     "Count2.png",     "Count1.png",
+    "Count0.png",              "soysause.png",   "sabi.png",       "gari.png",       "ikura.png",
+    "blackhole.png",           "ikura_dama.png", "titleZZZZZ.png", "sir.png",        "soysause_A.png",
+    "soysause_B.png",          "soysause_C.png", "soysause_D.png", "sabi_A.png",     "sabi_B2.png",
+    "sabi_C.png",              "sabi_D.png",     "gari_A.png",     "gari_B.png",     "gari_C.png",
+    "gari_D.png",              "ikura_A.png",    "ikura_B.png",    "ikura_C.png",    "ikura_D.png",
+    "O-lane.png",              "Fuji-lane.png",  "hakoniwa.png",
+};
+
+// The order in which the slots are loaded: each item's resting picture
+// follows the appearance frames of the item before it.
+constexpr int kLoadOrder[kImageSlotCount] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 19,
+                                             20, 21, 22, 12, 23, 24, 25, 26, 13, 27, 28, 29, 30,
+                                             14, 31, 32, 33, 34, 15, 16, 18, 17, 35, 36, 37};
+}  // namespace
+
+int CComputerGraphic::Init() {
+    if (modelCopies.capacity() < 256) modelCopies.reserve(256);
+    for (int& image : images) image = -1;
+    for (int slot : kLoadOrder) images[slot] = LoadImageFile(std::string("Data/Graphic/") + kImageFiles[slot], 0);
+    models[0] = LoadModelFile("Data/Model/sushi5.mqo");
+    return 0;
+}
+
+int CComputerGraphic::Release() {
+    for (int image : images)
+        if (DeleteImage(image, 0) == -1) return -1;
+    if (DeleteModel(models[0]) == -1) return -1;
+    for (const ModelCopy& copy : modelCopies)
+        if (DeleteModel(copy.handle) == -1) return -1;
+    modelCopies.clear();
+    return 0;
+}
+
+int CComputerGraphic::DrawImageCentred(int slot, int x, int y, double scale) const {
+    if (slot == -1) return 0;
+    if (slot < 0 || slot >= kImageSlotCount) return -1;
+    int width = 0, height = 0;
+    if (GetImageSize(images[slot], &width, &height) == -1) return -1;
+    const double halfWidth = (width / 2) * scale;
+    const double halfHeight = (height / 2) * scale;
+    return DrawImageStretched(static_cast<int>(x - halfWidth), static_cast<int>(y - halfHeight),
+                              static_cast<int>(x + halfWidth), static_cast<int>(y + halfHeight), images[slot], 1);
+}
+
+int CComputerGraphic::DuplicateModelSlot(int modelSlot) {
+    if (modelCopies.size() >= kMaxModelCopies) return -1;
+    if (modelSlot != 0) return -1;
+    const int handle = DuplicateModel(models[modelSlot]);
+    if (handle == -1) return -1;
+    modelCopies.push_back({handle, 1});
+    return handle;
+}

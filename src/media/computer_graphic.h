@@ -1,0 +1,54 @@
+#pragma once
+#include <vector>
+
+#include "app/singleton_template.h"
+
+// Image slots of the game's fixed pictures.
+enum ImageSlot {
+    MenuBackgroundImage = 0,
+    SquidImage = 1,
+    OctopusImage = 2,
+    TunaImage = 3,
+    SalmonImage = 4,
+    FlashImage = 5,
+    LeaveFadeImage = 6,
+    Count3Image = 7,
+    Count2Image = 8,
+    Count1Image = 9,
+    Count0Image = 10,
+    SoySauceImage = 11,
+    WasabiImage = 12,
+    GariImage = 13,
+    IkuraImage = 14,
+    SlickImage = 15,
+    RoeBallImage = 16,
+    TitleLogoImage = 17,
+    UnusedImage = 18,
+    SoySauceAppearImage = 19,  // four frames 19..22
+    WasabiAppearImage = 23,    // 23..26
+    GariAppearImage = 27,      // 27..30
+    IkuraAppearImage = 31,     // 31..34
+    CoursePictureImage = 35,   // 35..37, one per course
+    kImageSlotCount = 38,
+};
+
+constexpr int kMaxModelCopies = 65535;
+
+struct ModelCopy {
+    int handle;
+    int flag;
+};
+
+class CComputerGraphic : public SingletonTemplate<CComputerGraphic> {
+public:
+    int Init() override;
+    int Release();
+    // Draws an image slot centred on a screen point, scaled; slot -1 draws nothing.
+    int DrawImageCentred(int slot, int x, int y, double scale) const;
+    // A private copy of the model of a slot, deleted at shutdown. -1 on failure.
+    int DuplicateModelSlot(int modelSlot);
+
+    int images[kImageSlotCount] = {};
+    int models[1] = {-1};
+    std::vector<ModelCopy> modelCopies;
+};

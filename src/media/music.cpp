@@ -1,0 +1,49 @@
+#include "media/music.h"
+
+#include <string>
+
+#include "platform/sound.h"
+
+namespace {
+struct SoundFile {
+    int slot;
+    const char* file;
+    int volume;
+};
+
+constexpr SoundFile kSoundFiles[] = {
+    {RaceMusic, "bgm-01-01-00.mp3", 180},   {ResultMusic, "bgm-02-01-00.mp3", 180},
+    {MenuMusic, "bgm-03-00-00.mp3", 180},   {MenuConfirmSound, "se-02.wav", 150},
+    {MenuCancelSound, "se-03.wav", 150},    {MenuMoveSound, "se-04.wav", 150},
+    {UnusedChimeSound, "se-05.wav", 255},   {BumpSound, "se-06.wav", 126},
+    {FirstFinishSound, "se-07.wav", 255},   {LaterFinishSound, "se-08.wav", 255},
+    {CountdownBeatSound, "se-09.wav", 126}, {StartSignalSound, "se-10.wav", 126},
+    {WasabiSound, "se-11.wav", 100},        {SlickDropSound, "se-12.wav", 100},
+    {RoeLaunchSound, "se-13.wav", 100},     {RoeHitSound, "se-14.wav", 100},
+    {GariSpinSound, "se-15.wav", 100},
+};
+}  // namespace
+
+int CMusic::Init() {
+    currentMusic = -1;
+    for (int& sound : sounds) sound = -1;
+    for (const SoundFile& entry : kSoundFiles) {
+        const int handle = LoadSoundFile(std::string("Data/Music/") + entry.file, 3, -1);
+        sounds[entry.slot] = handle;
+        if (handle != -1) SetSoundVolume(entry.volume, handle);
+    }
+    return 0;
+}
+
+int CMusic::PlayMusic(int music) {
+    if (music == currentMusic) return 0;
+    if (currentMusic != -1 && StopSoundHandle(sounds[currentMusic]) != -1) currentMusic = -1;
+    if (music < 0 || music > MenuMusic) return -1;
+    if (PlaySoundHandle(sounds[music], PlayLoop, 1) == -1) return -1;
+    currentMusic = music;
+    return 0;
+}
+
+void CMusic::PlayEffect(int slot) const {
+    if (slot >= 0 && slot < kSoundSlotCount) PlaySoundHandle(sounds[slot], PlayOnce, 1);
+}

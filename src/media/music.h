@@ -1,0 +1,37 @@
+#pragma once
+#include "app/singleton_template.h"
+
+// Sound slots. Effects are played by whoever needs them, straight from `sounds`.
+enum SoundSlot {
+    RaceMusic = 0,
+    ResultMusic = 1,
+    MenuMusic = 2,
+    MenuConfirmSound = 4,
+    MenuCancelSound = 5,
+    MenuMoveSound = 6,
+    UnusedChimeSound = 7,
+    BumpSound = 8,
+    FirstFinishSound = 9,
+    LaterFinishSound = 10,
+    CountdownBeatSound = 11,
+    StartSignalSound = 12,
+    WasabiSound = 13,
+    SlickDropSound = 14,
+    RoeLaunchSound = 15,
+    RoeHitSound = 16,
+    GariSpinSound = 17,
+    kSoundSlotCount = 18,
+};
+
+class CMusic : public SingletonTemplate<CMusic> {
+public:
+    int Init() override;
+    // Switches the looping music; asking for the track already playing
+    // leaves it undisturbed. -1 when the new track cannot be started.
+    int PlayMusic(int music);
+    // Plays the effect of a slot in the background, from its start.
+    void PlayEffect(int slot) const;
+
+    int currentMusic = -1;
+    int sounds[kSoundSlotCount] = {};
+};

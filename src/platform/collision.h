@@ -1,0 +1,36 @@
+#pragma once
+// Collision queries against one frame of a model, where the model's matrix
+// put it at the last RefreshModelCollision. A model handle of -1, a missing or
+// unprepared frame answers "no hit, no polygons".
+#include <vector>
+
+#include "platform/math.h"
+
+// One polygon touched by a query, in single precision.
+struct CollisionPolygon {
+    int hitFlag = 0;
+    VectorF hitPosition;
+    int frameIndex = -1;
+    int polygonIndex = -1;
+    int materialIndex = -1;
+    VectorF position[3];
+    VectorF normal;
+};
+
+// The polygons a sphere or triangle query touched. An owned value: it frees
+// itself, so a forgotten CollisionResultRelease cannot leak.
+struct CollisionResult {
+    int hitCount = 0;
+    std::vector<CollisionPolygon> polygons;
+};
+
+int SetupModelCollision(int model, int frame, int divX = 32, int divY = 8, int divZ = 32);
+int RefreshModelCollision(int model, int frame);
+int ReleaseModelCollision(int model, int frame);
+// hitFlag 1 when the segment cuts a polygon of the frame.
+CollisionPolygon CollideModelWithSegment(int model, int frame, const VectorF& start, const VectorF& end);
+CollisionResult CollideModelWithSphere(int model, int frame, const VectorF& centre, float radius);
+CollisionResult CollideModelWithTriangle(int model, int frame, const VectorF& a, const VectorF& b,
+                                         const VectorF& c);
+CollisionPolygon CollisionResultGetPolygon(const CollisionResult& result, int index);
+int CollisionResultRelease(CollisionResult& result);

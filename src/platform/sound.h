@@ -1,0 +1,16 @@
+#pragma once
+// Sound effects and music (WAV and MP3) read through the media file layer.
+#include <string>
+
+enum SoundPlayType { PlayOnce = 1, PlayLoop = 3 };
+
+// `buffers` playback buffers are used in turn. Returns a handle or -1.
+int LoadSoundFile(const std::string& path, int buffers = 3, int unused = -1);
+// 0..255; attenuation 50 x log10(v / 255) dB.
+int SetSoundVolume(int volume, int sound);
+// playType 1 once or 3 looping; restart 1 starts a still-sounding buffer over.
+int PlaySoundHandle(int sound, int playType, int restart = 1);
+int StopSoundHandle(int sound);
+int DeleteSound(int sound);
+// Amplitude factor of a volume, (v / 255)^2.5.
+double VolumeToGain(int volume);

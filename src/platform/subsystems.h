@@ -1,0 +1,39 @@
+#pragma once
+// How the library's parts are started and stopped by StartLibrary and
+// EndLibrary. Not for game code.
+#include <string>
+
+struct SDL_Window;
+
+struct LibraryConfig {
+    bool windowed = true;
+    bool keepRunningWhenInactive = false;
+    std::string title = "";
+    int width = 640;
+    int height = 480;
+    bool useArchives = false;
+    std::string archiveExtension = "dxa";
+};
+LibraryConfig& Config();
+
+// True in the Window and Offscreen backends once the GL context exists.
+bool HasGpu();
+
+// The renderer (OpenGL 3.3 core). Start gets the window whose context is current.
+bool StartRenderer(SDL_Window* window, int width, int height);
+void StopRenderer();
+void RendererClear();
+void RendererPresent();
+void ResetCameraToDefault();
+
+// Sound (SDL_mixer). Headless opens no device and keeps the bookkeeping only.
+bool StartAudio(bool withDevice);
+void StopAudio();
+
+// Fonts (SDL_ttf).
+bool StartText();
+void StopText();
+
+// Frees every image and model still alive (EndLibrary).
+void ReleaseAllImages();
+void ReleaseAllModels();

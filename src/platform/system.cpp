@@ -1,0 +1,260 @@
+#include "platform/system.h"
+
+#include <SDL.h>
+
+#include <utility>
+
+#include "platform/call_log.h"
+#include "platform/files.h"
+#include "platform/input_events.h"
+#include "platform/subsystems.h"
+
+namespace {
+struct SystemState {
+    Backend backend = Backend::Window;
+    bool running = false;
+    bool hasGpu = false;
+    bool closed = false;
+    bool closeRequested = false;
+    bool focusLost = false;
+    SDL_Window* window = nullptr;
+    SDL_GLContext glContext = nullptr;
+    std::uint64_t virtualMs = 0;
+    std::function<void()> messageHook;
+    std::int64_t presentedFrames = 0;
+};
+
+SystemState& State() {
+    static SystemState state;
+    return state;
+}
+
+bool UsesVirtualClock() { return State().backend != Backend::Window; }
+
+bool CreateWindowAndContext(bool visible) {
+    SystemState& s = State();
+    const LibraryConfig& config = Config();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    if (!config.windowed) flags |= SDL_WINDOW_FULLSCREEN;
+    s.window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                config.width, config.height, flags);
+    if (!s.window) return false;
+    s.glContext = SDL_GL_CreateContext(s.window);
+    if (!s.glContext) return false;
+    SDL_GL_MakeCurrent(s.window, s.glContext);
+    // The game paces itself; vsync would fight its sleeps.
+    SDL_GL_SetSwapInterval(0);
+    if (!StartRenderer(s.window, config.width, config.height)) return false;
+    s.hasGpu = true;
+    return true;
+}
+
+void DestroyWindowAndContext() {
+    SystemState& s = State();
+    if (s.hasGpu) StopRenderer();
+    s.hasGpu = false;
+    if (s.glContext) SDL_GL_DeleteContext(s.glContext);
+    s.glContext = nullptr;
+    if (s.window) SDL_DestroyWindow(s.window);
+    s.window = nullptr;
+}
+
+void HandleEvent(const SDL_Event& event) {
+    SystemState& s = State();
+    switch (event.type) {
+        case SDL_QUIT:
+            s.closed = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) s.focusLost = true;
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) s.focusLost = false;
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) s.closed = true;
+            break;
+        default:
+            HandleDeviceEvent(event);
+            break;
+    }
+}
+
+void PumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) HandleEvent(event);
+}
+}  // namespace
+
+LibraryConfig& Config() {
+    static LibraryConfig config;
+    return config;
+}
+
+bool HasGpu() { return State().hasGpu; }
+
+void SetBackend(Backend backend) { State().backend = backend; }
+Backend GetBackend() { return State().backend; }
+
+int ChangeWindowMode(int windowed) {
+    Config().windowed = windowed != 0;
+    return 0;
+}
+int SetWindowTitle(const std::string& title) {
+    Config().title = title;
+    if (State().window) SDL_SetWindowTitle(State().window, title.c_str());
+    return 0;
+}
+int SetKeepRunningWhenInactive(int keepRunning) {
+    Config().keepRunningWhenInactive = keepRunning != 0;
+    return 0;
+}
+int SetWindowClientSize(int width, int height) {
+    if (width <= 0 || height <= 0) return -1;
+    Config().width = width;
+    Config().height = height;
+    return 0;
+}
+int SetScreenMode(int width, int height, int /*colourBits*/, int /*refreshRate*/) {
+    // Colour depth and refresh rate are the desktop's in a window; the game
+    // paces itself to 60 frames per second.
+    return SetWindowClientSize(width, height);
+}
+int SetLogFileOutput(int /*enabled*/) { return 0; }
+int SetUseArchives(int enabled) {
+    Config().useArchives = enabled != 0;
+    return 0;
+}
+int SetArchiveExtension(const std::string& extension) {
+    Config().archiveExtension = extension;
+    return 0;
+}
+
+int StartLibrary() {
+    SystemState& s = State();
+    if (s.running) return 0;
+    s.closed = s.closeRequested = s.focusLost = false;
+    s.presentedFrames = 0;
+    s.virtualMs = 0;
+    SetCallLogging(s.backend == Backend::Headless);
+    ClearCallLog();
+
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    Uint32 subsystems = SDL_INIT_EVENTS | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
+    if (s.backend == Backend::Offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (s.backend != Backend::Headless) subsystems |= SDL_INIT_VIDEO;
+    if (SDL_Init(subsystems) != 0) return -1;
+
+    if (s.backend != Backend::Headless && !CreateWindowAndContext(s.backend == Backend::Window)) {
+        DestroyWindowAndContext();
+        SDL_Quit();
+        return -1;
+    }
+    StartMediaFiles(Config().useArchives, Config().archiveExtension);
+    StartAudio(s.backend == Backend::Window);
+    StartText();
+    StartInputDevices(s.backend == Backend::Window);
+    s.running = true;
+    return 0;
+}
+
+bool IsLibraryRunning() { return State().running; }
+
+int SetDrawTarget(int target) {
+    if (target != -2) return -1;
+    ResetCameraToDefault();
+    return 0;
+}
+
+int ProcessWindowMessages() {
+    SystemState& s = State();
+    if (!s.running) return -1;
+    if (s.messageHook) s.messageHook();
+    if (s.closeRequested) s.closed = true;
+    PumpEvents();
+    // A window that has lost focus halts the game here until it is back.
+    while (!s.closed && s.focusLost && !Config().keepRunningWhenInactive && s.backend == Backend::Window) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
+    }
+    return s.closed ? -1 : 0;
+}
+
+int ClearScreen(const void* rectangle) {
+    if (rectangle != nullptr) return -1;
+    if (IsCallLogging()) LogCall("ClearScreen", {});
+    if (State().hasGpu) RendererClear();
+    return 0;
+}
+
+int PresentFrame() {
+    SystemState& s = State();
+    if (!s.running) return -1;
+    if (IsCallLogging()) LogCall("PresentFrame", {});
+    if (s.hasGpu) {
+        RendererPresent();
+        SDL_GL_SwapWindow(s.window);
+    }
+    EndLoggedFrame();
+    ++s.presentedFrames;
+    return 0;
+}
+
+int WaitMilliseconds(int ms) {
+    if (ms <= 0) return 0;
+    if (UsesVirtualClock()) {
+        State().virtualMs += static_cast<std::uint64_t>(ms);
+        PumpEvents();
+        return 0;
+    }
+    const Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
+    while (SDL_GetTicks64() < end) {
+        PumpEvents();
+        const Uint64 now = SDL_GetTicks64();
+        if (now < end) SDL_Delay(static_cast<Uint32>(end - now < 5 ? end - now : 5));
+    }
+    return 0;
+}
+
+int NowMilliseconds() {
+    const std::uint64_t ticks = UsesVirtualClock() ? State().virtualMs : SDL_GetTicks64();
+    return static_cast<int>(ticks & 0x7fffffffu);
+}
+
+void SleepMilliseconds(int ms) {
+    if (ms <= 0) return;
+    if (UsesVirtualClock()) {
+        State().virtualMs += static_cast<std::uint64_t>(ms);
+        return;
+    }
+    SDL_Delay(static_cast<Uint32>(ms));
+}
+
+int EndLibrary() {
+    SystemState& s = State();
+    if (!s.running) return -1;
+    ReleaseAllModels();
+    ReleaseAllImages();
+    StopText();
+    StopAudio();
+    StopInputDevices();
+    DestroyWindowAndContext();
+    StopMediaFiles();
+    SDL_Quit();
+    s.running = false;
+    return 0;
+}
+
+int ShowMessageBox(const std::string& text, const std::string& caption) {
+    LogCall("ShowMessageBox", {}, text);
+    if (State().backend != Backend::Window) return 0;
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), State().window);
+}
+
+void AdvanceVirtualClock(int ms) {
+    if (ms > 0) State().virtualMs += static_cast<std::uint64_t>(ms);
+}
+void SetMessageHook(std::function<void()> hook) { State().messageHook = std::move(hook); }
+void RequestWindowClose() { State().closeRequested = true; }
+std::int64_t PresentedFrameCount() { return State().presentedFrames; }

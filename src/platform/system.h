@@ -1,0 +1,57 @@
+#pragma once
+// Library set-up, the window, the frame and the clock.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// How the library runs. Window is the real game; Offscreen draws with real
+// OpenGL into an invisible surface (pixel tests, screenshots); Headless has no
+// video and no sound device at all and only records what the game asks for.
+// Offscreen and Headless run on a virtual clock.
+enum class Backend { Window, Offscreen, Headless };
+
+// Configuration, before StartLibrary.
+void SetBackend(Backend backend);
+Backend GetBackend();
+int ChangeWindowMode(int windowed);
+int SetWindowTitle(const std::string& title);
+int SetKeepRunningWhenInactive(int keepRunning);
+int SetWindowClientSize(int width, int height);
+int SetScreenMode(int width, int height, int colourBits, int refreshRate);
+int SetLogFileOutput(int enabled);
+int SetUseArchives(int enabled);
+int SetArchiveExtension(const std::string& extension);
+
+// 0 on success, -1 when the library cannot start.
+int StartLibrary();
+bool IsLibraryRunning();
+// -2 is the back buffer; resets the camera to the library default.
+int SetDrawTarget(int target);
+// Pumps window events. Returns -1 once the window has been closed. While the
+// window has lost focus (and KeepRunningWhenInactive is 0) it waits inside.
+int ProcessWindowMessages();
+// Clears the whole back buffer to black (the argument is the rectangle; only
+// null, the whole target, is supported).
+int ClearScreen(const void* rectangle);
+int PresentFrame();
+// Waits, pumping events.
+int WaitMilliseconds(int ms);
+// Millisecond tick count masked to 31 bits.
+int NowMilliseconds();
+// Plain sleep of the game's frame pacing.
+void SleepMilliseconds(int ms);
+int EndLibrary();
+
+// A modal box with one OK button (logged, never shown, when headless).
+int ShowMessageBox(const std::string& text, const std::string& caption);
+
+// ---- For tests and tools ----
+// Moves the virtual clock (Offscreen/Headless) forward.
+void AdvanceVirtualClock(int ms);
+// Called at the start of every ProcessWindowMessages, so a test can change
+// the scripted input between frames, also inside the game's inner loops.
+void SetMessageHook(std::function<void()> hook);
+// Makes the next ProcessWindowMessages report a closed window.
+void RequestWindowClose();
+// Number of PresentFrame calls since StartLibrary.
+std::int64_t PresentedFrameCount();

@@ -1,0 +1,13 @@
+#pragma once
+#include "app/singleton_template.h"
+#include "platform/math.h"
+
+// The one fixed overhead view of the whole course.
+class CCamera : public SingletonTemplate<CCamera> {
+public:
+    int Init() override;
+
+    VectorD position;
+    VectorD target;
+    VectorD up;
+};
