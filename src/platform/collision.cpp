@@ -12,3 +12,6 @@ CollisionPolygon CollisionResultGetPolygon(const CollisionResult& r, int i) {
     return r.polygons[i];
 }
 int CollisionResultRelease(CollisionResult& r) { r = {}; return 0; }
+
+#include "platform/model_registry.h"
+void ForgetModelCollision(int) {}

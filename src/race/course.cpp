@@ -1,8 +1,7 @@
+// Placeholder: courses and seats land with the racers.
 #include "race/course.h"
 
 int CCourse::Init() { return 0; }
-int CCourse::StartRace() { return 0; }
-void CCourse::UpdateRace() {}
-void CCourse::DrawRace() {}
-int CCourse::LoadBestLaps() { return 0; }
-int CCourse::SaveBestLaps() { return 0; }
+int CCourse::SelectCourse(int) { return 0; }
+int CCourse::SetRacer(int, int) { return 0; }
+bool CCourse::IsSeatFreeSteering(int) const { return true; }

@@ -1,13 +1,83 @@
 #pragma once
-#include "app/singleton_template.h"
+// The courses, the four seats with their racers, and the race itself.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
-// The courses, the seats and the race.
+#include "app/singleton_template.h"
+#include "race/course_data.h"
+#include "racer/controllable_car.h"
+#include "racer/sushi_type.h"
+
+class CFont;
+class CComputerGraphic;
+class CItem;
+class CMusic;
+class CInput;
+
+// The course files, by course index.
+inline constexpr const char* kCourseFiles[kCourseCount] = {
+    "Data/Course/O-lane.scsd", "Data/Course/Fuji-Lane.scsd", "Data/Course/hakoniwa.scsd"};
+inline constexpr const char* kBestLapPath = "Data/Course/BestLap.dat";
+
 class CCourse : public SingletonTemplate<CCourse> {
 public:
     int Init() override;
-    int StartRace();
-    void UpdateRace();
-    void DrawRace();
+
+    // Courses and seats (set by the menus between races).
+    int LoadCourseFile(int index, const std::string& path);
+    int SelectCourse(int index);
+    int SetRacer(int sushi, int seat);
+    bool IsSeatFreeSteering(int seat) const;
+
+    // Best laps.
     int LoadBestLaps();
     int SaveBestLaps();
+    int ResetBestLaps();
+
+    // The race.
+    int StartRace();
+    void UpdateRace();
+    int FinalizeRace();
+    int AddBlackhole(const VectorD& position);
+
+    // The race view.
+    void DrawRace();
+    int DrawPlayerPanel(int seat, int x, int y);
+
+    const CourseData& CurrentCourse() const { return courses[courseIndex]; }
+
+    CFont* font = nullptr;
+    CComputerGraphic* graphic = nullptr;
+    CItem* item = nullptr;
+    CMusic* music = nullptr;
+    CInput* input = nullptr;
+    int endCounter = -1;
+    int countdownFrames = -1;
+    int abortHoldFrames = 0;
+    int finishFlashFrames = 0;
+    CourseData courses[kCourseCount];
+    int courseIndex = 0;
+    int backgroundFrame = 0;
+    std::uint32_t lapCount = 7;
+    int raceStartTime = -1;
+    int raceTime = -1;
+    std::vector<Blackhole> blackholes;
+    std::vector<IkuraBall> ikuraBalls;
+    std::unique_ptr<SCarParameter> handling[kSushiTypeCount];
+    std::unique_ptr<Car> cars[kSeatCount];
+    int sushiType[kSeatCount] = {-1, -1, -1, -1};
+    std::uint32_t lap[kSeatCount] = {1, 1, 1, 1};
+    std::vector<bool> gatesPassed[kSeatCount];
+    std::vector<int> lapTimes[kSeatCount];
+    int totalTime[kSeatCount] = {NoTime, NoTime, NoTime, NoTime};
+    unsigned finished = 0;  // one bit per seat
+
+private:
+    void CountGate(int seat, int gate);
+    void FinishStep();
+    void LeaveStep();
+    void AgeBlackholes();
+    void FlyIkuraBalls();
 };

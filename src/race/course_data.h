@@ -1,0 +1,55 @@
+#pragma once
+// What a course is made of: a background, walls, gates, start positions,
+// item areas and slow zones, in world units on the ground plane.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/math.h"
+
+// 99'59"999: no time at all (laps not driven, empty seats, no record).
+constexpr int NoTime = 5999999;
+constexpr int kCourseCount = 3;
+constexpr int kSeatCount = 4;
+
+struct IntPoint2 {
+    std::int32_t x = 0;
+    std::int32_t z = 0;
+};
+
+struct Gate {
+    IntPoint2 a;
+    IntPoint2 b;
+};
+
+struct ItemArea {
+    std::int32_t x = 0;
+    std::int32_t z = 0;
+    std::int32_t radius = 0;
+};
+
+struct CourseData {
+    std::unique_ptr<int[]> backgrounds;  // image handles, in file order
+    std::uint32_t backgroundCount = 0;
+    std::vector<std::vector<IntPoint2>> walls;      // closed outlines
+    std::vector<Gate> gates;                        // in crossing order
+    int gateCount = 0;
+    VectorD startPosition[kSeatCount];
+    double startHeading[kSeatCount] = {};
+    std::vector<ItemArea> itemAreas;
+    std::vector<std::vector<IntPoint2>> slowZones;  // triangle strips
+    int bestLap = NoTime;
+};
+
+// A soy-sauce slick lying on the course.
+struct Blackhole {
+    VectorD position;
+    int life = 125;
+};
+
+// A salmon-roe ball flying at a seat.
+struct IkuraBall {
+    VectorD position;
+    int target = 0;
+    int frames = 60;
+};

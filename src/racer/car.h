@@ -1,0 +1,69 @@
+#pragma once
+// A racer: one piece of sushi on the course, its motion and its collisions.
+#include <vector>
+
+#include "platform/math.h"
+#include "race/course_data.h"
+#include "race/field_item.h"
+#include "racer/sushi_type.h"
+
+class CComputerGraphic;
+class CFont;
+class CItem;
+class CMusic;
+
+class Car {
+public:
+    Car(int seat, const SCarParameter& parameter, const VectorD& startPosition, double startHeading);
+    virtual ~Car();
+    Car(const Car&) = delete;
+    Car& operator=(const Car&) = delete;
+
+    virtual int SetFreeSteering(bool freeSteering);
+    virtual bool IsFreeSteering() const;
+    virtual void Control();
+
+    // Puts the model (and its collision part) at position and heading.
+    void PlaceModel();
+    // Slow zones and slicks: may multiply drag by 10, once.
+    void ApplySlowZones(const std::vector<std::vector<IntPoint2>>& slowZones, const std::vector<Blackhole>& blackholes);
+    // Item pick-up and the effect in force.
+    void UpdateItem(std::vector<FieldItem>& items);
+    // The motion and collision step.
+    void Move(const std::vector<std::vector<IntPoint2>>& walls);
+    int TouchedWall(const std::vector<std::vector<IntPoint2>>& walls) const;
+    int TouchesOtherCar() const;
+    int TouchedGate(const std::vector<Gate>& gates) const;
+    // The model and the seat label.
+    void Draw() const;
+
+    int modelHandle = -1;
+    VectorD position;
+    VectorD velocity;
+    VectorD acceleration;
+    double throttle = 0.0;
+    double heading = 0.0;
+    int seat = 0;
+    double turnRate = 0.0;
+    double drag = 0.0;
+    double powerBonus = 0.0;
+    double accelFactor = 0.0;
+    double topSpeedFactor = 0.0;
+    int itemKind = -1;
+    int itemFrames = 0;
+    double spinFrames = 0.0;
+    double power = 0.0;
+    double accelRate = 0.0;
+    double topSpeed = 0.0;
+    double brakeRate = 0.0;
+    double baseTurnRate = 0.0;
+    double brakeTurnFactor = 0.0;
+    double baseDrag = 0.0;
+
+protected:
+    // Services taken when the racer is made.
+    CMusic* music = nullptr;
+    CComputerGraphic* graphic = nullptr;
+    CFont* font = nullptr;
+    CItem* item = nullptr;
+};

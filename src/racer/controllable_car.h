@@ -1,0 +1,22 @@
+#pragma once
+#include <memory>
+
+#include "racer/car.h"
+
+class CInput;
+
+// A racer driven by a player: throttle, brake, and free or handle steering.
+class ControllableCar : public Car {
+public:
+    ControllableCar(int seat, const SCarParameter& parameter, const VectorD& startPosition, double startHeading);
+
+    int SetFreeSteering(bool freeSteering) override;
+    bool IsFreeSteering() const override;
+    void Control() override;
+
+    CInput* input = nullptr;
+    bool freeSteering = true;
+};
+
+std::unique_ptr<ControllableCar> MakeControllableCar(int seat, const SCarParameter& parameter,
+                                                     const VectorD& startPosition, double startHeading);
