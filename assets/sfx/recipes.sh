@@ -27,7 +27,7 @@ se_03() {
 # Cursor move: a tiny tick with a short tone behind it.
 se_04() {
   sox -n $S $T/a.wav synth 0.06 sine 1760 fade l 0.001 0.06 0.055
-  sox -n $S $T/b.wav synth 0.012 whitenoise vol 0.4 highpass 3000 fade l 0 0.012 0.011 pad 0 0.048
+  sox -n $S $T/b.wav synth 0.012 whitenoise vol 0.4 highpass 3000 fade l 0.0005 0.012 0.011 pad 0 0.048
   mix "$1" $T/a.wav $T/b.wav
 }
 

@@ -17,6 +17,7 @@ ROOT=$PWD
 ASSETS=$ROOT/assets
 OUT=$ROOT/Data/Music
 SF=${SOUNDFONT:-/usr/share/sounds/sf2/FluidR3_GM.sf2}
+export SOX_OPTS="-R"   # repeatable noise and dither: the same sources give the same files
 T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
 mkdir -p "$OUT"
@@ -34,16 +35,20 @@ synth_midi() { # MIDI WAV
 music() {
   local name=$1 score=$2 peak_db=$3 pass
   pass=$(python3 tools/media/render_score.py "$score" "$T/$name.mid" 3)
-  synth_midi "$T/$name.mid" "$T/$name-full.wav"
+  synth_midi "$T/$name.mid" "$T/$name-raw.wav"
+  # A gentle compressor over the whole rendering (before the cut, so its
+  # state at both ends of the loop is the same) tames the plucked and drum
+  # transients and lets the tracks sit at an even loudness.
+  sox "$T/$name-raw.wav" "$T/$name-full.wav" compand 0.004,0.15 6:-60,-60,-20,-20,0,-9 0 -20
   python3 tools/media/loop_cut.py "$T/$name-full.wav" "$T/$name-loop.wav" "$pass" 0.3
   sox "$T/$name-loop.wav" "$T/$name.wav" gain -n "$peak_db"
-  lame --quiet -V 3 -q 2 --noreplaygain "$T/$name.wav" "$OUT/$name.mp3"
+  lame --quiet -V 4 -q 2 --noreplaygain "$T/$name.wav" "$OUT/$name.mp3"
   echo "music $name.mp3: one pass $pass s"
 }
 
-music bgm-03-00-00 "$ASSETS/music/menu.py" -4.5
-music bgm-01-01-00 "$ASSETS/music/race.py" -4.5
-music bgm-02-01-00 "$ASSETS/music/results.py" -4.5
+music bgm-03-00-00 "$ASSETS/music/menu.py" -5
+music bgm-01-01-00 "$ASSETS/music/race.py" -9
+music bgm-02-01-00 "$ASSETS/music/results.py" -6
 
 # jingle SCORE OUT LENGTH: one pass of a short score, cut to LENGTH seconds
 # with a fade over the last fifth.
@@ -51,7 +56,8 @@ jingle() {
   local score=$1 out=$2 len=$3
   python3 tools/media/render_score.py "$score" "$T/j.mid" 1 >/dev/null
   synth_midi "$T/j.mid" "$T/j.wav"
-  sox "$T/j.wav" -r 44100 -c 1 -b 16 "$out" remix - trim 0 "$len" fade t 0 "$len" "$(awk "BEGIN{print $len/5}")"
+  sox "$T/j.wav" -r 44100 -c 1 -b 16 "$out" remix - trim 0 "$len" \
+    compand 0.002,0.1 6:-60,-60,-24,-24,0,-10 0 -24 fade t 0 "$len" "$(awk "BEGIN{print $len/5}")"
 }
 
 # shellcheck source=../../assets/sfx/recipes.sh
@@ -61,8 +67,8 @@ jingle() {
 # 150 (02-04), 255 (05, 07, 08), 126 (06, 09, 10) and 100 (11-15); these
 # peaks keep the music plus any four effects below full scale.
 declare -A PEAK=(
-  [02]=0.60 [03]=0.50 [04]=0.45 [05]=0.10 [06]=0.85 [07]=0.18 [08]=0.14
-  [09]=0.85 [10]=0.85 [11]=0.89 [12]=0.89 [13]=0.89 [14]=0.89 [15]=0.89
+  [02]=0.60 [03]=0.50 [04]=0.45 [05]=0.08 [06]=0.75 [07]=0.24 [08]=0.18
+  [09]=0.75 [10]=0.75 [11]=0.89 [12]=0.89 [13]=0.89 [14]=0.89 [15]=0.89
 )
 for n in 02 03 04 05 06 07 08 09 10 11 12 13 14 15; do
   "se_$n" "$T/se-$n-raw.wav"
