@@ -247,13 +247,13 @@ def theme_conveyor(course, frame, frames):
                 '<rect x="-12" y="-6" width="24" height="12" rx="5" fill="#fdfdf8" stroke="#ddd" stroke-width="1"/>'
                 '<rect x="-13" y="-7" width="26" height="8" rx="4" fill="%s"/></g>' %
                 (q[0], q[1], rng.randint(0, 180), colour, fish))
-    for p in scatter(course, rng, 24, 30, border=24):
-        if p[1] < 275:
+    for p in scatter(course, rng, 24, 30, keep=lambda p: p[1] < 262, border=24):
+        if True:
             body.append(plate(p, rng.choice(["#3d6fc4", "#d83b3b", "#e8b923", "#3aa36a", "#222"])))
     # tea cups
-    for p in scatter(course, random.Random(5), 10, 22, border=20):
+    for p in scatter(course, random.Random(5), 10, 22, keep=lambda p: p[1] < 270, border=20):
         q = px(p)
-        if p[1] < 275:
+        if True:
             body.append('<circle cx="%.1f" cy="%.1f" r="9" fill="#2f6b4a" stroke="#1d4330" stroke-width="2"/>'
                         '<circle cx="%.1f" cy="%.1f" r="5" fill="#9bc27a"/>' % (q[0], q[1], q[0], q[1]))
     return svg_doc("".join(body), defs=defs)
@@ -445,20 +445,23 @@ def background_svg(course, frame, frames):
 
 
 def picture_svg(course, background_png):
-    """The framed picture of the course menu: 950 x 600."""
+    """The framed picture of the course menu: 950 x 600, the course in the middle."""
     w, h = 950, 600
-    iw, ih = 760, 570
-    x0, y0 = (w - iw) / 2, (h - ih) / 2
-    frame_colour = {"conveyor": "#c8323a", "fuji": "#2e6bd1", "garden": "#5e7d46"}[course.desc["theme"]]
-    body = ('<rect x="%.1f" y="%.1f" width="%d" height="%d" rx="26" fill="%s"/>'
-            '<rect x="%.1f" y="%.1f" width="%d" height="%d" rx="18" fill="#f7efe0"/>'
+    iw, ih = 736, 552
+    x0, y0 = (w - iw) / 2.0, (h - ih) / 2.0
+    base, light = {"conveyor": ("#c8323a", "#d9545b"), "fuji": ("#2e6bd1", "#4c86e0"),
+                   "garden": ("#5e7d46", "#74955a")}[course.desc["theme"]]
+    defs = ('<pattern id="waves" width="48" height="24" patternUnits="userSpaceOnUse">'
+            '<rect width="48" height="24" fill="%s"/>'
+            '<path d="M0,24 a24,24 0 0,1 48,0 M8,24 a16,16 0 0,1 32,0 M16,24 a8,8 0 0,1 16,0" '
+            'fill="none" stroke="%s" stroke-width="3"/></pattern>' % (base, light))
+    body = ('<rect x="2" y="2" width="%d" height="%d" rx="30" fill="url(#waves)" stroke="#3a2a1a" stroke-width="4"/>'
+            '<rect x="%.1f" y="%.1f" width="%d" height="%d" rx="8" fill="#f7efe0"/>'
             '<image x="%.1f" y="%.1f" width="%d" height="%d" xlink:href="%s" preserveAspectRatio="none"/>'
-            '<rect x="%.1f" y="%.1f" width="%d" height="%d" fill="none" stroke="#3a2a1a" stroke-width="4"/>' %
-            (x0 - 14, y0 - 14 + 14, iw + 28, ih + 28 - 28, frame_colour,
-             x0 - 6, y0 - 6 + 14, iw + 12, ih + 12 - 28,
-             x0, y0 + 14, iw, ih - 28, data_uri(background_png),
-             x0, y0 + 14, iw, ih - 28))
-    return svg_doc(body, w, h)
+            '<rect x="%.1f" y="%.1f" width="%d" height="%d" fill="none" stroke="#3a2a1a" stroke-width="3"/>' %
+            (w - 4, h - 4, x0 - 8, y0 - 8, iw + 16, ih + 16,
+             x0, y0, iw, ih, data_uri(background_png), x0, y0, iw, ih))
+    return svg_doc(body, w, h, defs)
 
 
 def overlay_svg(course, background_png):
