@@ -187,6 +187,12 @@ def check_static(name, c, course, fail):
                    "gate %d reaches too far past the walls" % k)
         mid = ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2)
         fail.check(on_track(mid, walls), "gate %d does not span the track" % k)
+    # gates follow the driving direction, the last one on the start line
+    order = [centre_position(course, ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2)) for a, b in c["gates"]]
+    fail.check(all(order[i] < order[i + 1] for i in range(len(order) - 2)), "gates out of driving order")
+    fail.check(min(order[-1], course.length - order[-1]) < 5, "the last gate is not on the start line")
+    gaps = [order[0]] + [order[i + 1] - order[i] for i in range(len(order) - 2)] + [course.length - order[-2]]
+    fail.check(max(gaps) < course.length / 5, "gates too far apart: a lap could skip one")
     # item areas on the track, clear of walls and rough ground
     fail.check(len(c["items"]) >= 3, "too few item areas")
     for (x, z, r) in c["items"]:
@@ -214,6 +220,22 @@ def centre_distance(course, p):
     smp = course.samples
     return min(point_segment_distance(p, (smp[i - 1].x, smp[i - 1].z), (smp[i].x, smp[i].z))
                for i in range(len(smp)))
+
+
+def centre_position(course, p):
+    """Distance along the lap of the centre-line point nearest to p."""
+    best, best_s = 1e9, 0.0
+    smp = course.samples
+    for i in range(len(smp)):
+        a, b = smp[i - 1], smp[i]
+        dx, dz = b.x - a.x, b.z - a.z
+        L = dx * dx + dz * dz
+        t = 0.0 if L == 0 else max(0.0, min(1.0, ((p[0] - a.x) * dx + (p[1] - a.z) * dz) / L))
+        d = math.hypot(p[0] - a.x - t * dx, p[1] - a.z - t * dz)
+        if d < best:
+            s0 = a.s if i > 0 else a.s - course.length
+            best, best_s = d, (s0 + t * (b.s - s0)) % course.length
+    return best_s
 
 
 def wrap_angle(a):
@@ -331,6 +353,7 @@ def main():
         # the first lap starts from standstill behind the line
         flying = laps[-1] / 60.0 if laps else 0.0
         fail.check(8.0 <= flying <= 15.0, "flying lap of %.2f s is outside 8..15 s" % flying)
+        fail.check(bool(laps) and laps[0] < laps[-1] + 120, "the first lap did not count")
         print("%-16s length %5.0f  first lap %5.2f s  flying lap %5.2f s  gates %d  wall points %d" % (
             course.desc["file"], course.length, laps[0] / 60.0 if laps else 0, flying,
             len(c["gates"]), sum(len(w) for w in c["walls"])))
