@@ -227,9 +227,9 @@ def theme_conveyor(course, frame, frames):
     body.append('<g clip-path="url(#track)"><path d="%s" stroke="#9aa4ac" stroke-width="3" fill="none"/>'
                 '<path d="%s" fill="none" stroke="#d8dee3" stroke-width="%d" opacity="0.5"/></g>' %
                 (" ".join(slats), path_open(edge_points(course, 0, 0, course.length, 20)), course.width - 36))
-    body.append(rough(course, {"rice": ("#fbfaf2", "#e2dfcf")}))
+    body.append(rough(course, {"rice": ("#fff6dc", "#d4bf8c")}))
     for material, strip, poly in course.rough_strips():
-        body.append(dots_in(poly, 60, rng, ["#ffffff", "#efeadb", "#f6f2e6"], 1.5, 3.0))
+        body.append(dots_in(poly, 90, rng, ["#ffffff", "#e8dcbc", "#f9f3e3", "#f3a6a0"], 1.8, 3.4))
     # direction arrows painted on the belt
     for k in range(1, 9):
         x, z, d = course.at(course.length * (k + 0.5) / 9)
@@ -347,8 +347,8 @@ def theme_garden(course, frame, frames):
             '<rect width="22" height="22" fill="#8cc46a"/><circle cx="5" cy="6" r="3" fill="#7db65c"/>'
             '<circle cx="16" cy="15" r="3.5" fill="#9bd07a"/></pattern>'
             '<pattern id="gravel" width="12" height="12" patternUnits="userSpaceOnUse">'
-            '<rect width="12" height="12" fill="#d9d4c7"/><circle cx="3" cy="3" r="1.6" fill="#bdb6a6"/>'
-            '<circle cx="9" cy="8" r="1.4" fill="#c8c1b2"/></pattern>'
+            '<rect width="12" height="12" fill="#a9a397"/><circle cx="3" cy="3" r="2" fill="#8d877b"/>'
+            '<circle cx="9" cy="8" r="1.8" fill="#c2bcb0"/></pattern>'
             '<radialGradient id="water" cx="0.5" cy="0.45" r="0.6"><stop offset="0" stop-color="#7fd0f0"/>'
             '<stop offset="1" stop-color="#3f9ccc"/></radialGradient>')
     defs += clip_track(course)
