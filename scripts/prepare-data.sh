@@ -9,5 +9,5 @@ copy_font() {  # source target
 }
 copy_font /usr/share/fonts/truetype/horai-umefont/ume-tmo3.ttf Data/Font/ume-tmo3.ttf
 # The display face of the menus' unused title font: a Japanese brush face.
-copy_font /usr/share/fonts/truetype/aoyagi-soseki/AoyagiSosekiFont2.ttf Data/Font/dejima-mincho-r227.ttf
+copy_font /usr/share/fonts/truetype/aoyagi-soseki/aoyagi-soseki.ttf Data/Font/dejima-mincho-r227.ttf
 mkdir -p Data/Config
