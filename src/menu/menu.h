@@ -1,11 +1,98 @@
 #pragma once
-#include "app/singleton_template.h"
+// The menu pages: a flat list of entries, each a drawable choice plus one
+// handler per input action. Pages are built from data; moving the cursor,
+// changing a choice and leaving the page are all handlers.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
 
-// The menu pages.
+#include "app/singleton_template.h"
+#include "input/input_action.h"
+#include "menu/draw_content.h"
+
+class CInput;
+class CComputerGraphic;
+class CMusic;
+class CCourse;
+class CMenu;
+
+// (arg, values) -> 0. The values are the entry's own list for the action.
+using MenuHandler = int (CMenu::*)(int arg, const std::vector<int>& values);
+using LeaveHook = int (CMenu::*)();
+
+struct SMenuEntry {
+    int x = 0;
+    int y = 0;
+    std::shared_ptr<CDrawContent> content;
+    std::array<MenuHandler, kActionCount> handler;
+    std::array<int, kActionCount> arg{};
+    std::array<std::vector<int>, kActionCount> values;
+
+    SMenuEntry();
+};
+
 class CMenu : public SingletonTemplate<CMenu> {
 public:
     int Init() override;
+    ~CMenu() override;
+
+    // Page building.
+    int AddStringEntry(int x, int y, int font, int color, int initialIndex, std::vector<std::string> strings);
+    int AddGraphicEntry(int x, int y, int initialIndex, double scale, std::vector<int> images);
+    int SetHandler(int entry, int action, MenuHandler handler, int arg, std::vector<int> values);
+    // Every entry from `first` on moves the cursor `step` entries along,
+    // wrapping within first..last.
+    void LinkCursor(int action, int first, int step);
+    void SetCancelToScene(int first, int scene, const std::vector<int>& values);
+    void ClearEntries();
+
+    // Per frame.
     void BuildPage();
     int HandleInput();
     int Draw();
+
+    // Handlers.
+    int NoAction(int arg, const std::vector<int>& values);
+    int SetCursor(int arg, const std::vector<int>& values);
+    int GoToScene(int arg, const std::vector<int>& values);
+    int ChangeValue(int arg, const std::vector<int>& values);
+    int ToggleDevice(int arg, const std::vector<int>& values);
+    int CaptureKey(int arg, const std::vector<int>& values);
+    // Shows a copy of `data` (first text) on entry values[0], -1 = selected.
+    int SetEntryText(const SMenuData_Strings& data, const std::vector<int>& values);
+
+    // Leave hooks.
+    int DoNothing();
+    int ApplyCourseChoice();
+    int ApplySushiChoice();
+    int SaveKeyConfigHook();
+
+    // The current choice of an entry's content; -1 when there is no such entry.
+    int EntryIndex(int entry) const;
+    // The text an entry shows now; "" for pictures and missing entries.
+    std::string EntryText(int entry) const;
+
+    CInput* input = nullptr;
+    CComputerGraphic* graphic = nullptr;
+    CMusic* music = nullptr;
+    CCourse* course = nullptr;
+    std::vector<SMenuEntry> entries;
+    LeaveHook leaveHook = &CMenu::DoNothing;
+    int cursor = 0;
+
+private:
+    void BuildTitlePage();
+    void BuildCourseSelectPage();
+    void BuildSushiSelectPage();
+    void BuildResultPage();
+    void BuildKeyConfigPage();
+
+    bool HasEntry(int entry) const;
+    int RunLeaveHook();
+    void PlayActionSound(int action) const;
+    // Leaving the page: the hook, a last drawing, then the page is gone.
+    void LeavePage();
+    // The selected entry's text data with `text` as its only string.
+    SMenuData_Strings SelectedTextWith(const std::string& text) const;
 };

@@ -1,0 +1,65 @@
+// The results page: the seats ranked by total time.
+#include <array>
+#include <string>
+#include <utility>
+
+#include "app/scene_state.h"
+#include "media/computer_graphic.h"
+#include "media/font.h"
+#include "menu/lap_time_text.h"
+#include "menu/menu.h"
+#include "menu/ranking.h"
+#include "platform/graphics.h"
+#include "race/course.h"
+
+namespace {
+constexpr int kBackEntry = 22;
+constexpr int kRowY[4] = {195, 275, 330, 385};
+constexpr int kPictureY[4] = {210, 288, 343, 398};
+
+int SushiImage(int sushi) {
+    constexpr int kImages[] = {TunaImage, SalmonImage, SquidImage, OctopusImage};
+    return kImages[sushi];
+}
+}  // namespace
+
+void CMenu::BuildResultPage() {
+    const int white = PackColor(255, 255, 255);
+    const int heading = PackColor(0, 150, 255);
+    std::array<RankingRow, kSeatCount> rows;
+    for (int p = 0; p < kSeatCount; ++p)
+        rows[p] = {course ? course->totalTime[p] : NoTime, p + 1, course ? course->sushiType[p] : -1};
+    rows = RankBySeatTime(rows);
+
+    AddGraphicEntry(480, 300, 0, 1.0, {MenuBackgroundImage});
+    AddStringEntry(480, 50, MenuFont, PackColor(255, 128, 255), 0, {"リザルト"});
+    AddStringEntry(170, 120, MenuFont, heading, 0, {"順位"});
+    AddStringEntry(370, 120, MenuFont, heading, 0, {"プレイヤー名"});
+    AddStringEntry(586, 120, MenuFont, heading, 0, {"寿司"});
+    AddStringEntry(770, 120, MenuFont, heading, 0, {"Time"});
+    AddStringEntry(170, 195, TitleFont, PackColor(244, 255, 37), 0, {"1位"});
+    AddStringEntry(170, 275, MenuFont, PackColor(195, 195, 195), 0, {"2位"});
+    AddStringEntry(170, 330, MenuFont, PackColor(214, 140, 65), 0, {"3位"});
+    AddStringEntry(170, 385, MenuFont, PackColor(98, 161, 83), 0, {"4位"});
+    // The winner's row is written larger.
+    for (int r = 0; r < kSeatCount; ++r)
+        AddStringEntry(370, kRowY[r], r == 0 ? TitleFont : MenuFont, white, 0,
+                       {"プレイヤー" + std::to_string(rows[r].player)});
+    for (int r = 0; r < kSeatCount; ++r) {
+        const int sushi = rows[r].sushi;
+        if (sushi >= 0 && sushi < kSushiTypeCount)
+            AddGraphicEntry(586, kPictureY[r], 0, r == 0 ? 0.6 : 0.5, {SushiImage(sushi)});
+        else
+            AddStringEntry(586, r == 0 ? 210 : kRowY[r], MenuFont, white, 0, {""});
+    }
+    for (int r = 0; r < kSeatCount; ++r)
+        AddStringEntry(770, kRowY[r], r == 0 ? TitleFont : MenuFont, white, 0, {LapTimeText(rows[r].time)});
+    AddStringEntry(480, 520, MenuFont, white, 0, {"コース選択へ戻る"});
+    cursor = kBackEntry;
+    leaveHook = &CMenu::DoNothing;
+
+    SetHandler(kBackEntry, Accelerate, &CMenu::GoToScene, CourseSelectSetup, {-1});
+    SetHandler(kBackEntry, Brake, &CMenu::GoToScene, CourseSelectSetup, {-1});
+    LinkCursor(Down, kBackEntry, +1);
+    LinkCursor(Up, kBackEntry, -1);
+}
