@@ -1,4 +1,57 @@
-// Placeholder: the course file reader lands with the racers.
-#include "race/course.h"
+// Loading a course file into one of the three courses.
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <string>
 
-int CCourse::LoadCourseFile(int, const std::string&) { return -1; }
+#include "platform/graphics.h"
+#include "race/course.h"
+#include "race/course_file_reader.h"
+
+namespace {
+// Far beyond any real course; a larger file is read only this far.
+constexpr std::size_t kMaxCourseFileBytes = 4 * 1024 * 1024;
+
+int LoadBackground(const std::string& name) {
+    if (!IsSafeBackgroundName(name)) return -1;
+    std::string path = "Data/Graphic/" + name;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return LoadImageFile(path, 0);
+}
+}  // namespace
+
+int CCourse::LoadCourseFile(int index, const std::string& path) {
+    if (index < 0 || index >= kCourseCount) return -1;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return -1;
+    std::string text;
+    char buffer[64 * 1024];
+    while (text.size() < kMaxCourseFileBytes && file.read(buffer, sizeof buffer).gcount() > 0)
+        text.append(buffer, static_cast<std::size_t>(file.gcount()));
+    if (text.size() > kMaxCourseFileBytes) text.resize(kMaxCourseFileBytes);
+
+    CourseFileContents contents = ReadCourseText(text);
+    CourseData& course = courses[index];
+
+    course.backgroundCount = static_cast<std::uint32_t>(contents.backgroundNames.size());
+    course.backgrounds = std::make_unique<int[]>(contents.backgroundNames.size());
+    for (std::size_t i = 0; i < contents.backgroundNames.size(); ++i)
+        course.backgrounds[i] = LoadBackground(contents.backgroundNames[i]);
+
+    course.walls = std::move(contents.walls);
+    course.gates = std::move(contents.gates);
+    course.gateCount = static_cast<int>(course.gates.size());
+    for (auto& flags : gatesPassed) flags.reserve(course.gates.size());
+
+    // Seats the file gives no start to keep the one they had (the origin, facing right, at first).
+    for (std::size_t seat = 0; seat < contents.starts.size() && seat < kSeatCount; ++seat) {
+        const StartEntry& start = contents.starts[seat];
+        course.startPosition[seat] = {start.x, 0.0, start.z};
+        course.startHeading[seat] = start.headingDegrees * 2.0 * std::numbers::pi / 360.0;
+    }
+
+    course.itemAreas = std::move(contents.itemAreas);
+    course.slowZones = std::move(contents.slowZones);
+    return 0;
+}

@@ -1,15 +1,52 @@
-// Placeholder: the racer's motion lands with the racers.
 #include "racer/car.h"
 
-Car::Car(int seat_, const SCarParameter&, const VectorD& start, double startHeading)
-    : position(start), heading(startHeading), seat(seat_) {}
-Car::~Car() = default;
+#include "media/computer_graphic.h"
+#include "media/font.h"
+#include "media/music.h"
+#include "platform/collision.h"
+#include "platform/model.h"
+#include "race/item.h"
+#include "racer/car_collision.h"
+
+namespace {
+constexpr int kToppingMaterial = 1;
+}  // namespace
+
+Car::Car(int seat_, const SCarParameter& parameter, const VectorD& startPosition, double startHeading)
+    : music(CMusic::GetInstance()),
+      graphic(CComputerGraphic::GetInstance()),
+      font(CFont::GetInstance()),
+      item(CItem::GetInstance()) {
+    if (graphic) modelHandle = graphic->DuplicateModelSlot(parameter.modelSlot);
+    if (graphic && parameter.textureImage >= 0 && parameter.textureImage < kImageSlotCount) {
+        const int texture = GetMaterialTextureIndex(modelHandle, kToppingMaterial);
+        SetModelTextureImage(modelHandle, texture, graphic->images[parameter.textureImage], 1);
+    }
+    SetModelFrameVisible(modelHandle, kCollisionFrame, 0);
+    SetupModelCollision(modelHandle, kCollisionFrame, 32, 8, 32);
+
+    seat = seat_;
+    position = startPosition;
+    heading = startHeading;
+    power = parameter.power;
+    accelRate = parameter.accelRate;
+    topSpeed = parameter.topSpeed;
+    brakeRate = parameter.brakeRate;
+    baseTurnRate = parameter.turnRate;
+    brakeTurnFactor = parameter.brakeTurnFactor;
+    baseDrag = parameter.drag;
+    turnRate = baseTurnRate;
+    drag = baseDrag;
+}
+
+Car::~Car() { ReleaseModelCollision(modelHandle, kCollisionFrame); }
+
 int Car::SetFreeSteering(bool) { return 0; }
 bool Car::IsFreeSteering() const { return true; }
 void Car::Control() {}
-void Car::PlaceModel() {}
-void Car::ApplySlowZones(const std::vector<std::vector<IntPoint2>>&, const std::vector<Blackhole>&) {}
-void Car::Move(const std::vector<std::vector<IntPoint2>>&) {}
-int Car::TouchedWall(const std::vector<std::vector<IntPoint2>>&) const { return -1; }
-int Car::TouchesOtherCar() const { return -1; }
-int Car::TouchedGate(const std::vector<Gate>&) const { return -1; }
+
+void Car::PlaceModel() {
+    const MatrixD matrix = MatrixMultiplyD(MatrixRotateYD(heading), MatrixTranslateD(position));
+    SetModelMatrix(modelHandle, matrix);
+    RefreshModelCollision(modelHandle, kCollisionFrame);
+}

@@ -1,0 +1,164 @@
+#include "race/course_file_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+namespace {
+constexpr std::string_view kEndMark = "-1";
+
+class TokenStream {
+public:
+    explicit TokenStream(std::string_view text) : text_(text) {}
+
+    std::optional<std::string_view> Next() {
+        while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
+        if (pos_ >= text_.size()) return std::nullopt;
+        const std::size_t begin = pos_;
+        while (pos_ < text_.size() && !IsSpace(text_[pos_])) ++pos_;
+        return text_.substr(begin, pos_ - begin);
+    }
+
+    std::optional<std::int32_t> NextInt() {
+        const auto token = Next();
+        if (!token) return std::nullopt;
+        std::string_view digits = WithoutPlus(*token);
+        std::int32_t value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+        return value;
+    }
+
+    std::optional<double> NextReal() {
+        const auto token = Next();
+        if (!token) return std::nullopt;
+        std::string_view digits = WithoutPlus(*token);
+        double value = 0.0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value))
+            return std::nullopt;
+        return value;
+    }
+
+private:
+    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+    static std::string_view WithoutPlus(std::string_view token) {
+        if (token.size() > 1 && token[0] == '+' && token[1] != '-') token.remove_prefix(1);
+        return token;
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+std::optional<IntPoint2> ReadPoint(TokenStream& tokens) {
+    const auto x = tokens.NextInt();
+    if (!x) return std::nullopt;
+    const auto z = tokens.NextInt();
+    if (!z) return std::nullopt;
+    return IntPoint2{*x, *z};
+}
+
+// Groups of a count and that many points, ended by a count of -1. False when
+// the data broke off before the end mark.
+bool ReadPointGroups(TokenStream& tokens, std::vector<std::vector<IntPoint2>>& groups) {
+    for (;;) {
+        const auto count = tokens.NextInt();
+        if (!count || *count > kMaxGroupCount || *count < -kMaxGroupCount) return false;
+        if (*count == -1) return true;
+        std::vector<IntPoint2> group;
+        for (std::int32_t i = 0; i < *count; ++i) {
+            const auto point = ReadPoint(tokens);
+            if (!point) return false;
+            group.push_back(*point);
+        }
+        groups.push_back(std::move(group));
+    }
+}
+
+bool ReadBackgrounds(TokenStream& tokens, std::vector<std::string>& names) {
+    for (;;) {
+        const auto token = tokens.Next();
+        if (!token) return false;
+        if (*token == kEndMark) return true;
+        names.emplace_back(*token);
+    }
+}
+
+bool ReadGates(TokenStream& tokens, std::vector<Gate>& gates) {
+    for (;;) {
+        const auto label = tokens.NextInt();
+        if (!label) return false;
+        if (*label == -1) return true;
+        const auto a = ReadPoint(tokens);
+        if (!a) return false;
+        const auto b = ReadPoint(tokens);
+        if (!b) return false;
+        gates.push_back({*a, *b});
+    }
+}
+
+bool ReadStarts(TokenStream& tokens, std::vector<StartEntry>& starts) {
+    for (;;) {
+        const auto label = tokens.NextInt();
+        if (!label) return false;
+        if (*label == -1) return true;
+        StartEntry entry;
+        for (double* value : {&entry.x, &entry.z, &entry.headingDegrees}) {
+            const auto read = tokens.NextReal();
+            if (!read) return false;
+            *value = *read;
+        }
+        if (starts.size() < kSeatCount) starts.push_back(entry);
+    }
+}
+
+bool ReadItemAreas(TokenStream& tokens, std::vector<ItemArea>& areas) {
+    for (;;) {
+        const auto count = tokens.NextInt();
+        if (!count || *count > kMaxGroupCount || *count < -kMaxGroupCount) return false;
+        if (*count == -1) return true;
+        for (std::int32_t i = 0; i < *count; ++i) {
+            ItemArea area;
+            for (std::int32_t* value : {&area.x, &area.z, &area.radius}) {
+                const auto read = tokens.NextInt();
+                if (!read) return false;
+                *value = *read;
+            }
+            areas.push_back(area);
+        }
+    }
+}
+}  // namespace
+
+CourseFileContents ReadCourseText(std::string_view text) {
+    TokenStream tokens(text);
+    CourseFileContents course;
+    int& done = course.completeSections;
+    if (!ReadBackgrounds(tokens, course.backgroundNames)) return course;
+    ++done;
+    if (!ReadPointGroups(tokens, course.walls)) return course;
+    ++done;
+    if (!ReadGates(tokens, course.gates)) return course;
+    ++done;
+    if (!ReadStarts(tokens, course.starts)) return course;
+    ++done;
+    if (!ReadItemAreas(tokens, course.itemAreas)) return course;
+    ++done;
+    if (!ReadPointGroups(tokens, course.slowZones)) return course;
+    ++done;
+    return course;
+}
+
+bool IsSafeBackgroundName(std::string_view name) {
+    if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
+    if (name.size() >= 2 && name[1] == ':') return false;  // a drive letter
+    std::size_t begin = 0;
+    while (begin <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", begin);
+        if (end == std::string_view::npos) end = name.size();
+        if (name.substr(begin, end - begin) == "..") return false;
+        begin = end + 1;
+    }
+    return true;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The racer's collision part and the course shapes it is tested against.
+// Course lines and triangles lie in the plane y = 10, which cuts through the
+// collision part (frame 1 of the racer's model).
+#include <functional>
+#include <vector>
+
+#include "platform/math.h"
+#include "race/course_data.h"
+
+class Car;
+
+constexpr int kCollisionFrame = 1;
+constexpr double kCourseShapeHeight = 10.0;
+
+VectorF CoursePoint(const IntPoint2& p);
+// True when the line from a to b (at the shapes' height) cuts the model's collision part.
+bool LineCutsCollisionPart(int model, const IntPoint2& a, const IntPoint2& b);
+// Unit normal to the left of the direction a -> b on screen; (-1, -1, -1) for a zero-length line.
+VectorD WallNormal(const IntPoint2& a, const IntPoint2& b);
+
+// A closed outline's segments: from the last point to the first, then each point to the next.
+void ForEachOutlineSegment(const std::vector<IntPoint2>& outline,
+                           const std::function<void(const IntPoint2&, const IntPoint2&)>& visit);
+// Every wall segment that cuts the model's collision part, in wall and segment order.
+void ForEachTouchingWallSegment(int model, const std::vector<std::vector<IntPoint2>>& walls,
+                                const std::function<void(const VectorD& normal)>& visit);
+
+// Every polygon of another racer's collision part that touches this racer's
+// collision part: other seats in order, skipping own and empty seats and
+// racers without a model. visit returns false to stop the search.
+void ForEachTouchingRacerPolygon(const Car& self,
+                                 const std::function<bool(Car& other, const VectorD& normal)>& visit);

@@ -1,0 +1,65 @@
+// What the racer's collision part touches: walls, gates, other racers, slow ground.
+#include "platform/collision.h"
+#include "racer/car.h"
+#include "racer/car_collision.h"
+
+namespace {
+constexpr int kGroundTouchPolygons = 4;  // more touching polygons than this: the racer is on it
+constexpr float kSlickRadius = 20.0f;
+constexpr double kSlowGroundDragFactor = 10.0;
+
+bool InsideSlowZone(int model, const std::vector<std::vector<IntPoint2>>& slowZones) {
+    for (const auto& zone : slowZones)
+        for (std::size_t i = 0; i + 2 < zone.size(); ++i) {
+            CollisionResult result = CollideModelWithTriangle(model, kCollisionFrame, CoursePoint(zone[i]),
+                                                              CoursePoint(zone[i + 1]), CoursePoint(zone[i + 2]));
+            const bool inside = result.hitCount > kGroundTouchPolygons;
+            CollisionResultRelease(result);
+            if (inside) return true;
+        }
+    return false;
+}
+
+bool OnSlick(int model, const std::vector<Blackhole>& blackholes) {
+    for (const Blackhole& slick : blackholes) {
+        CollisionResult result = CollideModelWithSphere(model, kCollisionFrame, ToFloat(slick.position), kSlickRadius);
+        const bool on = result.hitCount > kGroundTouchPolygons;
+        CollisionResultRelease(result);
+        if (on) return true;
+    }
+    return false;
+}
+}  // namespace
+
+void Car::ApplySlowZones(const std::vector<std::vector<IntPoint2>>& slowZones,
+                         const std::vector<Blackhole>& blackholes) {
+    PlaceModel();
+    // Slow ground of either kind multiplies the drag once, however much of it there is.
+    if (InsideSlowZone(modelHandle, slowZones) || OnSlick(modelHandle, blackholes)) drag *= kSlowGroundDragFactor;
+}
+
+int Car::TouchedWall(const std::vector<std::vector<IntPoint2>>& walls) const {
+    for (std::size_t w = 0; w < walls.size(); ++w) {
+        bool touched = false;
+        ForEachOutlineSegment(walls[w], [&](const IntPoint2& a, const IntPoint2& b) {
+            if (!touched && LineCutsCollisionPart(modelHandle, a, b)) touched = true;
+        });
+        if (touched) return static_cast<int>(w);
+    }
+    return -1;
+}
+
+int Car::TouchesOtherCar() const {
+    int touchedSeat = -1;
+    ForEachTouchingRacerPolygon(*this, [&](Car& other, const VectorD&) {
+        touchedSeat = other.seat >= 0 ? other.seat : 0;
+        return false;
+    });
+    return touchedSeat;
+}
+
+int Car::TouchedGate(const std::vector<Gate>& gates) const {
+    for (std::size_t g = 0; g < gates.size(); ++g)
+        if (LineCutsCollisionPart(modelHandle, gates[g].a, gates[g].b)) return static_cast<int>(g);
+    return -1;
+}
