@@ -41,6 +41,8 @@ public:
     void UpdateRace();
     int FinalizeRace();
     int AddBlackhole(const VectorD& position);
+    // Lap counting for a gate a seat's racer touched this frame.
+    void CountGate(int seat, int gate);
 
     // The race view.
     void DrawRace();
@@ -75,9 +77,11 @@ public:
     unsigned finished = 0;  // one bit per seat
 
 private:
-    void CountGate(int seat, int gate);
+    void AdvanceBackground();
     void FinishStep();
     void LeaveStep();
     void AgeBlackholes();
     void FlyIkuraBalls();
+
+    int backgroundTicks = 0;  // race frames shown with the current background image
 };

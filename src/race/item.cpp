@@ -1,14 +1,94 @@
-// Placeholder: items land with the race.
+// Items lying on the course: spawning at random, ageing, drawing.
 #include "race/item.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 #include "media/computer_graphic.h"
+#include "platform/graphics.h"
+#include "platform/random.h"
+#include "race/course.h"
+
+namespace {
+constexpr int kMaxItems = 7;
+constexpr int kItemLife = 500;
+constexpr int kAppearFrameCount = 4;
+constexpr float kItemSize = 32.0f;
+
+// How an item pops up: the first picture for 2 frames, the others for 3.
+int ImageSlotByLife(const FieldItem& item) {
+    if (item.life >= 498) return item.appearImages[0];
+    if (item.life >= 495) return item.appearImages[1];
+    if (item.life >= 492) return item.appearImages[2];
+    if (item.life >= 489) return item.appearImages[3];
+    return item.restImage;
+}
+}  // namespace
 
 int CItem::Init() {
     graphic = CComputerGraphic::GetInstance();
     return 0;
 }
-void CItem::Update() {}
-void CItem::Draw() {}
-void CItem::SpawnRandomItem() {}
-void CItem::SpawnItem(int) {}
-void CItem::PlaceItem(int, int, int, int) {}
+
+void CItem::Update() {
+    if (spawnTimer <= 0) {
+        if (items.size() < kMaxItems) SpawnRandomItem();
+        spawnTimer = RandomUpTo(30) + 135;
+    }
+    spawnTimer -= 1;
+    for (FieldItem& item : items) item.life -= 1;
+    std::erase_if(items, [](const FieldItem& item) { return item.life <= 0; });
+}
+
+void CItem::SpawnRandomItem() {
+    // Soy sauce, wasabi and gari 27 chances in 101 each; roe the other 20.
+    const int roll = RandomUpTo(100);
+    int kind = Gari;
+    if (roll < 27) {
+        kind = SoySauce;
+    } else if (roll < 54) {
+        kind = Wasabi;
+    } else if (roll >= 81) {
+        kind = Ikura;
+    }
+    SpawnItem(kind);
+}
+
+void CItem::SpawnItem(int kind) {
+    if (!course || course->courseIndex < 0 || course->courseIndex >= kCourseCount) return;
+    // A course without item areas simply has no items.
+    const std::vector<ItemArea>& areas = course->CurrentCourse().itemAreas;
+    if (areas.empty()) return;
+    const int area = RandomUpTo(static_cast<int>(areas.size()) - 1);
+    if (area < 0 || area >= static_cast<int>(areas.size())) return;
+    PlaceItem(kind, areas[area].radius, areas[area].x, areas[area].z);
+}
+
+void CItem::PlaceItem(int kind, int radius, int x, int z) {
+    if (kind < SoySauce || kind >= kItemKindCount) return;
+    const double angle = RandomUpTo(36) * 2.0 * std::numbers::pi / 36.0;
+    const double distance = RandomUpTo(2 * radius) * 0.5;
+
+    FieldItem placed;
+    placed.kind = kind;
+    for (int frame = 0; frame < kAppearFrameCount; ++frame)
+        placed.appearImages[frame] = SoySauceAppearImage + kind * kAppearFrameCount + frame;
+    placed.restImage = SoySauceImage + kind;
+    placed.position = {x + std::cos(angle) * distance, 1.0, z + std::sin(angle) * distance};
+    placed.life = kItemLife;
+
+    // Items are kept (and so drawn and picked up) from the bottom of the screen up.
+    const auto at = std::lower_bound(items.begin(), items.end(), placed, [](const FieldItem& lying, const FieldItem& next) {
+        return lying.position.z < next.position.z && lying.position.x != next.position.x;
+    });
+    items.insert(at, placed);
+}
+
+void CItem::Draw() {
+    for (const FieldItem& item : items) {
+        const int slot = ImageSlotByLife(item);
+        const int image = graphic && slot >= 0 && slot < kImageSlotCount ? graphic->images[slot] : -1;
+        DrawBillboard(ToFloat(item.position), 0.5f, 0.5f, kItemSize, 0.0f, image, 1, 0);
+    }
+}

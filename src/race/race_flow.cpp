@@ -1,15 +1,192 @@
-// Placeholder: the race flow lands with the race.
-#include "race/course.h"
+// The race from the countdown to the results: the per-frame update of the
+// racers and the course, lap counting, finishing and leaving.
+#include <algorithm>
 
-int CCourse::StartRace() { return 0; }
-void CCourse::UpdateRace() {}
-int CCourse::FinalizeRace() { return 0; }
-int CCourse::AddBlackhole(const VectorD& position) {
-    blackholes.push_back({position, 125});
+#include "app/scene_state.h"
+#include "input/input.h"
+#include "input/input_action.h"
+#include "media/music.h"
+#include "race/course.h"
+#include "race/item.h"
+#include "platform/random.h"
+#include "platform/system.h"
+
+namespace {
+// The countdown beats every half second; the start signal is its fourth beat
+// and the race proper begins half a second later.
+constexpr int kBeatFrames = 30;
+constexpr int kStartSignalBeat = 3;
+constexpr int kRacingBeat = 4;
+constexpr int kStartSignalFrame = kStartSignalBeat * kBeatFrames;
+
+// The garden's six water pictures make a one-second ripple at six frames a
+// second; slower looks like a slideshow, faster like boiling.
+constexpr int kFramesPerBackground = 10;
+
+// Delete must be held for more than a second to leave; then the screen fades
+// out over two seconds.
+constexpr int kLeaveHoldFrames = 60;
+constexpr int kLeaving = 100;
+constexpr int kLeaveFadeFrames = 120;
+constexpr int kResultDelayFrames = 200;
+
+constexpr int kFinishFlashFrames = 5;
+constexpr unsigned kAllSeatsFinished = (1u << kSeatCount) - 1;
+
+void PlayEffect(const CMusic* music, int slot) {
+    if (music) music->PlayEffect(slot);
+}
+}  // namespace
+
+int CCourse::StartRace() {
+    raceStartTime = -1;
+    raceTime = -1;
+    endCounter = -1;
+    countdownFrames = -1;
+    finishFlashFrames = 0;
+    abortHoldFrames = 0;
+    // A new race shows its course's first background, whatever the last race left.
+    backgroundFrame = 0;
+    backgroundTicks = 0;
+
+    const std::size_t gateTotal = courseIndex >= 0 && courseIndex < kCourseCount ? courses[courseIndex].gates.size() : 0;
+    finished = 0;
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        lap[seat] = 1;
+        gatesPassed[seat].assign(gateTotal, false);
+        if (!cars[seat]) finished |= 1u << seat;
+        lapTimes[seat].assign(lapCount, NoTime);
+        totalTime[seat] = NoTime;
+    }
+
+    if (item) {
+        item->items.clear();
+        item->spawnTimer = RandomUpTo(30) + 135;
+    }
+    blackholes.clear();
+    ikuraBalls.clear();
     return 0;
 }
-void CCourse::CountGate(int, int) {}
-void CCourse::FinishStep() {}
-void CCourse::LeaveStep() {}
-void CCourse::AgeBlackholes() {}
-void CCourse::FlyIkuraBalls() {}
+
+void CCourse::UpdateRace() {
+    if (courseIndex < 0 || courseIndex >= kCourseCount) return;
+    AdvanceBackground();
+
+    CourseData& course = courses[courseIndex];
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        if (!cars[seat]) continue;
+        Car& car = *cars[seat];
+        if (countdownFrames >= kStartSignalFrame) car.Control();
+        car.drag = car.baseDrag;
+        car.powerBonus = 1.0;
+        car.accelFactor = 1.0;
+        car.topSpeedFactor = 1.0;
+        car.ApplySlowZones(course.slowZones, blackholes);
+        if (item) car.UpdateItem(item->items);
+        car.Move(course.walls);
+        const int gate = car.TouchedGate(course.gates);
+        if (gate != -1) CountGate(seat, gate);
+    }
+
+    if (item) item->Update();
+    AgeBlackholes();
+    FlyIkuraBalls();
+
+    switch (sceneState) {
+        case RaceCountdown:
+            countdownFrames += 1;
+            if (countdownFrames % kBeatFrames == 0) {
+                const int beat = countdownFrames / kBeatFrames;
+                if (beat == kStartSignalBeat) {
+                    raceStartTime = NowMilliseconds();
+                    PlayEffect(music, StartSignalSound);
+                } else if (beat == kRacingBeat) {
+                    sceneState = Racing;
+                } else {
+                    PlayEffect(music, CountdownBeatSound);
+                }
+            }
+            break;
+        case Racing:
+            FinishStep();
+            LeaveStep();
+            break;
+        case RaceFinished:
+            endCounter += 1;
+            if (endCounter >= kResultDelayFrames) {
+                sceneState = ResultSetup;
+                FinalizeRace();
+            }
+            break;
+        default:
+            break;
+    }
+
+    if (raceStartTime >= 0) raceTime = NowMilliseconds() - raceStartTime;
+}
+
+void CCourse::AdvanceBackground() {
+    const CourseData& course = courses[courseIndex];
+    if (course.backgroundCount <= 1 || raceTime < 0) return;
+    if (++backgroundTicks < kFramesPerBackground) return;
+    backgroundTicks = 0;
+    backgroundFrame = (backgroundFrame + 1) % static_cast<int>(course.backgroundCount);
+}
+
+void CCourse::CountGate(int seat, int gate) {
+    if (seat < 0 || seat >= kSeatCount) return;
+    std::vector<bool>& passed = gatesPassed[seat];
+    if (gate < 0 || gate >= static_cast<int>(passed.size())) return;
+    // Gates count only in order: each needs the one before it.
+    if (gate != 0 && !passed[gate - 1]) return;
+    passed[gate] = true;
+    if (!std::all_of(passed.begin(), passed.end(), [](bool flag) { return flag; })) return;
+
+    std::fill(passed.begin(), passed.end(), false);
+    const std::size_t lapIndex = lap[seat] - 1;
+    if (!(finished & (1u << seat)) && lapIndex < lapTimes[seat].size()) lapTimes[seat][lapIndex] = raceTime;
+    lap[seat] += 1;
+}
+
+void CCourse::FinishStep() {
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        const unsigned bit = 1u << seat;
+        if (!cars[seat] || (finished & bit) || lap[seat] <= lapCount) continue;
+        PlayEffect(music, finished == 0 ? FirstFinishSound : LaterFinishSound);
+        finishFlashFrames = kFinishFlashFrames;
+        finished |= bit;
+    }
+    if (finished == kAllSeatsFinished) sceneState = RaceFinished;
+}
+
+void CCourse::LeaveStep() {
+    if (abortHoldFrames > kLeaveHoldFrames) {
+        abortHoldFrames = kLeaving;
+    } else if (input && input->IsKeyDown(kKeyDelete)) {
+        abortHoldFrames += 1;
+    } else {
+        abortHoldFrames = 0;
+    }
+    if (abortHoldFrames != kLeaving) return;
+    endCounter += 1;
+    if (endCounter >= kLeaveFadeFrames) sceneState = CourseSelectSetup;
+}
+
+int CCourse::FinalizeRace() {
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        std::vector<int>& times = lapTimes[seat];
+        if (!cars[seat] || times.empty()) continue;
+        // The lap table holds race times at each lap's end; turn them into lap durations.
+        totalTime[seat] = times.back();
+        for (std::size_t k = times.size() - 1; k >= 1; --k) times[k] -= times[k - 1];
+    }
+
+    LoadBestLaps();
+    int fastestLap = NoTime;
+    for (const std::vector<int>& times : lapTimes)
+        for (std::size_t k = 0; k < times.size() && k < lapCount; ++k) fastestLap = std::min(fastestLap, times[k]);
+    int& record = courses[courseIndex].bestLap;
+    if (fastestLap < record) record = fastestLap;
+    SaveBestLaps();
+    return 0;
+}

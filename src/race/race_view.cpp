@@ -1,5 +1,143 @@
-// Placeholder: the race view lands with the race.
-#include "race/course.h"
+// The race screen: the course, the players' panels, items, slicks, roe balls,
+// racers, and the full-screen flash, countdown and fades.
+#include <string>
 
-void CCourse::DrawRace() {}
-int CCourse::DrawPlayerPanel(int, int, int) { return 0; }
+#include "app/scene_state.h"
+#include "media/computer_graphic.h"
+#include "media/font.h"
+#include "platform/graphics.h"
+#include "platform/text.h"
+#include "race/course.h"
+#include "race/item.h"
+
+namespace {
+struct Rgb {
+    int r, g, b;
+};
+constexpr Rgb kPanelColours[kSeatCount] = {{239, 117, 188}, {167, 107, 223}, {234, 194, 71}, {152, 220, 136}};
+// Seats 0 and 1 on the left edge, 2 and 3 on the right.
+constexpr int kPanelX[kSeatCount] = {0, 0, 880, 880};
+constexpr int kPanelY[kSeatCount] = {0, 300, 0, 300};
+constexpr int kPanelWidth = 81;
+constexpr int kPanelHeight = 301;
+
+constexpr int kScreenWidth = 960;
+constexpr int kScreenHeight = 600;
+// Without a background picture the course between the panels is plain dark ground.
+constexpr Rgb kBareGround = {24, 28, 24};
+constexpr int kFieldLeft = 80;
+constexpr int kFieldRight = 880;
+
+constexpr float kSlickSize = 40.0f;
+constexpr float kRoeBallSize = 32.0f;
+constexpr double kFlashFrames = 5.0;
+constexpr int kCountdownOpacity = 150;
+constexpr int kCountdownBeatFrames = 30;
+constexpr int kCountdownPictures = 4;
+constexpr int kLeaving = 100;
+constexpr double kLeaveFadeFrames = 120.0;
+constexpr double kResultFadeFrames = 200.0;
+
+// "ラスト!!" blinks a quarter second on, a quarter off, for two seconds.
+constexpr int kLastLapBlinkMs = 2000;
+constexpr int kLastLapBlinkPeriod = 500;
+constexpr int kLastLapBlinkOn = 250;
+
+int Image(const CComputerGraphic* graphic, int slot) {
+    return graphic && slot >= 0 && slot < kImageSlotCount ? graphic->images[slot] : -1;
+}
+
+int FontHandle(const CFont* font, int slot) { return font ? font->fontHandles[slot] : -1; }
+
+// Grows from clear to opaque as the square of the time.
+int FadeOpacity(int counter, double length) {
+    return static_cast<int>(static_cast<double>(counter) * counter * 255.0 / (length * length));
+}
+
+void DrawFullScreen(int image, int opacity) {
+    SetBlendMode(1, opacity);
+    DrawImageStretched(0, 0, kScreenWidth, kScreenHeight, image, 1);
+    SetBlendMode(0, 0);
+}
+
+bool ShowsLastLap(int lapMs) {
+    if (lapMs >= kLastLapBlinkMs) return true;
+    const int phase = lapMs % kLastLapBlinkPeriod;
+    return phase >= 1 && phase <= kLastLapBlinkOn;
+}
+}  // namespace
+
+void CCourse::DrawRace() {
+    const bool hasCourse = courseIndex >= 0 && courseIndex < kCourseCount;
+    const CourseData* course = hasCourse ? &courses[courseIndex] : nullptr;
+    if (course && backgroundFrame >= 0 && static_cast<std::uint32_t>(backgroundFrame) < course->backgroundCount) {
+        DrawImageFacingCamera({0.0, 0.0, 0.0}, course->backgrounds[backgroundFrame], 1);
+    } else {
+        DrawRectangle(kFieldLeft, 0, kFieldRight, kScreenHeight,
+                      PackColor(kBareGround.r, kBareGround.g, kBareGround.b), 1);
+    }
+
+    for (int seat = 0; seat < kSeatCount; ++seat) DrawPlayerPanel(seat, kPanelX[seat], kPanelY[seat]);
+    if (item) item->Draw();
+    for (const Blackhole& slick : blackholes)
+        DrawBillboard(ToFloat(slick.position), 0.5f, 0.5f, kSlickSize, 0.0f, Image(graphic, SlickImage), 1, 0);
+    for (const IkuraBall& ball : ikuraBalls)
+        DrawBillboard(ToFloat(ball.position), 0.5f, 0.5f, kRoeBallSize, 0.0f, Image(graphic, RoeBallImage), 1, 0);
+    for (const auto& car : cars)
+        if (car) car->Draw();
+
+    if (finishFlashFrames > 0) {
+        const double f = finishFlashFrames;
+        DrawFullScreen(Image(graphic, FlashImage), static_cast<int>((1.0 - f * f / (kFlashFrames * kFlashFrames)) * 255.0));
+        finishFlashFrames -= 1;
+    }
+
+    switch (sceneState) {
+        case RaceCountdown: {
+            const int picture = countdownFrames / kCountdownBeatFrames;
+            if (picture < 0 || picture >= kCountdownPictures) break;
+            SetBlendMode(1, kCountdownOpacity);
+            DrawImageStretched(400, 200, 600, 400, Image(graphic, Count3Image + picture), 1);
+            SetBlendMode(0, 0);
+            break;
+        }
+        case Racing:
+        case CourseSelectSetup:
+            if (abortHoldFrames == kLeaving)
+                DrawFullScreen(Image(graphic, LeaveFadeImage), FadeOpacity(endCounter, kLeaveFadeFrames));
+            break;
+        case RaceFinished:
+        case ResultSetup:
+            DrawFullScreen(Image(graphic, FlashImage), FadeOpacity(endCounter, kResultFadeFrames));
+            break;
+        default:
+            break;
+    }
+}
+
+int CCourse::DrawPlayerPanel(int seat, int x, int y) {
+    if (seat < 0 || seat >= kSeatCount) return 0;
+    const Rgb& colour = kPanelColours[seat];
+    DrawRectangle(x, y, x + kPanelWidth, y + kPanelHeight, PackColor(colour.r, colour.g, colour.b), 1);
+
+    const int black = PackColor(0, 0, 0);
+    const int panelFont = FontHandle(font, MenuFont);
+    DrawTextWithFont(x, y + 105, "すし" + std::to_string(seat + 1), black, panelFont, 0, 0);
+    if (lap[seat] <= lapCount) {
+        DrawTextWithFont(x, y + 145, std::to_string(lap[seat]) + " / " + std::to_string(lapCount), black, panelFont,
+                         0, 0);
+        DrawTextWithFont(x + 10, y + 175, "周目", black, panelFont, 0, 0);
+    } else {
+        DrawTextWithFont(x, y + 175, "完走!!", black, panelFont, 0, 0);
+    }
+
+    if (lap[seat] == lapCount) {
+        // Time already spent on the last lap: since the start signal, or since the lap before ended.
+        int lapMs = raceTime;
+        const std::size_t previousLap = lapCount - 2;
+        if (lapCount > 1 && previousLap < lapTimes[seat].size()) lapMs = raceTime - lapTimes[seat][previousLap];
+        if (ShowsLastLap(lapMs))
+            DrawTextWithFont(x, y + 205, "ラスト!!", black, FontHandle(font, PanelSmallFont), 0, 0);
+    }
+    return 0;
+}

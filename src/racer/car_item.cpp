@@ -1,4 +1,104 @@
-// Placeholder: item pick-up lands with the race.
+// The racer's side of items: taking one it drives over, and the effect it has.
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "media/music.h"
+#include "platform/collision.h"
+#include "race/course.h"
 #include "racer/car.h"
 
-void Car::UpdateItem(std::vector<FieldItem>&) {}
+namespace {
+// Frames an effect lasts, by item kind.
+constexpr int kEffectFrames[kItemKindCount] = {100, 100, 100, 60};
+constexpr float kPickUpRadius = 16.0f;
+constexpr int kPickUpPolygons = 2;
+
+constexpr int kSlickInterval = 8;
+constexpr double kSlickBehind = 45.0;
+constexpr double kSlickHeight = 10.0;
+
+constexpr double kWasabiPower = 1.5;
+constexpr double kWasabiAccel = 1.5;
+constexpr double kWasabiTopSpeed = 1.3;
+
+// Gari spins the racer for its whole effect, in whole 25-frame turns.
+constexpr int kSpinTurnFrames = 25;
+constexpr double kGariSpin = kEffectFrames[Gari] / kSpinTurnFrames * kSpinTurnFrames;
+
+constexpr double kRoeLaunchRadius = 16.0;
+constexpr double kRoeLaunchHeight = 10.0;
+constexpr int kRoeFlightFrames = 60;
+
+void PlayEffect(const CMusic* music, int slot) {
+    if (const CMusic* sounds = music ? music : CMusic::GetInstance()) sounds->PlayEffect(slot);
+}
+
+// One ball at every other racer, the directions spread evenly round the
+// launcher by the racers' order, its own direction left out.
+void LaunchRoe(const Car& launcher, CCourse& course) {
+    std::vector<int> racingSeats;
+    for (int seat = 0; seat < kSeatCount; ++seat)
+        if (course.sushiType[seat] != -1) racingSeats.push_back(seat);
+    const int count = static_cast<int>(racingSeats.size());
+    for (int b = 0; b < count; ++b) {
+        if (racingSeats[b] == launcher.seat) continue;
+        const double angle = launcher.heading + b * 2.0 * std::numbers::pi / count;
+        const VectorD start = {launcher.position.x + kRoeLaunchRadius * std::cos(angle),
+                               launcher.position.y + kRoeLaunchHeight,
+                               launcher.position.z - kRoeLaunchRadius * std::sin(angle)};
+        course.ikuraBalls.push_back({start, racingSeats[b], kRoeFlightFrames});
+    }
+}
+}  // namespace
+
+void Car::UpdateItem(std::vector<FieldItem>& items) {
+    PlaceModel();
+    if (itemKind == -1) {
+        for (auto it = items.begin(); it != items.end(); ++it) {
+            CollisionResult touched = CollideModelWithSphere(modelHandle, 1, ToFloat(it->position), kPickUpRadius);
+            const int count = touched.hitCount;
+            CollisionResultRelease(touched);
+            if (count <= kPickUpPolygons) continue;
+            if (it->kind < SoySauce || it->kind >= kItemKindCount) continue;
+            itemKind = it->kind;
+            itemFrames = kEffectFrames[itemKind];
+            items.erase(it);
+            if (itemKind == Wasabi) PlayEffect(music, WasabiSound);
+            return;  // the effect starts next frame
+        }
+        return;
+    }
+
+    CCourse* course = CCourse::GetInstance();
+    switch (itemKind) {
+        case SoySauce:
+            if (itemFrames % kSlickInterval == 0 && course) {
+                course->AddBlackhole({position.x - kSlickBehind * std::cos(heading), kSlickHeight,
+                                      position.z + kSlickBehind * std::sin(heading)});
+                PlayEffect(music, SlickDropSound);
+            }
+            break;
+        case Wasabi:
+            powerBonus = kWasabiPower;
+            accelFactor = kWasabiAccel;
+            topSpeedFactor = kWasabiTopSpeed;
+            break;
+        case Gari:
+            if (itemFrames == kEffectFrames[Gari]) {
+                spinFrames += kGariSpin;
+                PlayEffect(music, GariSpinSound);
+            }
+            break;
+        case Ikura:
+            if (itemFrames == kEffectFrames[Ikura]) {
+                if (course) LaunchRoe(*this, *course);
+                PlayEffect(music, RoeLaunchSound);
+            }
+            break;
+        default:
+            break;
+    }
+    itemFrames -= 1;
+    if (itemFrames <= 0) itemKind = -1;
+}
