@@ -1,14 +1,177 @@
-// Placeholder until sound lands.
 #include "platform/sound.h"
-#include "platform/subsystems.h"
 
+#include <SDL_mixer.h>
+
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <vector>
 
-int LoadSoundFile(const std::string&, int, int) { return -1; }
-int SetSoundVolume(int, int) { return -1; }
-int PlaySoundHandle(int, int, int) { return -1; }
-int StopSoundHandle(int) { return -1; }
-int DeleteSound(int) { return -1; }
-double VolumeToGain(int volume) { return volume <= 0 ? 0.0 : std::pow(volume / 255.0, 2.5); }
-bool StartAudio(bool) { return true; }
-void StopAudio() {}
+#include "platform/call_log.h"
+#include "platform/files.h"
+#include "platform/sound_output.h"
+#include "platform/subsystems.h"
+#include "platform/system.h"
+
+namespace {
+constexpr int kMaxBuffers = 32;
+constexpr int kFullVolume = 255;
+
+// One playback buffer: its own mixing channel, so that up to n plays of a
+// sound overlap.
+struct PlaybackBuffer {
+    int channel = -1;
+    bool started = false;
+    bool looping = false;
+    int startedAtMs = 0;
+};
+
+struct Sound {
+    DecodedSound decoded;
+    std::vector<PlaybackBuffer> buffers;
+    int nextBuffer = 0;
+    int lastBuffer = -1;
+    int volume = kFullVolume;
+};
+
+struct SoundTable {
+    std::map<int, Sound> sounds;
+    // Handles are never reused, so a deleted handle stays refused.
+    int nextHandle = 1;
+};
+
+SoundTable& Table() {
+    static SoundTable table;
+    return table;
+}
+
+Sound* Find(int handle) {
+    auto found = Table().sounds.find(handle);
+    return found == Table().sounds.end() ? nullptr : &found->second;
+}
+
+int MixerVolume(int volume) { return static_cast<int>(std::lround(VolumeToGain(volume) * MIX_MAX_VOLUME)); }
+
+// Without a device nothing really plays, so a buffer sounds for the length
+// of the sound on the game's clock.
+bool IsSounding(const Sound& sound, const PlaybackBuffer& buffer) {
+    if (!buffer.started) return false;
+    if (IsSoundAudible()) return Mix_Playing(buffer.channel) != 0;
+    return buffer.looping || NowMilliseconds() - buffer.startedAtMs < sound.decoded.lengthMs;
+}
+
+void StopBuffer(PlaybackBuffer& buffer) {
+    if (buffer.started && IsSoundAudible()) Mix_HaltChannel(buffer.channel);
+    buffer.started = false;
+}
+
+void Release(Sound& sound) {
+    for (PlaybackBuffer& buffer : sound.buffers) ReleaseChannel(buffer.channel);
+    FreeDecodedSound(sound.decoded);
+}
+}  // namespace
+
+double VolumeToGain(int volume) {
+    const int clamped = std::clamp(volume, 0, kFullVolume);
+    return clamped == 0 ? 0.0 : std::pow(clamped / 255.0, 2.5);
+}
+
+int LoadSoundFile(const std::string& path, int buffers, int /*unused*/) {
+    LogCall("LoadSoundFile", {static_cast<double>(buffers)}, path);
+    const auto bytes = ReadMediaFile(path);
+    if (!bytes) return -1;
+    Sound sound;
+    sound.decoded = DecodeSound(*bytes);
+    if (!sound.decoded.chunk) return -1;
+    sound.buffers.resize(static_cast<std::size_t>(std::clamp(buffers, 1, kMaxBuffers)));
+    for (PlaybackBuffer& buffer : sound.buffers) {
+        buffer.channel = AcquireChannel();
+        if (IsSoundOutputOpen()) Mix_Volume(buffer.channel, MixerVolume(sound.volume));
+    }
+    const int handle = Table().nextHandle++;
+    Table().sounds.emplace(handle, std::move(sound));
+    return handle;
+}
+
+int SetSoundVolume(int volume, int handle) {
+    LogCall("SetSoundVolume", {static_cast<double>(volume), static_cast<double>(handle)});
+    Sound* sound = Find(handle);
+    if (!sound) return -1;
+    sound->volume = std::clamp(volume, 0, kFullVolume);
+    if (IsSoundOutputOpen())
+        for (const PlaybackBuffer& buffer : sound->buffers) Mix_Volume(buffer.channel, MixerVolume(sound->volume));
+    return 0;
+}
+
+int PlaySoundHandle(int handle, int playType, int restart) {
+    LogCall("PlaySoundHandle", {static_cast<double>(handle), static_cast<double>(playType), static_cast<double>(restart)});
+    Sound* sound = Find(handle);
+    if (!sound) return -1;
+    const int index = sound->nextBuffer;
+    sound->nextBuffer = (index + 1) % static_cast<int>(sound->buffers.size());
+    sound->lastBuffer = index;
+    PlaybackBuffer& buffer = sound->buffers[static_cast<std::size_t>(index)];
+    if (IsSounding(*sound, buffer)) {
+        if (!restart) return 0;
+        StopBuffer(buffer);
+    }
+    buffer.started = true;
+    buffer.looping = playType == PlayLoop;
+    buffer.startedAtMs = NowMilliseconds();
+    if (IsSoundAudible()) Mix_PlayChannel(buffer.channel, sound->decoded.chunk, buffer.looping ? -1 : 0);
+    return 0;
+}
+
+int StopSoundHandle(int handle) {
+    LogCall("StopSoundHandle", {static_cast<double>(handle)});
+    Sound* sound = Find(handle);
+    if (!sound) return -1;
+    for (PlaybackBuffer& buffer : sound->buffers) StopBuffer(buffer);
+    return 0;
+}
+
+int DeleteSound(int handle) {
+    LogCall("DeleteSound", {static_cast<double>(handle)});
+    Sound* sound = Find(handle);
+    if (!sound) return -1;
+    Release(*sound);
+    Table().sounds.erase(handle);
+    return 0;
+}
+
+int SoundLastBuffer(int handle) {
+    const Sound* sound = Find(handle);
+    return sound ? sound->lastBuffer : -1;
+}
+
+bool SoundIsPlaying(int handle) {
+    const Sound* sound = Find(handle);
+    if (!sound) return false;
+    return std::any_of(sound->buffers.begin(), sound->buffers.end(),
+                       [&](const PlaybackBuffer& buffer) { return IsSounding(*sound, buffer); });
+}
+
+int SoundBufferElapsedMs(int handle, int index) {
+    const Sound* sound = Find(handle);
+    if (!sound || index < 0 || index >= static_cast<int>(sound->buffers.size())) return -1;
+    const PlaybackBuffer& buffer = sound->buffers[static_cast<std::size_t>(index)];
+    return IsSounding(*sound, buffer) ? NowMilliseconds() - buffer.startedAtMs : -1;
+}
+
+int SoundVolume(int handle) {
+    const Sound* sound = Find(handle);
+    return sound ? sound->volume : -1;
+}
+
+int SoundLengthMs(int handle) {
+    const Sound* sound = Find(handle);
+    return sound ? sound->decoded.lengthMs : -1;
+}
+
+bool StartAudio(bool withDevice) { return OpenSoundOutput(withDevice); }
+
+void StopAudio() {
+    for (auto& [handle, sound] : Table().sounds) Release(sound);
+    Table().sounds.clear();
+    CloseSoundOutput();
+}

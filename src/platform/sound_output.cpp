@@ -1,0 +1,112 @@
+#include "platform/sound_output.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+namespace {
+constexpr int kFrequency = 44100;
+constexpr int kChannels = 2;
+constexpr int kSamplesPerBuffer = 1024;
+
+struct OutputState {
+    bool open = false;
+    bool audible = false;
+    bool audioSubsystem = false;
+    std::vector<bool> channelInUse;
+};
+
+OutputState& State() {
+    static OutputState state;
+    return state;
+}
+
+bool OpenMixer() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    State().audioSubsystem = true;
+    if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, kChannels, kSamplesPerBuffer) != 0) return false;
+    Mix_Init(MIX_INIT_MP3);
+    return true;
+}
+
+void CloseMixer() {
+    OutputState& s = State();
+    if (s.open) {
+        Mix_CloseAudio();
+        Mix_Quit();
+    }
+    if (s.audioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    s.open = s.audible = s.audioSubsystem = false;
+    s.channelInUse.clear();
+}
+
+bool OpenSilentMixer() {
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    const bool opened = OpenMixer();
+    // A later start with a device must find the real drivers again.
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    return opened;
+}
+}  // namespace
+
+bool OpenSoundOutput(bool withDevice) {
+    OutputState& s = State();
+    if (s.open) CloseSoundOutput();
+    if (withDevice) {
+        s.open = s.audible = OpenMixer();
+        if (s.open) return true;
+        // No sound card, or it is busy: the game plays on in silence.
+        SDL_Log("Sound device unavailable, playing silently: %s", SDL_GetError());
+        CloseMixer();
+    }
+    s.open = OpenSilentMixer();
+    if (!s.open) CloseMixer();
+    return s.open;
+}
+
+void CloseSoundOutput() { CloseMixer(); }
+
+bool IsSoundOutputOpen() { return State().open; }
+bool IsSoundAudible() { return State().audible; }
+
+DecodedSound DecodeSound(const std::vector<std::uint8_t>& bytes) {
+    DecodedSound decoded;
+    if (!State().open || bytes.empty()) return decoded;
+    SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!stream) return decoded;
+    decoded.chunk = Mix_LoadWAV_RW(stream, 1);
+    if (!decoded.chunk) return decoded;
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    const long long bytesPerSecond =
+        static_cast<long long>(frequency) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
+    decoded.lengthMs =
+        bytesPerSecond > 0 ? static_cast<int>(decoded.chunk->alen * 1000LL / bytesPerSecond) : 0;
+    return decoded;
+}
+
+void FreeDecodedSound(DecodedSound& sound) {
+    if (sound.chunk && State().open) Mix_FreeChunk(sound.chunk);
+    sound = {};
+}
+
+int AcquireChannel() {
+    OutputState& s = State();
+    for (std::size_t i = 0; i < s.channelInUse.size(); ++i) {
+        if (!s.channelInUse[i]) {
+            s.channelInUse[i] = true;
+            return static_cast<int>(i);
+        }
+    }
+    s.channelInUse.push_back(true);
+    const int needed = static_cast<int>(s.channelInUse.size());
+    if (s.open && Mix_AllocateChannels(-1) < needed) Mix_AllocateChannels(needed);
+    return static_cast<int>(s.channelInUse.size()) - 1;
+}
+
+void ReleaseChannel(int channel) {
+    OutputState& s = State();
+    if (channel < 0 || channel >= static_cast<int>(s.channelInUse.size())) return;
+    if (s.open) Mix_HaltChannel(channel);
+    s.channelInUse[static_cast<std::size_t>(channel)] = false;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The mixer behind the sound handles: opening it, decoding files into
+// samples, and the mixing channels that the playback buffers own.
+#include <cstdint>
+#include <vector>
+
+struct Mix_Chunk;
+
+// With a device the game is heard. Without one, or when the device cannot be
+// opened, the mixer runs on SDL's silent "dummy" driver: files are still
+// decoded exactly as they would be for playing, so a broken file is refused
+// the same way everywhere. False only when not even that mixer opens.
+bool OpenSoundOutput(bool withDevice);
+void CloseSoundOutput();
+bool IsSoundOutputOpen();
+// True when plays reach a real device.
+bool IsSoundAudible();
+
+struct DecodedSound {
+    Mix_Chunk* chunk = nullptr;  // null when the bytes are no playable sound
+    int lengthMs = 0;
+};
+// WAV or MP3 bytes; the bytes may be freed afterwards.
+DecodedSound DecodeSound(const std::vector<std::uint8_t>& bytes);
+void FreeDecodedSound(DecodedSound& sound);
+
+// A mixing channel of its own; the mixer grows as needed.
+int AcquireChannel();
+void ReleaseChannel(int channel);
