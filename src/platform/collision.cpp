@@ -1,17 +1,235 @@
-// Placeholder until model collision lands.
+// Collision data of model frames: the frame's triangles where the model's
+// matrix put them at the last refresh, bucketed in a grid, and the queries
+// the racers make against them.
 #include "platform/collision.h"
 
-int SetupModelCollision(int, int, int, int, int) { return -1; }
-int RefreshModelCollision(int, int) { return -1; }
-int ReleaseModelCollision(int, int) { return -1; }
-CollisionPolygon CollideModelWithSegment(int, int, const VectorF&, const VectorF&) { return {}; }
-CollisionResult CollideModelWithSphere(int, int, const VectorF&, float) { return {}; }
-CollisionResult CollideModelWithTriangle(int, int, const VectorF&, const VectorF&, const VectorF&) { return {}; }
-CollisionPolygon CollisionResultGetPolygon(const CollisionResult& r, int i) {
-    if (i < 0 || i >= static_cast<int>(r.polygons.size())) return {};
-    return r.polygons[i];
-}
-int CollisionResultRelease(CollisionResult& r) { r = {}; return 0; }
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <utility>
 
+#include "platform/collision_geometry.h"
+#include "platform/collision_grid.h"
 #include "platform/model_registry.h"
-void ForgetModelCollision(int) {}
+
+namespace {
+
+struct FrameCollision {
+    int divisions[3] = {1, 1, 1};
+    std::vector<VectorD> worldVertices;
+    std::vector<CollisionTriangle> triangles;  // world space, same order as the frame's polygons
+    std::vector<VectorD> normals;              // unit, outward
+    std::vector<int> materials;
+    std::vector<CollisionBox> boxes;
+    std::vector<char> usable;  // false for broken or zero-area polygons: they have no surface
+    double size = 0.0;         // largest side of the frame's bounding box
+    CollisionGrid grid;
+};
+
+std::map<std::pair<int, int>, FrameCollision>& Frames() {
+    static std::map<std::pair<int, int>, FrameCollision> frames;
+    return frames;
+}
+
+FrameCollision* Find(int model, int frame) {
+    auto found = Frames().find({model, frame});
+    return found == Frames().end() ? nullptr : &found->second;
+}
+
+// Moves the frame's triangles to where the model's matrix puts them. False
+// when the model or the frame no longer exists.
+bool Place(FrameCollision& data, int model, int frame) {
+    const MeshData* mesh = ModelMesh(model);
+    const MatrixD* matrix = ModelMatrix(model);
+    if (!mesh || !matrix || frame < 0 || frame >= static_cast<int>(mesh->frames.size())) return false;
+    const MeshFrame& source = mesh->frames[frame];
+
+    data.worldVertices.resize(source.vertices.size());
+    for (size_t i = 0; i < source.vertices.size(); ++i)
+        data.worldVertices[i] = TransformPointD(ToDouble(source.vertices[i]), *matrix);
+
+    const size_t count = source.triangles.size();
+    data.triangles.resize(count);
+    data.normals.resize(count);
+    data.materials.resize(count);
+    data.boxes.resize(count);
+    data.usable.resize(count);
+    const int vertexCount = static_cast<int>(data.worldVertices.size());
+    CollisionBox bounds{};
+    bool anyUsable = false;
+    for (size_t i = 0; i < count; ++i) {
+        const MeshTriangle& polygon = source.triangles[i];
+        data.materials[i] = polygon.material;
+        bool usable = true;
+        for (int corner = 0; corner < 3; ++corner) {
+            const int vertex = polygon.vertex[corner];
+            const bool inRange = vertex >= 0 && vertex < vertexCount;
+            data.triangles[i].v[corner] = inRange ? data.worldVertices[vertex] : VectorD{};
+            usable = usable && inRange && IsFinite(data.triangles[i].v[corner]);
+        }
+        usable = usable && !IsDegenerate(data.triangles[i]);
+        data.usable[i] = usable;
+        data.boxes[i] = TriangleBox(data.triangles[i]);
+        data.normals[i] = usable ? VectorNormalizeD(TriangleNormal(data.triangles[i])) : VectorD{};
+        if (!usable) continue;
+        const CollisionBox& box = data.boxes[i];
+        bounds = anyUsable ? CollisionBox{{std::min(bounds.min.x, box.min.x), std::min(bounds.min.y, box.min.y),
+                                           std::min(bounds.min.z, box.min.z)},
+                                          {std::max(bounds.max.x, box.max.x), std::max(bounds.max.y, box.max.y),
+                                           std::max(bounds.max.z, box.max.z)}}
+                           : box;
+        anyUsable = true;
+    }
+    const VectorD extent = bounds.max - bounds.min;
+    data.size = std::max({extent.x, extent.y, extent.z});
+    data.grid.Rebuild(data.boxes, data.usable, data.divisions[0], data.divisions[1], data.divisions[2]);
+    return true;
+}
+
+CollisionPolygon Record(const FrameCollision& data, int frame, int polygon, const VectorD& hitPosition) {
+    CollisionPolygon record;
+    record.hitFlag = 1;
+    record.hitPosition = ToFloat(hitPosition);
+    record.frameIndex = frame;
+    record.polygonIndex = polygon;
+    record.materialIndex = data.materials[polygon];
+    for (int corner = 0; corner < 3; ++corner) record.position[corner] = ToFloat(data.triangles[polygon].v[corner]);
+    record.normal = ToFloat(data.normals[polygon]);
+    return record;
+}
+
+// How far beyond a query's box a triangle may lie and still touch it within
+// the tests' tolerance (which is relative to the shapes' sizes).
+double SearchMargin(const FrameCollision& data, const CollisionBox& query) {
+    const VectorD extent = query.max - query.min;
+    return 2.0 * kCollisionTolerance * std::max({1.0, data.size, extent.x, extent.y, extent.z});
+}
+
+CollisionBox Grow(const CollisionBox& box, double margin) {
+    return {box.min - VectorD{margin, margin, margin}, box.max + VectorD{margin, margin, margin}};
+}
+
+bool SegmentMeetsBox(const VectorD& start, const VectorD& end, const CollisionBox& box) {
+    double enter = 0.0, leave = 1.0;
+    const double from[3] = {start.x, start.y, start.z}, to[3] = {end.x, end.y, end.z};
+    const double low[3] = {box.min.x, box.min.y, box.min.z}, high[3] = {box.max.x, box.max.y, box.max.z};
+    for (int a = 0; a < 3; ++a) {
+        const double step = to[a] - from[a];
+        if (step == 0.0) {
+            if (from[a] < low[a] || from[a] > high[a]) return false;
+            continue;
+        }
+        double t0 = (low[a] - from[a]) / step, t1 = (high[a] - from[a]) / step;
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave) return false;
+    }
+    return true;
+}
+
+void SortByPolygon(CollisionResult& result) {
+    std::sort(result.polygons.begin(), result.polygons.end(),
+              [](const CollisionPolygon& a, const CollisionPolygon& b) { return a.polygonIndex < b.polygonIndex; });
+    result.hitCount = static_cast<int>(result.polygons.size());
+}
+
+}  // namespace
+
+int SetupModelCollision(int model, int frame, int divX, int divY, int divZ) {
+    if (!ModelMesh(model)) return -1;
+    FrameCollision& data = Frames()[{model, frame}];
+    data.divisions[0] = std::max(1, divX);
+    data.divisions[1] = std::max(1, divY);
+    data.divisions[2] = std::max(1, divZ);
+    if (Place(data, model, frame)) return 0;
+    Frames().erase({model, frame});
+    return -1;
+}
+
+int RefreshModelCollision(int model, int frame) {
+    FrameCollision* data = Find(model, frame);
+    if (!data) return -1;
+    if (Place(*data, model, frame)) return 0;
+    Frames().erase({model, frame});
+    return -1;
+}
+
+int ReleaseModelCollision(int model, int frame) { return Frames().erase({model, frame}) ? 0 : -1; }
+
+void ForgetModelCollision(int model) {
+    auto& frames = Frames();
+    frames.erase(frames.lower_bound({model, std::numeric_limits<int>::min()}),
+                 frames.upper_bound({model, std::numeric_limits<int>::max()}));
+}
+
+CollisionPolygon CollideModelWithSegment(int model, int frame, const VectorF& start, const VectorF& end) {
+    FrameCollision* data = Find(model, frame);
+    const VectorD from = ToDouble(start), to = ToDouble(end);
+    if (!data || !IsFinite(from) || !IsFinite(to)) return {};
+    CollisionBox query{{std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z)},
+                       {std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z)}};
+    const double margin = SearchMargin(*data, query);
+    query = Grow(query, margin);
+
+    double nearest = 2.0;
+    int nearestPolygon = -1;
+    data->grid.ForEachNear(
+        query, [&](const CollisionBox& cell) { return SegmentMeetsBox(from, to, Grow(cell, margin)); },
+        [&](int polygon) {
+            const double at = SegmentHitsTriangle(data->triangles[polygon], from, to);
+            if (at < 0.0) return;
+            if (at < nearest || (at == nearest && polygon < nearestPolygon)) {
+                nearest = at;
+                nearestPolygon = polygon;
+            }
+        });
+    if (nearestPolygon < 0) return {};
+    return Record(*data, frame, nearestPolygon, from + (to - from) * nearest);
+}
+
+CollisionResult CollideModelWithSphere(int model, int frame, const VectorF& centre, float radius) {
+    FrameCollision* data = Find(model, frame);
+    const VectorD middle = ToDouble(centre);
+    const double reach = radius;
+    if (!data || !IsFinite(middle) || !(reach >= 0.0) || !std::isfinite(reach)) return {};
+    const CollisionBox around = {middle - VectorD{reach, reach, reach}, middle + VectorD{reach, reach, reach}};
+
+    CollisionResult result;
+    data->grid.ForEachNear(Grow(around, SearchMargin(*data, around)), [&](int polygon) {
+        VectorD closest;
+        if (SphereTouchesTriangle(data->triangles[polygon], middle, reach, &closest))
+            result.polygons.push_back(Record(*data, frame, polygon, closest));
+    });
+    SortByPolygon(result);
+    return result;
+}
+
+CollisionResult CollideModelWithTriangle(int model, int frame, const VectorF& a, const VectorF& b,
+                                         const VectorF& c) {
+    FrameCollision* data = Find(model, frame);
+    const CollisionTriangle query = {{ToDouble(a), ToDouble(b), ToDouble(c)}};
+    if (!data || !IsFinite(query.v[0]) || !IsFinite(query.v[1]) || !IsFinite(query.v[2])) return {};
+    const CollisionBox box = TriangleBox(query);
+    const VectorD centroid = (query.v[0] + query.v[1] + query.v[2]) * (1.0 / 3.0);
+
+    CollisionResult result;
+    data->grid.ForEachNear(Grow(box, SearchMargin(*data, box)), [&](int polygon) {
+        const CollisionTriangle& triangle = data->triangles[polygon];
+        if (TrianglesTouch(triangle, query))
+            result.polygons.push_back(Record(*data, frame, polygon, ClosestPointOnTriangle(triangle, centroid)));
+    });
+    SortByPolygon(result);
+    return result;
+}
+
+CollisionPolygon CollisionResultGetPolygon(const CollisionResult& result, int index) {
+    if (index < 0 || index >= static_cast<int>(result.polygons.size())) return {};
+    return result.polygons[index];
+}
+
+int CollisionResultRelease(CollisionResult& result) {
+    result = {};
+    return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Exact tests between segments, spheres and triangles, in double precision.
+// "Touching" counts as a hit: every test accepts a gap of up to
+// kCollisionTolerance times the size of the shapes involved, so float corners
+// that meet exactly still meet after rounding.
+#include "platform/math.h"
+
+inline constexpr double kCollisionTolerance = 1e-5;
+
+struct CollisionTriangle {
+    VectorD v[3];
+};
+
+struct CollisionBox {
+    VectorD min, max;
+};
+
+VectorD Cross(const VectorD& a, const VectorD& b);
+// (v1 - v0) x (v2 - v0), not normalised; it points out of a solid whose faces
+// are wound the usual way.
+VectorD TriangleNormal(const CollisionTriangle& t);
+bool IsDegenerate(const CollisionTriangle& t);
+CollisionBox TriangleBox(const CollisionTriangle& t);
+bool IsFinite(const VectorD& v);
+
+// The smallest t in [0, 1] at which start + t (end - start) lies on the
+// triangle, or a negative value when the segment misses it. A segment lying
+// in the triangle's plane hits where it first enters the triangle.
+double SegmentHitsTriangle(const CollisionTriangle& t, const VectorD& start, const VectorD& end);
+
+VectorD ClosestPointOnTriangle(const CollisionTriangle& t, const VectorD& p);
+// True when the triangle comes within radius of the centre; closest receives
+// the triangle's point nearest the centre.
+bool SphereTouchesTriangle(const CollisionTriangle& t, const VectorD& centre, double radius, VectorD* closest);
+
+// True when the triangles share at least one point (crossing, touching at a
+// corner or an edge, or overlapping in a common plane).
+bool TrianglesTouch(const CollisionTriangle& a, const CollisionTriangle& b);
