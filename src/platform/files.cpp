@@ -28,6 +28,8 @@ bool StartMediaFiles(bool useArchives, const std::string& archiveExtension) {
     if (g_started) StopMediaFiles();
     if (!PHYSFS_init(nullptr)) return false;
     g_started = true;
+    // Test and install folders may link Data/ folders in from elsewhere.
+    PHYSFS_permitSymbolicLinks(1);
     PHYSFS_mount(".", "/", 1);
     if (useArchives && !archiveExtension.empty()) MountArchives(archiveExtension);
     return true;
@@ -40,7 +42,9 @@ void StopMediaFiles() {
 }
 
 std::optional<std::vector<std::uint8_t>> ReadMediaFile(const std::string& path) {
-    if (!g_started) return std::nullopt;
+    // Media live below the working directory; PhysicsFS would quietly read
+    // "/x" as "x", and refuses ".." itself.
+    if (!g_started || path.empty() || path.front() == '/') return std::nullopt;
     PHYSFS_File* file = PHYSFS_openRead(path.c_str());
     if (!file) return std::nullopt;
     std::vector<std::uint8_t> bytes;
