@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "headless_sound.h"
+#include "platform/sound.h"
+#include "platform/sound_output.h"
+#include "platform/subsystems.h"
+#include "tone_wav.h"
+
+namespace {
+// Reopens the sound output as the windowed game does, on the audio driver
+// named by the test, then loads a long tone.
+class SoundWithDevice : public HeadlessSound {
+protected:
+    void OpenDevice(const char* driver) {
+        const char* previous = std::getenv("SDL_AUDIODRIVER");
+        savedDriver = previous ? previous : "";
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        StopAudio();
+        StartAudio(true);
+        sandbox.WriteFile("Data/Music/tone.wav", ToneWav(5000));
+        sound = LoadSoundFile("Data/Music/tone.wav", 3, -1);
+    }
+    void TearDown() override {
+        if (savedDriver.empty())
+            unsetenv("SDL_AUDIODRIVER");
+        else
+            setenv("SDL_AUDIODRIVER", savedDriver.c_str(), 1);
+        HeadlessSound::TearDown();
+    }
+    std::string savedDriver;
+    int sound = -1;
+};
+
+// SDL's dummy driver stands in for a sound card: the mixer really plays.
+TEST_F(SoundWithDevice, PlaysThroughTheMixer) {
+    OpenDevice("dummy");
+    EXPECT_TRUE(IsSoundAudible());
+    ASSERT_NE(sound, -1);
+    SetSoundVolume(150, sound);
+    for (int expected : {0, 1, 2, 0}) {
+        ASSERT_EQ(PlaySoundHandle(sound, PlayOnce, 1), 0);
+        EXPECT_EQ(SoundLastBuffer(sound), expected);
+    }
+    EXPECT_TRUE(SoundIsPlaying(sound));
+    EXPECT_EQ(StopSoundHandle(sound), 0);
+    EXPECT_FALSE(SoundIsPlaying(sound));
+    EXPECT_EQ(DeleteSound(sound), 0);
+}
+
+TEST_F(SoundWithDevice, NoUsableDeviceMeansSilenceNotFailure) {
+    OpenDevice("no-such-driver");
+    EXPECT_FALSE(IsSoundAudible());
+    ASSERT_NE(sound, -1);
+    EXPECT_EQ(PlaySoundHandle(sound, PlayLoop, 1), 0);
+    EXPECT_TRUE(SoundIsPlaying(sound));
+    EXPECT_EQ(StopSoundHandle(sound), 0);
+}
+}  // namespace
