@@ -65,6 +65,9 @@ void ControllableCar::Control() {
     if (!input->IsDirectionActive(seat)) return;
     if (freeSteering) {
         const double target = input->DirectionAngle(seat);
+        // Already facing it: stay, or the turn step below would overshoot by exactly
+        // one step (missing the strict snap) and the racer would wobble every frame.
+        if (heading == target) return;
         heading = WrapOnce(TurnToward(heading, target, turnRate));
         // Within one step: face the direction exactly, so a held direction gives a steady heading.
         if (target - turnRate < heading && heading < target + turnRate) heading = target;
