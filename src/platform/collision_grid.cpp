@@ -58,16 +58,16 @@ void CollisionGrid::Rebuild(const std::vector<CollisionBox>& boxes, const std::v
         if (!valid[i] || !CellRange(boxes[i], low, high)) continue;
         for (int z = low[2]; z <= high[2]; ++z)
             for (int y = low[1]; y <= high[1]; ++y)
-                for (int x = low[0]; x <= high[0]; ++x) ++cellStart_[CellIndex(x, y, z) + 1];
+                for (int x = low[0]; x <= high[0]; ++x) ++cellStart_[CellIndex(x, y, z)];
     }
-    for (long c = 0; c < cells; ++c) cellStart_[c + 1] += cellStart_[c];
+    for (long c = 1; c <= cells; ++c) cellStart_[c] += cellStart_[c - 1];  // now each cell's end
     items_.resize(cellStart_[cells]);
-    // Fill from the back of each cell's range so no second cursor array is needed.
+    // Fill each cell from its end backwards, leaving cellStart_ at the starts.
     for (int i = count - 1; i >= 0; --i) {
         if (!valid[i] || !CellRange(boxes[i], low, high)) continue;
         for (int z = low[2]; z <= high[2]; ++z)
             for (int y = low[1]; y <= high[1]; ++y)
-                for (int x = low[0]; x <= high[0]; ++x) items_[--cellStart_[CellIndex(x, y, z) + 1]] = i;
+                for (int x = low[0]; x <= high[0]; ++x) items_[--cellStart_[CellIndex(x, y, z)]] = i;
     }
 }
 
