@@ -1,11 +1,159 @@
-// Placeholder until text lands.
+// Fonts: private font files, face lookup and font handles (SDL_ttf).
 #include "platform/text.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "platform/font_store.h"
+#include "platform/private_fonts.h"
 #include "platform/subsystems.h"
 
-int AddPrivateFontFile(const std::string&) { return -1; }
-int RemovePrivateFontFile(const std::string&) { return -1; }
-int CreateFontToHandle(const std::string&, int, int, int) { return -1; }
-int DrawTextWithFont(int, int, const std::string&, int, int, int, int) { return -1; }
-int MeasureTextWidthWithFont(const std::string&, int, int) { return 0; }
-bool StartText() { return true; }
-void StopText() {}
+namespace {
+
+constexpr int kDefaultSize = 16;
+constexpr int kDefaultThickness = 6;
+constexpr int kDefaultType = 0;
+constexpr int kAntialiasedType = 2;
+constexpr int kLargestSize = 1024;
+// Thicker than the normal weight draws bold.
+constexpr int kBoldThickness = 7;
+// The game's own Japanese face, used when a face cannot be found.
+constexpr const char* kDefaultFaceFile = "Data/Font/ume-tmo3.ttf";
+
+// Where a face's glyphs come from: memory of a registered file, or a file.
+struct FontSource {
+    FontBytes memory;
+    std::string file;
+    long index = 0;
+};
+
+bool textStarted = false;
+
+std::optional<FontSource> MatchSystemFont(FcPattern* request, const char* exactFamily) {
+    FcConfigSubstitute(nullptr, request, FcMatchPattern);
+    FcDefaultSubstitute(request);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, request, &result);
+    if (!match) return std::nullopt;
+    std::optional<FontSource> source;
+    FcChar8* file = nullptr;
+    bool familyMatches = !exactFamily;
+    FcChar8* family = nullptr;
+    for (int i = 0; !familyMatches && FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+        familyMatches = FcStrCmpIgnoreCase(family, reinterpret_cast<const FcChar8*>(exactFamily)) == 0;
+    if (familyMatches && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        int index = 0;
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        source = FontSource{nullptr, reinterpret_cast<const char*>(file), index};
+    }
+    FcPatternDestroy(match);
+    return source;
+}
+
+// fontconfig substitutes freely; only a font really of that family counts.
+std::optional<FontSource> FindSystemFace(const std::string& face) {
+    FcPattern* request = FcPatternCreate();
+    FcPatternAddString(request, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+    auto source = MatchSystemFont(request, face.c_str());
+    FcPatternDestroy(request);
+    return source;
+}
+
+std::optional<FontSource> DefaultFace() {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(kDefaultFaceFile, error)) return FontSource{nullptr, kDefaultFaceFile, 0};
+    FcPattern* japanese = FcPatternCreate();
+    FcPatternAddString(japanese, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    auto source = MatchSystemFont(japanese, nullptr);
+    FcPatternDestroy(japanese);
+    if (source) return source;
+    FcPattern* any = FcPatternCreate();
+    source = MatchSystemFont(any, nullptr);
+    FcPatternDestroy(any);
+    return source;
+}
+
+std::optional<FontSource> ResolveFace(const std::string& face) {
+    if (!face.empty()) {
+        if (FontBytes memory = FindPrivateFont(face)) return FontSource{std::move(memory), {}, 0};
+        if (auto system = FindSystemFace(face)) return system;
+    }
+    return DefaultFace();
+}
+
+TTF_Font* Open(const FontSource& source, int pointSize) {
+    if (source.memory) {
+        SDL_RWops* rw = SDL_RWFromConstMem(source.memory->data(), static_cast<int>(source.memory->size()));
+        return rw ? TTF_OpenFontRW(rw, 1, pointSize) : nullptr;
+    }
+    return TTF_OpenFontIndex(source.file.c_str(), pointSize, source.index);
+}
+
+// A font of size n is n pixels from the top of its tallest glyph to the
+// bottom of its lowest, so the em is scaled until the line height fits.
+void FitLineHeight(TTF_Font* font, int size) {
+    const int height = TTF_FontHeight(font);
+    if (height <= 0 || height == size) return;
+    const int pointSize = std::max(1, (size * size + height / 2) / height);
+    TTF_SetFontSize(font, pointSize);
+}
+
+// The byte length of the longest run of whole UTF-8 characters within length.
+std::size_t WholeCharacters(const std::string& text, int length) {
+    std::size_t cut = std::min(static_cast<std::size_t>(std::max(length, 0)), text.size());
+    if (cut == text.size()) return cut;
+    // A continuation byte at the cut means the character before it is split.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return cut;
+}
+
+}  // namespace
+
+int AddPrivateFontFile(const std::string& path) { return RegisterPrivateFont(path) ? 0 : -1; }
+
+int RemovePrivateFontFile(const std::string& path) { return UnregisterPrivateFont(path) ? 0 : -1; }
+
+int CreateFontToHandle(const std::string& face, int size, int thickness, int type) {
+    if (!textStarted) return -1;
+    if (size < 0) size = kDefaultSize;
+    if (thickness < 0) thickness = kDefaultThickness;
+    if (type < 0) type = kDefaultType;
+    if (size == 0 || size > kLargestSize) return -1;
+    const auto source = ResolveFace(face);
+    if (!source) return -1;
+    TTF_Font* font = Open(*source, size);
+    if (!font) return -1;
+    FitLineHeight(font, size);
+    if (thickness >= kBoldThickness) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    return AddFontHandle(font, source->memory, type == kAntialiasedType);
+}
+
+int MeasureTextWidthWithFont(const std::string& text, int length, int font) {
+    TTF_Font* face = FontFromHandle(font);
+    if (!face) return 0;
+    const std::string measured = text.substr(0, WholeCharacters(text, length));
+    if (measured.empty()) return 0;
+    int width = 0;
+    if (TTF_SizeUTF8(face, measured.c_str(), &width, nullptr) != 0) return 0;
+    return width;
+}
+
+bool StartText() {
+    if (textStarted) return true;
+    if (TTF_Init() != 0) return false;
+    FcInit();
+    textStarted = true;
+    return true;
+}
+
+void StopText() {
+    if (!textStarted) return;
+    CloseAllFonts();
+    TTF_Quit();
+    textStarted = false;
+}

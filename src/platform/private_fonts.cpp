@@ -1,0 +1,123 @@
+// Private font registration. The file's bytes stay in memory, shared with
+// every font opened from them, so unregistering never pulls data from under
+// an open font.
+#include "platform/private_fonts.h"
+
+#include <SDL.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_IDS_H
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+struct PrivateFont {
+    std::string path;
+    FontBytes bytes;
+    std::vector<std::string> families;
+};
+
+std::vector<PrivateFont>& Registered() {
+    static std::vector<PrivateFont> fonts;
+    return fonts;
+}
+
+std::string Convert(const char* fromCode, const FT_Byte* data, FT_UInt length) {
+    char* converted = SDL_iconv_string("UTF-8", fromCode, reinterpret_cast<const char*>(data), length);
+    if (!converted) return {};
+    std::string text(converted);
+    SDL_free(converted);
+    return text;
+}
+
+// Name strings are UTF-16BE on the Unicode and Windows platforms; Mac entries
+// use the old Mac encodings (Roman, Japanese as Shift-JIS).
+std::string DecodeName(const FT_SfntName& name) {
+    switch (name.platform_id) {
+        case TT_PLATFORM_APPLE_UNICODE:
+        case TT_PLATFORM_MICROSOFT:
+            return Convert("UTF-16BE", name.string, name.string_len);
+        case TT_PLATFORM_MACINTOSH:
+            if (name.encoding_id == TT_MAC_ID_ROMAN) return Convert("MACINTOSH", name.string, name.string_len);
+            if (name.encoding_id == TT_MAC_ID_JAPANESE) return Convert("SHIFT_JIS", name.string, name.string_len);
+            return {};
+        default:
+            return {};
+    }
+}
+
+FT_Library FreeType() {
+    static FT_Library library = [] {
+        FT_Library created = nullptr;
+        return FT_Init_FreeType(&created) == 0 ? created : nullptr;
+    }();
+    return library;
+}
+
+void AddUnique(std::vector<std::string>& names, std::string name) {
+    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(std::move(name));
+}
+
+std::shared_ptr<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return nullptr;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) return nullptr;
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(size);
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(size))) return nullptr;
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> ReadFontFamilyNames(const std::vector<std::uint8_t>& bytes) {
+    FT_Library library = FreeType();
+    FT_Face face = nullptr;
+    if (!library || bytes.empty() ||
+        FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) != 0)
+        return std::nullopt;
+    std::vector<std::string> names;
+    if (face->family_name) AddUnique(names, face->family_name);
+    const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+    for (FT_UInt i = 0; i < count; ++i) {
+        FT_SfntName name;
+        if (FT_Get_Sfnt_Name(face, i, &name) != 0) continue;
+        if (name.name_id == TT_NAME_ID_FONT_FAMILY || name.name_id == TT_NAME_ID_TYPOGRAPHIC_FAMILY)
+            AddUnique(names, DecodeName(name));
+    }
+    FT_Done_Face(face);
+    return names;
+}
+
+bool RegisterPrivateFont(const std::string& path) {
+    auto bytes = ReadWholeFile(path);
+    if (!bytes) return false;
+    auto families = ReadFontFamilyNames(*bytes);
+    if (!families) return false;
+    Registered().push_back({path, std::move(bytes), std::move(*families)});
+    return true;
+}
+
+bool UnregisterPrivateFont(const std::string& path) {
+    auto& fonts = Registered();
+    // Registrations are counted: the latest one of the path goes first.
+    const auto found = std::find_if(fonts.rbegin(), fonts.rend(), [&](const PrivateFont& f) { return f.path == path; });
+    if (found == fonts.rend()) return false;
+    fonts.erase(std::next(found).base());
+    return true;
+}
+
+FontBytes FindPrivateFont(const std::string& family) {
+    const auto& fonts = Registered();
+    for (auto font = fonts.rbegin(); font != fonts.rend(); ++font)
+        for (const std::string& name : font->families)
+            if (SDL_strcasecmp(name.c_str(), family.c_str()) == 0) return font->bytes;
+    return nullptr;
+}
