@@ -1,0 +1,9 @@
+#pragma once
+// Pictures on the GPU.
+struct SDL_Surface;
+
+// Uploads the surface once as an RGBA texture with premultiplied alpha.
+// hardEdges: alpha is cut to fully on or off (plain, not anti-aliased text).
+// 0 when there is no renderer or the surface cannot be converted.
+unsigned UploadTexture(SDL_Surface* surface, bool hardEdges = false);
+void DeleteTexture(unsigned texture);

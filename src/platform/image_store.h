@@ -1,0 +1,9 @@
+#pragma once
+// The live images of the library, for the parts that draw them. Not for game code.
+struct StoredImage {
+    int width = 0, height = 0;
+    unsigned texture = 0;  // 0 when there is no GPU (headless)
+};
+
+// The image of a live handle, or null.
+const StoredImage* FindImage(int image);
