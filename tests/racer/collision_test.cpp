@@ -1,0 +1,184 @@
+// Racers against walls, slow ground and each other, with the real sushi model.
+// The collision part is a box x -25..25, z -14..14, y 0..20 around the racer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "media/music.h"
+#include "platform/call_log.h"
+#include "platform/collision.h"
+#include "race/course.h"
+#include "support/headless_game.h"
+#include "support/sandbox.h"
+
+namespace {
+using Walls = std::vector<std::vector<IntPoint2>>;
+
+// A wall whose only segment near the origin runs from a to b; the outline
+// closes far away, so its other segments never touch a racer there.
+std::vector<IntPoint2> WallThrough(IntPoint2 a, IntPoint2 b) {
+    return {a, b, {(a.x + b.x) / 2 + (b.z - a.z) * 3, (a.z + b.z) / 2 - (b.x - a.x) * 3}};
+}
+
+class RacerCollisionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(game.Start());
+        course = CCourse::GetInstance();
+        for (int seat = 1; seat < kSeatCount; ++seat) course->SetRacer(NoSushi, seat);
+        car = course->cars[0].get();
+        ASSERT_NE(car, nullptr);
+        if (car->modelHandle == -1) GTEST_SKIP() << "the sushi model does not load yet";
+        Stand(*car, {0, 0, 0});
+        if (CollideModelWithSegment(car->modelHandle, 1, {-100, 10, 0}, {100, 10, 0}).hitFlag != 1)
+            GTEST_SKIP() << "model collision queries are not available yet";
+    }
+
+    // Puts a racer somewhere, facing right, at rest, with the race's per-frame values.
+    void Stand(Car& racer, VectorD where, double heading = 0.0) {
+        racer.position = where;
+        racer.heading = heading;
+        racer.velocity = {};
+        racer.throttle = 0.0;
+        racer.drag = racer.baseDrag;
+        racer.powerBonus = racer.accelFactor = racer.topSpeedFactor = 1.0;
+        racer.PlaceModel();
+    }
+
+    int BumpSounds() const {
+        int played = 0;
+        for (const LoggedCall& call : CurrentFrameCalls())
+            if (call.name == "PlaySoundHandle" && !call.args.empty() &&
+                call.args[0] == CMusic::GetInstance()->sounds[BumpSound])
+                ++played;
+        return played;
+    }
+
+    Sandbox sandbox;
+    HeadlessGame game;
+    CCourse* course = nullptr;
+    Car* car = nullptr;
+};
+
+constexpr double kEps = 1e-9;
+
+TEST_F(RacerCollisionTest, WallSlidesPushesOutAndReflects) {
+    const Walls walls = {WallThrough({100, 10}, {-100, 10})};  // normal (0, 0, -1)
+    ASSERT_EQ(car->TouchedWall(walls), 0);
+    car->drag = 0.0;
+    car->velocity = {3.0, 0.0, 2.0};
+    ClearCallLog();
+    car->Move(walls);
+    // Slid along the wall (the part into it removed), then pushed 3.2 away from it.
+    EXPECT_NEAR(car->position.x, 3.0, kEps);
+    EXPECT_NEAR(car->position.z, -3.2, kEps);
+    // Normal part reversed to 0.2 of itself, then all of it scaled by 0.4.
+    EXPECT_NEAR(car->velocity.x, 1.2, kEps);
+    EXPECT_NEAR(car->velocity.z, -0.16, kEps);
+    EXPECT_EQ(BumpSounds(), 1);
+}
+
+TEST_F(RacerCollisionTest, EveryTouchingSegmentPushesAndTheLastOneReflects) {
+    const Walls walls = {WallThrough({100, 10}, {-100, 10}),   // normal (0, 0, -1)
+                         WallThrough({20, -100}, {20, 100})};  // normal (-1, 0, 0)
+    car->drag = 0.0;
+    car->velocity = {2.0, 0.0, 1.0};
+    car->Move(walls);
+    // Slid by the last contact: the x part removed.
+    EXPECT_NEAR(car->position.x, -3.2, kEps);
+    EXPECT_NEAR(car->position.z, 1.0 - 3.2, kEps);
+    EXPECT_NEAR(car->velocity.x, 0.4 * (2.0 - 2.4), kEps);
+    EXPECT_NEAR(car->velocity.z, 0.4, kEps);
+}
+
+TEST_F(RacerCollisionTest, StandingRacerIsPushedOffAWallWithoutSliding) {
+    const Walls walls = {WallThrough({100, 10}, {-100, 10}), {}};  // an empty outline collides with nothing
+    ClearCallLog();
+    car->Move(walls);
+    EXPECT_NEAR(car->position.z, -3.2, kEps);
+    EXPECT_EQ(car->position.x, 0.0);
+    EXPECT_EQ(car->velocity.x, 0.0);
+    EXPECT_EQ(BumpSounds(), 1);
+}
+
+TEST_F(RacerCollisionTest, GatesAndWallsReportTheFirstTouchedInListOrder) {
+    const std::vector<Gate> gates = {{{200, -50}, {200, 50}}, {{0, -50}, {0, 50}}, {{10, -50}, {10, 50}}};
+    EXPECT_EQ(car->TouchedGate(gates), 1);
+    EXPECT_EQ(car->TouchedGate({}), -1);
+    const Walls walls = {WallThrough({300, 10}, {200, 10}), WallThrough({100, 10}, {-100, 10})};
+    EXPECT_EQ(car->TouchedWall(walls), 1);
+}
+
+TEST_F(RacerCollisionTest, SlowGroundMultipliesDragOnce) {
+    const Walls zones = {{{-100, -100}, {100, -100}, {-100, 100}, {100, 100}}, {{0, 0}, {5, 5}}};
+    const std::vector<Blackhole> slicks = {{{0, 10, 0}, 125}, {{5, 10, 0}, 125}};
+    const std::vector<Blackhole> farSlick = {{{400, 10, 0}, 125}};
+    struct Case {
+        const char* name;
+        Walls zones;
+        std::vector<Blackhole> slicks;
+        double factor;
+    };
+    const Case cases[] = {{"nothing", {}, {}, 1.0},
+                          {"zone", zones, {}, 10.0},
+                          {"slicks", {}, slicks, 10.0},
+                          {"both", zones, slicks, 10.0},
+                          {"slick out of reach", {}, farSlick, 1.0},
+                          {"zone of two points", {zones[1]}, {}, 1.0}};
+    for (const Case& c : cases) {
+        car->drag = car->baseDrag;
+        car->ApplySlowZones(c.zones, c.slicks);
+        EXPECT_DOUBLE_EQ(car->drag, car->baseDrag * c.factor) << c.name;
+    }
+}
+
+TEST_F(RacerCollisionTest, BumpExchangesEqualAndOppositeImpulses) {
+    ASSERT_EQ(course->SetRacer(Tuna, 1), 0);
+    Car& other = *course->cars[1];
+    Stand(other, {36.0, 0.0, 0.0}, 1.5707963267948966);  // crosswise, its front overlapping ours
+    other.velocity = {0.5, 0.0, 0.25};
+    ASSERT_NE(car->TouchesOtherCar(), -1);
+    car->drag = 0.0;
+    car->velocity = {2.0, 0.0, 0.0};
+    const VectorD before = car->velocity + other.velocity;
+    ClearCallLog();
+    car->Move({});
+
+    const VectorD gained = other.velocity - VectorD{0.5, 0.0, 0.25};
+    const VectorD lost = car->velocity - VectorD{2.0, 0.0, 0.0};
+    EXPECT_NEAR(gained.x, -lost.x, kEps);
+    EXPECT_NEAR(gained.z, -lost.z, kEps);
+    const VectorD after = car->velocity + other.velocity;
+    EXPECT_NEAR(after.x, before.x, kEps);
+    EXPECT_NEAR(after.z, before.z, kEps);
+    // Along the line from where this racer ends up to the other one, 0.045 of the closing speed.
+    const VectorD n = VectorNormalizeD(other.position - car->position);
+    const double k = 0.045 * Dot(VectorD{0.5, 0.0, 0.25} - VectorD{2.0, 0.0, 0.0}, n);
+    EXPECT_NEAR(lost.x, k * n.x, kEps);
+    EXPECT_NEAR(lost.z, k * n.z, kEps);
+    EXPECT_GT(gained.x, 0.0);
+    EXPECT_LT(car->position.x, 2.0);  // pushed back off the other racer
+    EXPECT_EQ(BumpSounds(), 1);
+}
+
+TEST_F(RacerCollisionTest, StandingRacerIsPushedOffAnotherWithoutABump) {
+    ASSERT_EQ(course->SetRacer(Tuna, 1), 0);
+    Car& other = *course->cars[1];
+    Stand(other, {36.0, 0.0, 0.0}, 1.5707963267948966);
+    ClearCallLog();
+    car->Move({});
+    EXPECT_LT(car->position.x, 0.0);
+    EXPECT_EQ(other.velocity.x, 0.0);
+    EXPECT_EQ(car->velocity.x, 0.0);
+    EXPECT_EQ(BumpSounds(), 0);
+}
+
+TEST_F(RacerCollisionTest, EmptySeatsAndOwnSeatAreNotOtherRacers) {
+    EXPECT_EQ(car->TouchesOtherCar(), -1);
+    ASSERT_EQ(course->SetRacer(Tuna, 2), 0);
+    Stand(*course->cars[2], {10.0, 0.0, 0.0});
+    EXPECT_NE(car->TouchesOtherCar(), -1);
+    course->sushiType[2] = NoSushi;  // a seat the race treats as empty
+    EXPECT_EQ(car->TouchesOtherCar(), -1);
+}
+}  // namespace
