@@ -66,13 +66,15 @@ void CMenu::SetCancelToScene(int first, int scene, const std::vector<int>& value
 void CMenu::ClearEntries() { entries.clear(); }
 
 void CMenu::BuildPage() {
+    // The page left before has emptied the list; a stale one would shift every entry number.
+    ClearEntries();
     switch (sceneState) {
         case TitleSetup: BuildTitlePage(); break;
         case CourseSelectSetup: BuildCourseSelectPage(); break;
         case SushiSelectSetup: BuildSushiSelectPage(); break;
         case ResultSetup: BuildResultPage(); break;
         case KeyConfigSetup: BuildKeyConfigPage(); break;
-        default: ClearEntries(); break;
+        default: break;
     }
 }
 

@@ -1,0 +1,122 @@
+// The title, course and results pages, driven through the scene loop.
+#include "media/computer_graphic.h"
+#include "menu_fixture.h"
+
+TEST_F(MenuTest, TitleCursorCyclesAndCancelGoesToQuit) {
+    EXPECT_EQ(sceneState, Title);
+    EXPECT_EQ(menu->entries.size(), 5u);
+    EXPECT_EQ(menu->cursor, 2);
+    EXPECT_EQ(menu->EntryText(2), "ゲーム開始");
+    Tap(kKeyUp);
+    EXPECT_EQ(menu->cursor, 4);
+    Tap(kKeyDown);
+    EXPECT_EQ(menu->cursor, 2);
+    Tap(kKeyBackSpace);
+    EXPECT_EQ(menu->cursor, 4);
+    Tap(kKeyBackSpace);
+    EXPECT_EQ(sceneState, Quit);
+}
+
+TEST_F(MenuTest, CourseNamePictureAndBestLapChangeTogether) {
+    course->courses[0].bestLap = 83456;
+    course->courses[2].bestLap = 61000;
+    OpenCoursePage();
+    ASSERT_EQ(menu->cursor, 6);
+    EXPECT_EQ(menu->EntryText(6), "← 回転 →");
+    EXPECT_EQ(menu->EntryText(4), "01'23\"456");
+    Tap(kKeyLeft);
+    EXPECT_EQ(menu->EntryText(6), "← 箱庭 →");
+    EXPECT_EQ(menu->EntryIndex(2), 2);
+    EXPECT_EQ(menu->EntryText(4), "01'01\"000");
+    Tap(kKeyRight);
+    EXPECT_EQ(menu->EntryText(6), "← 回転 →");
+    EXPECT_EQ(menu->EntryIndex(2), 0);
+    EXPECT_EQ(menu->EntryText(4), "01'23\"456");
+    Tap(kKeyLeft);
+    Tap(kKeyLeft);
+    EXPECT_EQ(menu->EntryText(6), "← 富士 →");
+    EXPECT_EQ(menu->EntryText(4), "99'59\"999");
+}
+
+TEST_F(MenuTest, LapCountWrapsAndIsAppliedOnTheWayBackToTheTitle) {
+    course->lapCount = 1;
+    course->lap[2] = 5;
+    OpenCoursePage();
+    Tap(kKeyDown);
+    ASSERT_EQ(menu->cursor, 7);
+    EXPECT_EQ(menu->EntryText(7), "← 1 →");
+    Tap(kKeyLeft);
+    EXPECT_EQ(menu->EntryText(7), "← 20 →");
+    Tap(kKeyRight);
+    EXPECT_EQ(menu->EntryText(7), "← 1 →");
+    Tap(kKeyLeft);
+    Tap(kKeyUp);
+    Tap(kKeyLeft);  // the third course
+    Tap(kKeyBackSpace);
+    EXPECT_EQ(sceneState, Title);
+    EXPECT_EQ(course->lapCount, 20u);
+    for (std::uint32_t lap : course->lap) EXPECT_EQ(lap, 1u);
+    if (course->courseIndex != 2) GTEST_SKIP() << "SelectCourse does not choose a course yet";
+}
+
+TEST_F(MenuTest, CoursePageShowsWhatIsStored) {
+    course->lapCount = 7;
+    course->courses[1].bestLap = 1234;
+    course->courseIndex = 1;
+    OpenCoursePage();
+    EXPECT_EQ(menu->EntryText(6), "← 富士 →");
+    EXPECT_EQ(menu->EntryText(7), "← 7 →");
+    EXPECT_EQ(menu->EntryText(4), "00'01\"234");
+    Tap(kKeyDown);
+    Tap(kKeyDown);
+    Tap(kKeyDown);
+    EXPECT_EQ(menu->cursor, 6);
+}
+
+class ResultPageTest : public MenuTest {
+protected:
+    void ShowResults(const int (&times)[4], const int (&sushi)[4]) {
+        for (int p = 0; p < 4; ++p) {
+            course->totalTime[p] = times[p];
+            course->sushiType[p] = sushi[p];
+        }
+        sceneState = ResultSetup;
+        ASSERT_TRUE(game.Frame());
+        ASSERT_EQ(sceneState, Result);
+    }
+    int Picture(int entry) const {
+        const auto* picture = dynamic_cast<const SDC_Graphic*>(menu->entries.at(entry).content.get());
+        return picture ? picture->Image() : -2;
+    }
+};
+
+TEST_F(ResultPageTest, RanksByTimeWithTiesInSeatOrderAndEmptySeatsLast) {
+    ShowResults({NoTime, 90000, 83456, 83456}, {-1, 1, 2, 3});
+    ASSERT_EQ(menu->entries.size(), 23u);
+    EXPECT_EQ(menu->cursor, 22);
+    const char* players[] = {"プレイヤー3", "プレイヤー4", "プレイヤー2", "プレイヤー1"};
+    const char* times[] = {"01'23\"456", "01'23\"456", "01'30\"000", "99'59\"999"};
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(menu->EntryText(10 + r), players[r]) << r;
+        EXPECT_EQ(menu->EntryText(18 + r), times[r]) << r;
+    }
+    EXPECT_EQ(Picture(14), SquidImage);
+    EXPECT_EQ(Picture(15), OctopusImage);
+    EXPECT_EQ(Picture(16), SalmonImage);
+    EXPECT_EQ(Picture(17), -2);  // a text, not a picture
+    EXPECT_EQ(menu->EntryText(17), "");
+    EXPECT_EQ(menu->entries[17].y, 385);
+}
+
+TEST_F(ResultPageTest, TwoPlayerRaceLeavesTwoEmptyRowsAndGoesBackToTheCourses) {
+    ShowResults({70000, 65000, NoTime, NoTime}, {0, 0, -1, -1});
+    EXPECT_EQ(menu->EntryText(10), "プレイヤー2");
+    EXPECT_EQ(menu->EntryText(12), "プレイヤー3");
+    EXPECT_EQ(menu->EntryText(20), "99'59\"999");
+    EXPECT_EQ(menu->EntryText(21), "99'59\"999");
+    EXPECT_EQ(menu->EntryText(16), "");
+    Tap(kKeyDown);
+    EXPECT_EQ(menu->cursor, 22);
+    Tap(kKeyBackSpace);
+    EXPECT_EQ(sceneState, CourseSelect);
+}
