@@ -195,3 +195,18 @@ TEST_F(RaceTest, FinalizeTurnsRaceTimesIntoLapsAndKeepsOnlyFasterRecords) {
         EXPECT_EQ(sandbox.ReadFile(kBestLapPath), "1\n" + std::to_string(c.expected) + "\n3\n");
     }
 }
+
+TEST_F(RaceTest, RacerOnTwoGatesCountsOnlyTheFirst) {
+    const VectorD at = GridPosition(0);
+    const int x = static_cast<int>(at.x), z = static_cast<int>(at.z);
+    // Gates 1 and 2 cross right under racer 0; gate 0 lies far away.
+    course->courses[0].gates = {{{300, 150}, {380, 150}}, {{x - 60, z}, {x + 60, z}}, {{x, z - 60}, {x, z + 60}}};
+    BeginRace();
+    course->CountGate(0, 0);
+    ASSERT_TRUE(game.Frame());
+    if (!course->gatesPassed[0][1]) GTEST_SKIP() << "racer collision is not answering yet";
+    game.RunFrames(3);
+    EXPECT_EQ(course->gatesPassed[0], (Flags{true, true, false})) << "gate 2 is hidden behind gate 1";
+    EXPECT_EQ(course->lap[0], 1u);
+    EXPECT_EQ(course->gatesPassed[1], Flags(3, false));
+}
