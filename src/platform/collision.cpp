@@ -15,6 +15,15 @@
 
 namespace {
 
+// Corners further out than this are broken data, not a course: beyond it the
+// tests' arithmetic would overflow.
+constexpr double kFarthestCoordinate = 1e12;
+
+bool Reasonable(const VectorD& v) {
+    return std::abs(v.x) <= kFarthestCoordinate && std::abs(v.y) <= kFarthestCoordinate &&
+           std::abs(v.z) <= kFarthestCoordinate;
+}
+
 struct FrameCollision {
     int divisions[3] = {1, 1, 1};
     std::vector<VectorD> worldVertices;
@@ -66,7 +75,7 @@ bool Place(FrameCollision& data, int model, int frame) {
             const int vertex = polygon.vertex[corner];
             const bool inRange = vertex >= 0 && vertex < vertexCount;
             data.triangles[i].v[corner] = inRange ? data.worldVertices[vertex] : VectorD{};
-            usable = usable && inRange && IsFinite(data.triangles[i].v[corner]);
+            usable = usable && inRange && Reasonable(data.triangles[i].v[corner]);
         }
         usable = usable && !IsDegenerate(data.triangles[i]);
         data.usable[i] = usable;
@@ -206,6 +215,8 @@ CollisionResult CollideModelWithSphere(int model, int frame, const VectorF& cent
     return result;
 }
 
+// Each record's hitPosition is the polygon's point nearest the centroid of
+// the query triangle.
 CollisionResult CollideModelWithTriangle(int model, int frame, const VectorF& a, const VectorF& b,
                                          const VectorF& c) {
     FrameCollision* data = Find(model, frame);

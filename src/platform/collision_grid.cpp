@@ -12,6 +12,14 @@ double Axis(const VectorD& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v
 constexpr long kMaxCellsPerTriangle = 4;
 constexpr int kMaxDivisions = 256;
 
+// The cell holding a coordinate already scaled to cell units; NaN and
+// infinities from absurd inputs land on the first or last cell.
+int ClampCell(double scaled, int count) {
+    if (!(scaled > 0.0)) return 0;
+    if (scaled >= count - 1) return count - 1;
+    return static_cast<int>(scaled);
+}
+
 }  // namespace
 
 void CollisionGrid::Rebuild(const std::vector<CollisionBox>& boxes, const std::vector<char>& valid, int divX,
@@ -77,10 +85,8 @@ bool CollisionGrid::CellRange(const CollisionBox& query, int low[3], int high[3]
         const double from = Axis(query.min, a), to = Axis(query.max, a);
         const double origin = Axis(bounds_.min, a);
         if (to < origin || from > Axis(bounds_.max, a)) return false;
-        const double first = std::floor((from - origin) / cellSize_[a]);
-        const double last = std::floor((to - origin) / cellSize_[a]);
-        low[a] = static_cast<int>(std::clamp(first, 0.0, div_[a] - 1.0));
-        high[a] = static_cast<int>(std::clamp(last, 0.0, div_[a] - 1.0));
+        low[a] = ClampCell((from - origin) / cellSize_[a], div_[a]);
+        high[a] = ClampCell((to - origin) / cellSize_[a], div_[a]);
     }
     return true;
 }

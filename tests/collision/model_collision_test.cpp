@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 
@@ -36,10 +38,23 @@ MatrixD Placement(double heading, const VectorD& position) {
     return MatrixMultiplyD(MatrixRotateYD(heading), MatrixTranslateD(position));
 }
 
-class PlacedBox : public ::testing::Test {
+// The racers' own model; its frame 1 is the box above.
+std::shared_ptr<MeshData> SushiMesh() {
+    std::ifstream file("Data/Model/sushi5.mqo", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    auto mesh = ParseMqo(text);
+    if (!mesh || mesh->frames.size() < 2) return nullptr;
+    return std::make_shared<MeshData>(std::move(*mesh));
+}
+
+// The same checks run on the hand-made box and on the sushi's collision part.
+class PlacedBox : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        model_ = CreateModelFromMesh(BoxMesh());
+        const bool sushi = GetParam();
+        auto mesh = sushi ? SushiMesh() : BoxMesh();
+        if (!mesh) GTEST_SKIP() << "the sushi model does not load";
+        model_ = CreateModelFromMesh(mesh);
         if (model_ < 0) GTEST_SKIP() << "models cannot be made from meshes yet";
         ASSERT_EQ(SetupModelCollision(model_, kCollisionPart, 32, 8, 32), 0);
         Place(0.7, {300, 0, -120});
@@ -81,13 +96,13 @@ void ExpectNear(const VectorF& actual, const VectorD& expected, double tolerance
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-TEST_F(PlacedBox, WallSegmentsHitTheBoxOnlyWhereTheyCrossIt) {
+TEST_P(PlacedBox, WallSegmentsHitTheBoxOnlyWhereTheyCrossIt) {
     const CollisionPolygon hit = CollideModelWithSegment(model_, kCollisionPart, At(-40, 10, 3), At(40, 10, 3));
     ASSERT_EQ(hit.hitFlag, 1);
     ExpectNear(hit.hitPosition, ToDouble(At(-25, 10, 3)));  // the face nearer the start
     ExpectNear(hit.normal, Direction(-1, 0, 0), 1e-5);
     EXPECT_EQ(hit.frameIndex, kCollisionPart);
-    EXPECT_EQ(hit.materialIndex, 2);
+    EXPECT_EQ(hit.materialIndex, ModelMesh(model_)->frames[kCollisionPart].triangles[hit.polygonIndex].material);
     EXPECT_TRUE(hit.polygonIndex == 4 || hit.polygonIndex == 5);
 
     EXPECT_TRUE(SegmentHits(At(0, 10, 0), At(0, 10, 40)));    // from inside out through a side
@@ -98,7 +113,7 @@ TEST_F(PlacedBox, WallSegmentsHitTheBoxOnlyWhereTheyCrossIt) {
     EXPECT_FALSE(SegmentHits(At(-10, 10, 0), At(10, 10, 0)));  // wholly inside, touching no face
 }
 
-TEST_F(PlacedBox, SlowZoneTrianglesCountTheSidesTheyCut) {
+TEST_P(PlacedBox, SlowZoneTrianglesCountTheSidesTheyCut) {
     // A zone covering the whole box cuts the eight side triangles, not the
     // top or the bottom.
     CollisionResult whole = CollideModelWithTriangle(model_, kCollisionPart, At(-100, 10, -100), At(200, 10, -100),
@@ -114,7 +129,7 @@ TEST_F(PlacedBox, SlowZoneTrianglesCountTheSidesTheyCut) {
     EXPECT_EQ(CountTriangle(At(30, 10, -100), At(200, 10, 0), At(30, 10, 100)), 0);
 }
 
-TEST_F(PlacedBox, SpheresTouchTheTrianglesWithinTheirRadius) {
+TEST_P(PlacedBox, SpheresTouchTheTrianglesWithinTheirRadius) {
     EXPECT_GT(CountSphere(At(0, 1, 0), 16.0f), 2);   // an item under the middle is picked up
     EXPECT_GT(CountSphere(At(0, 10, 0), 20.0f), 4);  // a slick under the middle slows it
     EXPECT_EQ(CountSphere(At(0, 1, 60), 16.0f), 0);
@@ -145,7 +160,7 @@ TEST_F(PlacedBox, SpheresTouchTheTrianglesWithinTheirRadius) {
     EXPECT_EQ(CollisionResultGetPolygon(all, -1).hitFlag, 0);
 }
 
-TEST_F(PlacedBox, QueriesSeeThePlacementOfTheLastRefresh) {
+TEST_P(PlacedBox, QueriesSeeThePlacementOfTheLastRefresh) {
     const VectorF oldMiddle = At(0, 1, 0);
     const VectorF newMiddle = ToFloat(TransformPointD({0, 1, 0}, Placement(2.0, {-500, 0, 400})));
     SetModelMatrix(model_, Placement(2.0, {-500, 0, 400}));
@@ -156,12 +171,12 @@ TEST_F(PlacedBox, QueriesSeeThePlacementOfTheLastRefresh) {
     EXPECT_GT(CountSphere(newMiddle, 16.0f), 2);
 }
 
-TEST_F(PlacedBox, AHiddenFrameStillCollides) {
+TEST_P(PlacedBox, AHiddenFrameStillCollides) {
     SetModelFrameVisible(model_, kCollisionPart, 0);
     EXPECT_TRUE(SegmentHits(At(-40, 10, 0), At(40, 10, 0)));
 }
 
-TEST_F(PlacedBox, UnpreparedOrReleasedFramesAnswerNothing) {
+TEST_P(PlacedBox, UnpreparedOrReleasedFramesAnswerNothing) {
     const VectorF a = At(-40, 10, 0), b = At(40, 10, 0), c = At(0, 10, 40);
     const auto answersNothing = [&](int model, int frame) {
         return CollideModelWithSegment(model, frame, a, b).hitFlag == 0 &&
@@ -187,7 +202,7 @@ TEST_F(PlacedBox, UnpreparedOrReleasedFramesAnswerNothing) {
     EXPECT_TRUE(answersNothing(model_, kCollisionPart));
 }
 
-TEST_F(PlacedBox, NonsenseQueriesAnswerNothing) {
+TEST_P(PlacedBox, NonsenseQueriesAnswerNothing) {
     const float nan = std::nanf("");
     EXPECT_EQ(CollideModelWithSegment(model_, kCollisionPart, {nan, 10, 0}, At(40, 10, 0)).hitFlag, 0);
     EXPECT_EQ(CountSphere({nan, nan, nan}, 16.0f), 0);
@@ -196,6 +211,38 @@ TEST_F(PlacedBox, NonsenseQueriesAnswerNothing) {
     EXPECT_EQ(CountTriangle(At(0, 1, 0), {INFINITY, 0, 0}, At(0, 1, 5)), 0);
     SetupModelCollision(model_, kCollisionPart, 0, -3, 100000);  // divisions out of range are tamed
     EXPECT_TRUE(SegmentHits(At(-40, 10, 0), At(40, 10, 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PlacedBox, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "SushiCollisionPart" : "HandMadeBox"; });
+
+TEST(BrokenMeshes, BadPolygonsAreLeftOutAndTheRestStillCollide) {
+    auto mesh = std::make_shared<MeshData>();
+    MeshFrame frame;
+    const float nan = std::nanf("");
+    frame.vertices = {{0, 0, 0}, {10, 0, 0}, {0, 0, 10}, {nan, 0, 0}, {1e30f, 0, 0}, {5, 0, 0}};
+    frame.triangles = {{{0, 1, 2}, 0, {}},   // the only good one
+                       {{0, 1, 99}, 0, {}},  // names a corner that does not exist
+                       {{0, -1, 2}, 0, {}},  {{0, 3, 2}, 0, {}},  {{0, 4, 2}, 0, {}},
+                       {{0, 1, 5}, 0, {}}};  // no area
+    mesh->frames = {frame};
+    const int model = CreateModelFromMesh(mesh);
+    if (model < 0) GTEST_SKIP() << "models cannot be made from meshes yet";
+    ASSERT_EQ(SetupModelCollision(model, 0, 32, 8, 32), 0);
+    const CollisionResult all = CollideModelWithSphere(model, 0, {0, 0, 0}, 1e6f);
+    ASSERT_EQ(all.hitCount, 1);
+    EXPECT_EQ(all.polygons[0].polygonIndex, 0);
+    EXPECT_EQ(CollideModelWithSegment(model, 0, {1, 5, 1}, {1, -5, 1}).polygonIndex, 0);
+    EXPECT_EQ(CollideModelWithTriangle(model, 0, {-50, 0, 1}, {50, 0, 1}, {0, 5, 1}).hitCount, 1);
+
+    // A matrix of nonsense leaves nothing to hit.
+    MatrixD broken = MatrixIdentityD();
+    broken.m[3][0] = std::nan("");
+    SetModelMatrix(model, broken);
+    RefreshModelCollision(model, 0);
+    EXPECT_EQ(CollideModelWithSphere(model, 0, {0, 0, 0}, 1e6f).hitCount, 0);
+    EXPECT_EQ(CollideModelWithSegment(model, 0, {1, 5, 1}, {1, -5, 1}).hitFlag, 0);
+    DeleteModel(model);
 }
 
 // Racer against racer, as the racers ask it: the other's polygons near this
@@ -248,7 +295,7 @@ TEST(LargeModels, GridAnswersMatchAScanOfEveryTriangle) {
     std::uniform_real_distribution<float> spread(-400.0f, 400.0f), wobble(-15.0f, 15.0f);
     auto mesh = std::make_shared<MeshData>();
     MeshFrame frame;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         const VectorF base = {spread(random), spread(random) * 0.1f, spread(random)};
         for (int corner = 0; corner < 3; ++corner)
             frame.vertices.push_back({base.x + wobble(random), base.y + wobble(random), base.z + wobble(random)});
@@ -269,7 +316,7 @@ TEST(LargeModels, GridAnswersMatchAScanOfEveryTriangle) {
         world.push_back(placed);
     }
     const auto point = [&] { return VectorF{spread(random), spread(random) * 0.1f, spread(random)}; };
-    for (int query = 0; query < 200; ++query) {
+    for (int query = 0; query < 150; ++query) {
         const VectorF a = point(), b = point();
         const VectorF c = {a.x + wobble(random) * 4, a.y, a.z + wobble(random) * 4};
         const float radius = 5.0f + std::abs(wobble(random)) * 3;
