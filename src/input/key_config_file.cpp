@@ -39,6 +39,10 @@ bool ReadPlayer(std::istream& in, PlayerBindings& player) {
 std::optional<BindingTable> ReadKeyConfig(const std::string& path) {
     std::ifstream in(path);
     if (!in) return std::nullopt;
+    return ParseKeyConfig(in);
+}
+
+BindingTable ParseKeyConfig(std::istream& in) {
     const BindingTable defaults = DefaultBindings();
     BindingTable table = defaults;
     for (int p = 0; p < 4; ++p) {

@@ -2,6 +2,7 @@
 // The players' bindings file, Data/Config/KeyConfig.cfg: four lines of nine
 // integers (device, six scan codes, two pad buttons).
 #include <array>
+#include <istream>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,8 @@ BindingTable DefaultBindings();
 // cut short, is not numeric or holds a key outside 0..255 or a button outside
 // 0..31 gets the factory defaults; the others keep what the file says.
 std::optional<BindingTable> ReadKeyConfig(const std::string& path);
+// The same from an open stream.
+BindingTable ParseKeyConfig(std::istream& in);
 std::string FormatKeyConfig(const BindingTable& table);
 // Replaces the file as a whole (a temporary file renamed over it).
 bool WriteKeyConfig(const std::string& path, const BindingTable& table);

@@ -3,18 +3,17 @@
 #include <string>
 
 #include "platform/files.h"
+#include "race/best_lap_file.h"
 #include "race/course.h"
 
 int CCourse::LoadBestLaps() {
     std::ifstream file(kBestLapPath);
     if (!file) return ResetBestLaps();
-    // Reading stops at the first value that is not a whole number; the records
-    // not read keep what they held.
-    for (CourseData& course : courses) {
-        int value = 0;
-        if (!(file >> value)) break;
-        course.bestLap = value;
-    }
+    // Records the file does not supply keep what they held.
+    int records[kCourseCount];
+    for (int k = 0; k < kCourseCount; ++k) records[k] = courses[k].bestLap;
+    ParseBestLaps(file, records);
+    for (int k = 0; k < kCourseCount; ++k) courses[k].bestLap = records[k];
     return 0;
 }
 

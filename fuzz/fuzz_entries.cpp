@@ -1,0 +1,56 @@
+#include "fuzz_entries.h"
+
+#include <sstream>
+#include <string_view>
+
+#include "input/key_config_file.h"
+#include "platform/model_data.h"
+#include "race/best_lap_file.h"
+#include "race/course_file_reader.h"
+
+namespace {
+std::string_view AsText(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+}  // namespace
+
+void FuzzCourseFile(const std::uint8_t* data, std::size_t size) {
+    const CourseFileContents contents = ReadCourseText(AsText(data, size));
+    for (const std::string& name : contents.backgroundNames) (void)IsSafeBackgroundName(name);
+}
+
+void FuzzModelFile(const std::uint8_t* data, std::size_t size) {
+    const auto mesh = ParseMqo(AsText(data, size));
+    if (!mesh) return;
+    // Every index a parsed mesh hands out must be usable.
+    for (const MeshFrame& frame : mesh->frames)
+        for (const MeshTriangle& triangle : frame.triangles)
+            for (int corner : triangle.vertex)
+                if (corner < 0 || static_cast<std::size_t>(corner) >= frame.vertices.size()) __builtin_trap();
+}
+
+void FuzzKeyConfig(const std::uint8_t* data, std::size_t size) {
+    std::istringstream in{std::string(AsText(data, size))};
+    const BindingTable table = ParseKeyConfig(in);
+    for (const PlayerBindings& player : table) {
+        for (int key : player.keys)
+            if (key < 0 || key > 255) __builtin_trap();
+        for (int button : player.padButtons)
+            if (button < 0 || button > 31) __builtin_trap();
+    }
+}
+
+void FuzzBestLaps(const std::uint8_t* data, std::size_t size) {
+    std::istringstream in{std::string(AsText(data, size))};
+    int records[3] = {NoTime, NoTime, NoTime};
+    ParseBestLaps(in, records);
+}
+
+bool RunFuzzEntry(const std::string& target, const std::uint8_t* data, std::size_t size) {
+    if (target == "course") FuzzCourseFile(data, size);
+    else if (target == "model") FuzzModelFile(data, size);
+    else if (target == "keyconfig") FuzzKeyConfig(data, size);
+    else if (target == "bestlap") FuzzBestLaps(data, size);
+    else return false;
+    return true;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The readers of outside data, each as one entry that takes raw bytes. The
+// fuzzers call them, and the test suite replays every input the fuzzers
+// ever found troublesome through the same entries.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+void FuzzCourseFile(const std::uint8_t* data, std::size_t size);
+void FuzzModelFile(const std::uint8_t* data, std::size_t size);
+void FuzzKeyConfig(const std::uint8_t* data, std::size_t size);
+void FuzzBestLaps(const std::uint8_t* data, std::size_t size);
+
+// Runs the entry of a target by name; false for an unknown name.
+bool RunFuzzEntry(const std::string& target, const std::uint8_t* data, std::size_t size);

@@ -1,0 +1,164 @@
+// The shipped game in a real window: an X server of its own (Xvfb), real key
+// presses (xdotool), screenshots of the window (ImageMagick).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/sandbox.h"
+
+extern char** environ;
+
+namespace {
+using namespace std::chrono_literals;
+
+std::string Shell(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        pclose(pipe);
+    }
+    while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
+    return output;
+}
+
+bool HaveTool(const char* tool) { return !Shell(std::string("command -v ") + tool).empty(); }
+
+pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    std::vector<char*> argv, envp;
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    return pid;
+}
+
+// Waits for a child; the exit status, or -1 when it did not end in time.
+int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        std::this_thread::sleep_for(50ms);
+    }
+    return -1;
+}
+
+// An X server of our own for the length of the test.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        for (int number = 90 + getpid() % 50; number < 200 && pid_ < 0; ++number) {
+            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) continue;
+            name_ = ":" + std::to_string(number);
+            pid_ = Spawn({"Xvfb", name_, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {});
+            for (int i = 0; i < 100 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)); ++i)
+                std::this_thread::sleep_for(50ms);
+        }
+    }
+    ~VirtualDisplay() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        WaitForExit(pid_, 5000ms);
+    }
+    bool Ready() const { return pid_ > 0; }
+    const std::string& Name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+struct Pixel {
+    int r, g, b;
+};
+
+// Counts the pixels of a colour (within a tolerance) in a band of the
+// window's rows. The screen is read, not the window: an OpenGL window's own
+// contents read back black from the X server.
+int CountPixels(const std::string& display, const std::string& window, int top, int bottom, Pixel colour) {
+    int left = 0, windowTop = 0;
+    const std::string geometry = Shell("DISPLAY=" + display + " xdotool getwindowgeometry --shell " + window);
+    sscanf(geometry.c_str(), "WINDOW=%*d\nX=%d\nY=%d", &left, &windowTop);
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("zarnetto-shot-" + std::to_string(getpid()) + ".txt")).string();
+    Shell("DISPLAY=" + display + " import -window root -crop 960x" + std::to_string(bottom - top) + "+" +
+          std::to_string(left) + "+" + std::to_string(windowTop + top) + " -depth 8 txt:" + file);
+    int count = 0;
+    if (FILE* in = fopen(file.c_str(), "r")) {
+        char line[512];
+        while (fgets(line, sizeof line, in)) {
+            int x, y, r, g, b;
+            if (sscanf(line, "%d,%d: (%d,%d,%d", &x, &y, &r, &g, &b) == 5 && std::abs(r - colour.r) < 40 &&
+                std::abs(g - colour.g) < 40 && std::abs(b - colour.b) < 40)
+                ++count;
+        }
+        fclose(in);
+    }
+    std::filesystem::remove(file);
+    return count;
+}
+
+// Polls the screen until the band shows enough pixels of the colour.
+bool WaitForPixels(const std::string& display, const std::string& window, int top, int bottom, Pixel colour,
+                   std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do {
+        if (CountPixels(display, window, top, bottom, colour) > 50) return true;
+        std::this_thread::sleep_for(200ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+void PressKey(const std::string& display, const std::string& key) {
+    // Held for a few frames, as a player would: the game polls once a frame.
+    Shell("DISPLAY=" + display + " xdotool keydown " + key);
+    std::this_thread::sleep_for(150ms);
+    Shell("DISPLAY=" + display + " xdotool keyup " + key);
+}
+}  // namespace
+
+TEST(RealWindow, TitleToCourseSelectionAndQuitWithEscape) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Ready());
+    Sandbox sandbox;
+
+    const pid_t game = Spawn({ZARNETTO_GAME_BINARY}, {"DISPLAY=" + display.Name(), "SDL_AUDIODRIVER=dummy"});
+    ASSERT_GT(game, 0);
+    const std::string window =
+        Shell("DISPLAY=" + display.Name() + " timeout 20 xdotool search --sync --onlyvisible --name '^Zarnetto$' | head -1");
+    ASSERT_FALSE(window.empty()) << "no window titled Zarnetto";
+    Shell("DISPLAY=" + display.Name() + " xdotool windowfocus --sync " + window);
+
+    // The title page: "ゲーム開始" is selected, so it shows in yellow.
+    const Pixel yellow{255, 255, 0}, pink{255, 128, 255};
+    EXPECT_TRUE(WaitForPixels(display.Name(), window, 395, 435, yellow, 20000ms)) << "no title page";
+
+    PressKey(display.Name(), "Return");
+    // The course page: its pink heading.
+    EXPECT_TRUE(WaitForPixels(display.Name(), window, 45, 90, pink, 10000ms)) << "no course page";
+
+    PressKey(display.Name(), "Escape");
+    const int status = WaitForExit(game, 10000ms);
+    if (status == -1) kill(game, SIGKILL);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(sandbox.ReadFile("Data/Config/KeyConfig.cfg"),
+              "0 44 45 17 31 30 32 1 2\n0 47 48 20 34 33 35 1 2\n0 50 51 23 37 36 38 1 2\n0 53 43 145 146 39 27 1 2");
+}
