@@ -80,9 +80,10 @@ int LoadSoundFile(const std::string& path, int buffers, int /*unused*/) {
     LogCall("LoadSoundFile", {static_cast<double>(buffers)}, path);
     const auto bytes = ReadMediaFile(path);
     if (!bytes) return -1;
+    const std::optional<DecodedSound> decoded = DecodeSound(*bytes);
+    if (!decoded) return -1;
     Sound sound;
-    sound.decoded = DecodeSound(*bytes);
-    if (!sound.decoded.chunk) return -1;
+    sound.decoded = *decoded;
     sound.buffers.resize(static_cast<std::size_t>(std::clamp(buffers, 1, kMaxBuffers)));
     for (PlaybackBuffer& buffer : sound.buffers) {
         buffer.channel = AcquireChannel();

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <cstring>
+
 namespace {
 constexpr int kFrequency = 44100;
 constexpr int kChannels = 2;
@@ -68,21 +70,46 @@ void CloseSoundOutput() { CloseMixer(); }
 bool IsSoundOutputOpen() { return State().open; }
 bool IsSoundAudible() { return State().audible; }
 
-DecodedSound DecodeSound(const std::vector<std::uint8_t>& bytes) {
-    DecodedSound decoded;
-    if (!State().open || bytes.empty()) return decoded;
-    SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!stream) return decoded;
-    decoded.chunk = Mix_LoadWAV_RW(stream, 1);
-    if (!decoded.chunk) return decoded;
+namespace {
+int ChunkLengthMs(const Mix_Chunk& chunk) {
     int frequency = 0, channels = 0;
     Uint16 format = 0;
     Mix_QuerySpec(&frequency, &format, &channels);
-    const long long bytesPerSecond =
-        static_cast<long long>(frequency) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
-    decoded.lengthMs =
-        bytesPerSecond > 0 ? static_cast<int>(decoded.chunk->alen * 1000LL / bytesPerSecond) : 0;
-    return decoded;
+    const long long bytesPerSecond = static_cast<long long>(frequency) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
+    return bytesPerSecond > 0 ? static_cast<int>(chunk.alen * 1000LL / bytesPerSecond) : 0;
+}
+
+// The mixer's own test for WAV data, by its first four bytes.
+bool LooksLikeWav(const std::vector<std::uint8_t>& bytes) {
+    return bytes.size() >= 4 && (std::memcmp(bytes.data(), "RIFF", 4) == 0 || std::memcmp(bytes.data(), "WAVE", 4) == 0);
+}
+
+// Opens a compressed track as the mixer's music reader does, without
+// decoding it all: enough to refuse a broken file and to learn its length.
+std::optional<DecodedSound> MeasureTrack(SDL_RWops* stream) {
+    Mix_Music* music = Mix_LoadMUS_RW(stream, 0);
+    if (!music) return std::nullopt;
+    const double seconds = Mix_MusicDuration(music);
+    Mix_FreeMusic(music);
+    if (seconds <= 0) return std::nullopt;
+    return DecodedSound{nullptr, static_cast<int>(seconds * 1000)};
+}
+}  // namespace
+
+std::optional<DecodedSound> DecodeSound(const std::vector<std::uint8_t>& bytes) {
+    if (!State().open || bytes.empty()) return std::nullopt;
+    SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!stream) return std::nullopt;
+    // Unheard, a music track need not be decoded; whole decoding of the long
+    // tracks would cost every headless start seconds.
+    if (!State().audible && !LooksLikeWav(bytes)) {
+        std::optional<DecodedSound> measured = MeasureTrack(stream);
+        SDL_RWclose(stream);
+        return measured;
+    }
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 1);
+    if (!chunk) return std::nullopt;
+    return DecodedSound{chunk, ChunkLengthMs(*chunk)};
 }
 
 void FreeDecodedSound(DecodedSound& sound) {

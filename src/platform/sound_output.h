@@ -2,6 +2,7 @@
 // The mixer behind the sound handles: opening it, decoding files into
 // samples, and the mixing channels that the playback buffers own.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct Mix_Chunk;
@@ -17,11 +18,12 @@ bool IsSoundOutputOpen();
 bool IsSoundAudible();
 
 struct DecodedSound {
-    Mix_Chunk* chunk = nullptr;  // null when the bytes are no playable sound
+    Mix_Chunk* chunk = nullptr;  // the samples; only kept when they can be heard
     int lengthMs = 0;
 };
-// WAV or MP3 bytes; the bytes may be freed afterwards.
-DecodedSound DecodeSound(const std::vector<std::uint8_t>& bytes);
+// WAV or MP3 bytes; nothing when they are no playable sound. The bytes may be
+// freed afterwards.
+std::optional<DecodedSound> DecodeSound(const std::vector<std::uint8_t>& bytes);
 void FreeDecodedSound(DecodedSound& sound);
 
 // A mixing channel of its own; the mixer grows as needed.

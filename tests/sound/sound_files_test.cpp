@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "headless_sound.h"
 #include "platform/sound.h"
+#include "platform/subsystems.h"
 #include "tone_wav.h"
 
 namespace {
@@ -59,20 +61,34 @@ std::vector<std::string> GameSoundFileNames() {
     return names;
 }
 
-// Decodes every track and effect the game ships, as the sound service will.
+int LoadAndMeasure(const std::string& path) {
+    const int sound = LoadSoundFile(path, 3, -1);
+    const int length = SoundLengthMs(sound);
+    DeleteSound(sound);
+    return length;
+}
+
+// Every track and effect the game ships loads, both unheard (only measured)
+// and decoded whole for a device, with the same length either way.
 TEST_F(GameSoundFiles, EveryShippedSoundLoads) {
+    std::vector<std::string> present;
     std::string missing;
     for (const std::string& name : GameSoundFileNames()) {
-        const std::string path = "Data/Music/" + name;
-        SCOPED_TRACE(path);
-        if (!std::filesystem::exists(RepoPath(path))) {
+        if (std::filesystem::exists(RepoPath("Data/Music/" + name)))
+            present.push_back("Data/Music/" + name);
+        else
             missing += " " + name;
-            continue;
-        }
-        const int sound = LoadSoundFile(path, 3, -1);
-        ASSERT_NE(sound, -1);
-        EXPECT_GT(SoundLengthMs(sound), 50);
-        DeleteSound(sound);
+    }
+    std::vector<int> measured;
+    for (const std::string& path : present) measured.push_back(LoadAndMeasure(path));
+
+    setenv("SDL_AUDIODRIVER", "dummy", 1);  // a device that really mixes
+    StopAudio();
+    StartAudio(true);
+    for (std::size_t i = 0; i < present.size(); ++i) {
+        SCOPED_TRACE(present[i]);
+        EXPECT_GT(measured[i], 50);
+        EXPECT_NEAR(LoadAndMeasure(present[i]), measured[i], 60);
     }
     if (!missing.empty()) GTEST_SKIP() << "not made yet, so not checked:" << missing;
 }
