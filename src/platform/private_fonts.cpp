@@ -27,11 +27,22 @@ std::vector<PrivateFont>& Registered() {
     return fonts;
 }
 
+// Nothing when the bytes are not valid text in that encoding.
 std::string Convert(const char* fromCode, const FT_Byte* data, FT_UInt length) {
-    char* converted = SDL_iconv_string("UTF-8", fromCode, reinterpret_cast<const char*>(data), length);
-    if (!converted) return {};
-    std::string text(converted);
-    SDL_free(converted);
+    SDL_iconv_t converter = SDL_iconv_open("UTF-8", fromCode);
+    if (converter == reinterpret_cast<SDL_iconv_t>(-1)) return {};
+    // Three UTF-8 bytes cover any character of one input byte or two.
+    std::string text(3 * static_cast<std::size_t>(length), '\0');
+    const char* in = reinterpret_cast<const char*>(data);
+    size_t inLeft = length;
+    char* out = text.data();
+    size_t outLeft = text.size();
+    const size_t result = SDL_iconv(converter, &in, &inLeft, &out, &outLeft);
+    SDL_iconv_close(converter);
+    if (result == SDL_ICONV_ERROR || result == SDL_ICONV_E2BIG || result == SDL_ICONV_EILSEQ ||
+        result == SDL_ICONV_EINVAL || inLeft != 0)
+        return {};
+    text.resize(text.size() - outLeft);
     return text;
 }
 
