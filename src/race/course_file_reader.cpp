@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -134,19 +135,19 @@ bool ReadItemAreas(TokenStream& tokens, std::vector<ItemArea>& areas) {
 CourseFileContents ReadCourseText(std::string_view text) {
     TokenStream tokens(text);
     CourseFileContents course;
-    int& done = course.completeSections;
-    if (!ReadBackgrounds(tokens, course.backgroundNames)) return course;
-    ++done;
-    if (!ReadPointGroups(tokens, course.walls)) return course;
-    ++done;
-    if (!ReadGates(tokens, course.gates)) return course;
-    ++done;
-    if (!ReadStarts(tokens, course.starts)) return course;
-    ++done;
-    if (!ReadItemAreas(tokens, course.itemAreas)) return course;
-    ++done;
-    if (!ReadPointGroups(tokens, course.slowZones)) return course;
-    ++done;
+    // In file order; a section that breaks off leaves all later ones empty.
+    const std::function<bool()> sections[] = {
+        [&] { return ReadBackgrounds(tokens, course.backgroundNames); },
+        [&] { return ReadPointGroups(tokens, course.walls); },
+        [&] { return ReadGates(tokens, course.gates); },
+        [&] { return ReadStarts(tokens, course.starts); },
+        [&] { return ReadItemAreas(tokens, course.itemAreas); },
+        [&] { return ReadPointGroups(tokens, course.slowZones); },
+    };
+    for (const auto& read : sections) {
+        if (!read()) break;
+        ++course.completeSections;
+    }
     return course;
 }
 

@@ -52,7 +52,7 @@ int Car::TouchedWall(const std::vector<std::vector<IntPoint2>>& walls) const {
 int Car::TouchesOtherCar() const {
     int touchedSeat = -1;
     ForEachTouchingRacerPolygon(*this, [&](Car& other, const VectorD&) {
-        touchedSeat = other.seat >= 0 ? other.seat : 0;
+        touchedSeat = other.seat;
         return false;
     });
     return touchedSeat;
