@@ -83,11 +83,7 @@ bool Place(FrameCollision& data, int model, int frame) {
         data.normals[i] = usable ? VectorNormalizeD(TriangleNormal(data.triangles[i])) : VectorD{};
         if (!usable) continue;
         const CollisionBox& box = data.boxes[i];
-        bounds = anyUsable ? CollisionBox{{std::min(bounds.min.x, box.min.x), std::min(bounds.min.y, box.min.y),
-                                           std::min(bounds.min.z, box.min.z)},
-                                          {std::max(bounds.max.x, box.max.x), std::max(bounds.max.y, box.max.y),
-                                           std::max(bounds.max.z, box.max.z)}}
-                           : box;
+        bounds = anyUsable ? MergeBoxes(bounds, box) : box;
         anyUsable = true;
     }
     const VectorD extent = bounds.max - bounds.min;
@@ -177,8 +173,7 @@ CollisionPolygon CollideModelWithSegment(int model, int frame, const VectorF& st
     FrameCollision* data = Find(model, frame);
     const VectorD from = ToDouble(start), to = ToDouble(end);
     if (!data || !IsFinite(from) || !IsFinite(to)) return {};
-    CollisionBox query{{std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z)},
-                       {std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z)}};
+    CollisionBox query = MergeBoxes({from, from}, {to, to});
     const double margin = SearchMargin(*data, query);
     query = Grow(query, margin);
 

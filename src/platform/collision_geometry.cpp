@@ -7,13 +7,7 @@ namespace {
 
 double Length(const VectorD& v) { return std::sqrt(Dot(v, v)); }
 
-CollisionBox Merge(CollisionBox a, const CollisionBox& b) {
-    a.min = {std::min(a.min.x, b.min.x), std::min(a.min.y, b.min.y), std::min(a.min.z, b.min.z)};
-    a.max = {std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y), std::max(a.max.z, b.max.z)};
-    return a;
-}
-
-CollisionBox PointsBox(const VectorD& a, const VectorD& b) { return Merge({a, a}, {b, b}); }
+CollisionBox PointsBox(const VectorD& a, const VectorD& b) { return MergeBoxes({a, a}, {b, b}); }
 
 // The length the tolerance is relative to: the size of the region the shapes
 // span, never below one world unit.
@@ -84,7 +78,12 @@ bool IsDegenerate(const CollisionTriangle& t) {
     return !(Length(TriangleNormal(t)) > 1e-12 * longest);
 }
 
-CollisionBox TriangleBox(const CollisionTriangle& t) { return Merge(PointsBox(t.v[0], t.v[1]), {t.v[2], t.v[2]}); }
+CollisionBox MergeBoxes(const CollisionBox& a, const CollisionBox& b) {
+    return {{std::min(a.min.x, b.min.x), std::min(a.min.y, b.min.y), std::min(a.min.z, b.min.z)},
+            {std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y), std::max(a.max.z, b.max.z)}};
+}
+
+CollisionBox TriangleBox(const CollisionTriangle& t) { return MergeBoxes(PointsBox(t.v[0], t.v[1]), {t.v[2], t.v[2]}); }
 
 bool IsFinite(const VectorD& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -93,7 +92,7 @@ double SegmentHitsTriangle(const CollisionTriangle& t, const VectorD& start, con
     const VectorD normal = TriangleNormal(t);
     const double normalLength = Length(normal);
     const VectorD direction = end - start;
-    const double tolerance = ToleranceFor(Merge(TriangleBox(t), PointsBox(start, end)));
+    const double tolerance = ToleranceFor(MergeBoxes(TriangleBox(t), PointsBox(start, end)));
     const double startDistance = Dot(normal, start - t.v[0]) / normalLength;
     const double endDistance = Dot(normal, end - t.v[0]) / normalLength;
 
@@ -163,7 +162,7 @@ bool TrianglesTouch(const CollisionTriangle& a, const CollisionTriangle& b) {
     // normals of every edge in either plane (these settle coplanar and
     // degenerate triangles). Any axis that separates the shadows proves the
     // triangles apart; none left means they meet.
-    const CollisionBox box = Merge(TriangleBox(a), TriangleBox(b));
+    const CollisionBox box = MergeBoxes(TriangleBox(a), TriangleBox(b));
     const double tolerance = ToleranceFor(box);
     const VectorD size = box.max - box.min;
     const double extent = std::max({size.x, size.y, size.z});

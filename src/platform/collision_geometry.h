@@ -21,6 +21,8 @@ VectorD Cross(const VectorD& a, const VectorD& b);
 VectorD TriangleNormal(const CollisionTriangle& t);
 bool IsDegenerate(const CollisionTriangle& t);
 CollisionBox TriangleBox(const CollisionTriangle& t);
+// The smallest box holding both.
+CollisionBox MergeBoxes(const CollisionBox& a, const CollisionBox& b);
 bool IsFinite(const VectorD& v);
 
 // The smallest t in [0, 1] at which start + t (end - start) lies on the

@@ -33,10 +33,7 @@ void CollisionGrid::Rebuild(const std::vector<CollisionBox>& boxes, const std::v
             empty_ = false;
             continue;
         }
-        bounds_.min = {std::min(bounds_.min.x, boxes[i].min.x), std::min(bounds_.min.y, boxes[i].min.y),
-                       std::min(bounds_.min.z, boxes[i].min.z)};
-        bounds_.max = {std::max(bounds_.max.x, boxes[i].max.x), std::max(bounds_.max.y, boxes[i].max.y),
-                       std::max(bounds_.max.z, boxes[i].max.z)};
+        bounds_ = MergeBoxes(bounds_, boxes[i]);
     }
     seen_.resize(count);
     if (empty_) return;

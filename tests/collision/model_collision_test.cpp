@@ -252,7 +252,8 @@ bool BoxesTouch(int self, const VectorD& selfPosition, int other) {
     bool touch = false;
     for (int i = 0; i < near.hitCount; ++i) {
         const CollisionPolygon p = CollisionResultGetPolygon(near, i);
-        CollisionResult cut = CollideModelWithTriangle(self, kCollisionPart, p.position[0], p.position[1], p.position[2]);
+        CollisionResult cut =
+            CollideModelWithTriangle(self, kCollisionPart, p.position[0], p.position[1], p.position[2]);
         touch = touch || cut.hitCount > 0;
         CollisionResultRelease(cut);
     }
