@@ -167,3 +167,27 @@ TEST_F(KeyConfigTest, BackToTheTitleSavesTheBindings) {
     EXPECT_EQ(ConfigFile(),
               "0 44 45 17 31 30 32 1 2\n0 47 48 20 34 33 35 1 2\n0 50 51 23 37 36 38 1 2\n0 53 43 145 146 39 27 1 2");
 }
+
+TEST_F(KeyConfigTest, PadPlayersBindButtonsButNotTheStick) {
+    Tap(kKeyEnter);  // player 1 to the pad
+    ASSERT_EQ(input->GetDevice(0), Pad);
+    MoveTo(BindingEntry(0, Up));
+    std::int64_t presented = PresentedFrameCount();
+    Capture(nullptr);
+    EXPECT_EQ(PresentedFrameCount() - presented, 2);  // two plain frames: no capture ran
+    EXPECT_EQ(menu->EntryText(BindingEntry(0, Up)), "左スティック");
+
+    Tap(kKeyUp);
+    Tap(kKeyUp);
+    ASSERT_EQ(menu->cursor, BindingEntry(0, Accelerate));
+    PadState pad;
+    pad.buttons[5] = 1;
+    pad.buttons[3] = 1;
+    Capture([&] {
+        SetScriptedKey(kKeyEnter, false);
+        SetScriptedPad(1, pad);
+    });
+    ClearScriptedPad(1);
+    EXPECT_EQ(input->GetBinding(0, Accelerate), 3);
+    EXPECT_EQ(menu->EntryText(BindingEntry(0, Accelerate)), "ボタン4");
+}
