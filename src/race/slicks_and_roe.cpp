@@ -26,7 +26,7 @@ void CCourse::AgeBlackholes() {
 void CCourse::FlyIkuraBalls() {
     for (IkuraBall& ball : ikuraBalls) {
         const bool hasTarget = ball.target >= 0 && ball.target < kSeatCount && cars[ball.target];
-        if (!hasTarget) {
+        if (!hasTarget || ball.frames <= 0) {
             // Its racer left the seat: the ball has nowhere to go.
             ball.frames = -1;
             continue;
