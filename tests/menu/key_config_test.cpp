@@ -93,7 +93,9 @@ TEST_F(KeyConfigTest, SwitchingToThePadRebuildsTheColumnAndSaves) {
 
 TEST_F(KeyConfigTest, AKeyStillHeldWhenTheCaptureBeginsIsTaken) {
     MoveTo(BindingEntry(0, Accelerate));
-    Capture(nullptr);
+    std::string prompt;
+    Capture([&] { prompt = menu->EntryText(menu->cursor); });
+    EXPECT_EQ(prompt, "_");
     EXPECT_EQ(input->GetBinding(0, Accelerate), kKeyEnter);
     EXPECT_EQ(menu->EntryText(BindingEntry(0, Accelerate)), "Enter");
     EXPECT_EQ(sceneState, KeyConfig);

@@ -17,6 +17,24 @@ TEST_F(MenuTest, TitleCursorCyclesAndCancelGoesToQuit) {
     EXPECT_EQ(sceneState, Quit);
 }
 
+TEST_F(MenuTest, TheFrameThatLeavesAPageStillShowsIt) {
+    const auto imagesDrawn = [] {
+        int count = 0;
+        for (const LoggedCall& call : LastFrameCalls())
+            if (call.name == "DrawImageStretched") ++count;
+        return count;
+    };
+    game.Frame();
+    const int titleImages = imagesDrawn();
+    if (titleImages == 0) GTEST_SKIP() << "no images are loaded";
+    game.Hold(kKeyEnter);
+    game.Frame();
+    game.Release(kKeyEnter);
+    EXPECT_EQ(sceneState, CourseSelectSetup);
+    EXPECT_TRUE(menu->entries.empty());
+    EXPECT_EQ(imagesDrawn(), titleImages);
+}
+
 TEST_F(MenuTest, CourseNamePictureAndBestLapChangeTogether) {
     course->courses[0].bestLap = 83456;
     course->courses[2].bestLap = 61000;
