@@ -69,8 +69,7 @@ TEST_F(SeatsTest, SetRacerReplacesTheRacerAtTheStartOfTheCurrentCourse) {
 }
 
 TEST_F(SeatsTest, SetRacerRefusesUnknownSeatsAndTypes) {
-    for (auto [sushi, seat] : {std::pair{Tuna, 4}, {Tuna, -1}, {NoSushi, 4}, {static_cast<SushiType>(4), 0},
-                               {static_cast<SushiType>(-2), 0}}) {
+    for (auto [sushi, seat] : {std::pair<int, int>{Tuna, 4}, {Tuna, -1}, {NoSushi, 4}, {4, 0}, {-2, 0}}) {
         EXPECT_EQ(course->SetRacer(sushi, seat), -1) << sushi << " on " << seat;
     }
     EXPECT_EQ(course->sushiType[0], Tuna);
