@@ -1,0 +1,10 @@
+#pragma once
+// Drives racers round the current course as a player with a pad would: the
+// stick points at the middle of the next gate, the accelerate button is held,
+// and the brake is touched when the gate lies far off the racer's heading.
+// Used by the soak tool, the benchmarks and the whole-race tests.
+
+// Puts the seat's player on a pad and feeds that pad for this frame.
+void SteerSeatWithAutopilot(int seat);
+// Releases the scripted pads again.
+void ReleaseAutopilotPads();
