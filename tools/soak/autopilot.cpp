@@ -38,23 +38,23 @@ VectorD GateMiddle(const CourseData& data, std::size_t gate) {
     return {(g.a.x + g.b.x) / 2.0, 0.0, (g.a.z + g.b.z) / 2.0};
 }
 
-// Looks ahead along the line through the gate middles: the farthest point up
-// to the gate after next that the racer can see; the middle of the last gate
-// passed when it sees none (it was pushed off the line).
+// The middle of the next gate when the racer can see it; otherwise the
+// farthest point it can see on the way there from the gate before, or a
+// visible point of the next gate itself (after a bump off the line).
 VectorD ChooseTarget(const CourseData& data, std::size_t next, double x, double z) {
     const std::size_t count = data.gates.size();
-    const VectorD points[] = {GateMiddle(data, next + count - 1), GateMiddle(data, next), GateMiddle(data, next + 1)};
-    for (int leg = 1; leg >= 0; --leg)
-        for (double t = 1.0; t > 0.0; t -= 0.125) {
-            const VectorD p = points[leg] + (points[leg + 1] - points[leg]) * t;
-            if (InSight(data, x, z, p.x, p.z)) return p;
-        }
-    for (double t : {0.5, 0.3, 0.7, 0.15, 0.85}) {
-        const Gate& g = data.gates[next];
+    const VectorD previous = GateMiddle(data, next + count - 1), middle = GateMiddle(data, next);
+    if (InSight(data, x, z, middle.x, middle.z)) return middle;
+    for (double t = 0.875; t > 0.0; t -= 0.125) {
+        const VectorD p = previous + (middle - previous) * t;
+        if (InSight(data, x, z, p.x, p.z)) return p;
+    }
+    const Gate& g = data.gates[next];
+    for (double t : {0.3, 0.7, 0.15, 0.85}) {
         const VectorD p{g.a.x + (g.b.x - g.a.x) * t, 0.0, g.a.z + (g.b.z - g.a.z) * t};
         if (InSight(data, x, z, p.x, p.z)) return p;
     }
-    return points[0];
+    return middle;
 }
 
 double AngleBetween(double a, double b) {
@@ -78,8 +78,14 @@ void SteerSeatWithAutopilot(int seat) {
         const double targetX = target.x, targetZ = target.z;
         // Screen angles: 0 right, pi/2 down; world +z is up the screen.
         const double angle = std::atan2(-(targetZ - car->position.z), targetX - car->position.x);
-        pad.x = static_cast<int>(std::cos(angle) * 1000);
-        pad.y = static_cast<int>(std::sin(angle) * 1000);
+        if (car->IsFreeSteering()) {
+            pad.x = static_cast<int>(std::cos(angle) * 1000);
+            pad.y = static_cast<int>(std::sin(angle) * 1000);
+        } else {
+            // Like a wheel: right turns clockwise, that is towards a larger heading.
+            const double turn = std::remainder(angle - car->heading, 2 * std::numbers::pi);
+            if (std::abs(turn) > 0.05) pad.x = turn > 0 ? 1000 : -1000;
+        }
         const double speed = std::hypot(car->velocity.x, car->velocity.z);
         const bool sharpTurn = AngleBetween(angle, std::fmod(car->heading, 2 * std::numbers::pi)) > 1.2;
         pad.buttons[input->padButtonBindings[seat][0] & 31] = 0x80;
