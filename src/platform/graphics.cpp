@@ -172,6 +172,10 @@ int SaveScreenshot(const std::string& path) {
     return result == 0 ? 0 : -1;
 }
 
+void FinishFrameForMeasurement() {
+    if (HasGpu() && IsGlRendererRunning()) glFinish();
+}
+
 bool StartRenderer(SDL_Window*, int width, int height) { return StartGlRenderer(width, height); }
 
 void StopRenderer() {

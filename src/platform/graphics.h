@@ -39,3 +39,6 @@ int DrawBillboard(const VectorF& position, float centreX, float centreY, float s
 std::vector<std::uint8_t> ReadBackBuffer(int* width, int* height);
 // Writes the back buffer as a PNG file on the real file system.
 int SaveScreenshot(const std::string& path);
+// Waits until the GPU has finished everything drawn so far (timing the
+// renderer in benchmarks). Does nothing without a GPU.
+void FinishFrameForMeasurement();

@@ -1,0 +1,88 @@
+#include "bench_world.h"
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "app/game.h"
+#include "app/scene_state.h"
+#include "autopilot.h"
+#include "input/input.h"
+#include "platform/call_log.h"
+#include "race/course.h"
+#include "race/item.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path MakeWorkFolder() {
+    const fs::path repo = ZARNETTO_SOURCE_DIR;
+    std::string pattern = (fs::temp_directory_path() / "zarnetto-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    const fs::path root = pattern;
+    fs::create_directories(root / "Data/Config");
+    fs::create_directories(root / "Data/Course");
+    for (const char* folder : {"Graphic", "Model", "Music", "Font"})
+        fs::create_directory_symlink(repo / "Data" / folder, root / "Data" / folder);
+    for (const auto& entry : fs::directory_iterator(repo / "Data/Course"))
+        if (entry.path().extension() == ".scsd")
+            fs::create_symlink(entry.path(), root / "Data/Course" / entry.path().filename());
+    return root;
+}
+
+void SteerAll() {
+    for (int seat = 0; seat < kSeatCount; ++seat) SteerSeatWithAutopilot(seat);
+}
+}  // namespace
+
+BenchWorld::BenchWorld(Backend backend) : work_(MakeWorkFolder()), previous_(fs::current_path()) {
+    fs::current_path(work_);
+    SetBackend(backend);
+    started_ = GameStartup() == 0;
+    // The real game never records its calls; neither do the measurements.
+    SetCallLogging(false);
+}
+
+BenchWorld::~BenchWorld() {
+    ReleaseAutopilotPads();
+    if (started_) GameShutdown();
+    std::error_code error;
+    fs::current_path(previous_, error);
+    fs::remove_all(work_, error);
+}
+
+void BenchWorld::StartRace(int courseIndex, int framesDriven) {
+    courseIndex_ = courseIndex;
+    CCourse* course = CCourse::GetInstance();
+    course->SelectCourse(courseIndex);
+    const int sushi[kSeatCount] = {Tuna, Salmon, Squid, Octopus};
+    for (int seat = 0; seat < kSeatCount; ++seat) course->SetRacer(sushi[seat], seat);
+    sceneState = RaceSetup;
+    for (int frame = 0; frame < 130 + framesDriven && GameShouldContinue(); ++frame) {
+        SteerAll();
+        GameFrame();
+    }
+    TopUpRace();
+}
+
+void BenchWorld::TopUpRace() {
+    CCourse* course = CCourse::GetInstance();
+    if (sceneState != Racing) StartRace(courseIndex_);
+    CItem* items = CItem::GetInstance();
+    for (int kind = 0; items->items.size() < kBenchItems; ++kind) {
+        const std::size_t before = items->items.size();
+        items->SpawnItem(kind % kItemKindCount);
+        if (items->items.size() == before) break;  // a course without item areas
+    }
+    // Slicks and balls where the racers are, so the queries have work to do.
+    for (int n = 0; course->blackholes.size() < kBenchSlicks; ++n) {
+        const Car& car = *course->cars[n % kSeatCount];
+        course->AddBlackhole({car.position.x + 30.0 * (n / kSeatCount), 1.0, car.position.z});
+    }
+    for (int n = 0; course->ikuraBalls.size() < kBenchRoeBalls; ++n) {
+        const Car& car = *course->cars[n % kSeatCount];
+        course->ikuraBalls.push_back({{car.position.x - 80.0, 20.0, car.position.z}, (n + 1) % kSeatCount, 60});
+    }
+    SteerAll();
+    CInput::GetInstance()->Update();
+}
