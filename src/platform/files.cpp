@@ -5,11 +5,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <unistd.h>
 
 namespace {
 bool g_started = false;
+std::function<bool(SaveStage)> g_saveFaultHook;
+
+bool SaveGoesOn(SaveStage stage) { return !g_saveFaultHook || g_saveFaultHook(stage); }
 
 // Every Data/<name>.<extension> archive stands for the directory Data/<name>.
 // Archives are searched after the real directories, so loose files win.
@@ -60,13 +64,25 @@ std::optional<std::vector<std::uint8_t>> ReadMediaFile(const std::string& path) 
     return bytes;
 }
 
+void SetSaveFaultHook(std::function<bool(SaveStage)> hook) { g_saveFaultHook = std::move(hook); }
+
 bool WriteFileAtomically(const std::string& path, const std::string& content) {
+    // Replacing by rename would overwrite a file the player made read-only.
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) return false;
     const std::string temporary = path + ".tmp";
     std::FILE* out = std::fopen(temporary.c_str(), "wb");
     if (!out) return false;
+    // A save cut short leaves its temporary file behind, as a crash would.
+    auto abandon = [&] {
+        std::fclose(out);
+        return false;
+    };
+    if (!SaveGoesOn(SaveStage::TemporaryOpened)) return abandon();
     const bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size() &&
                          std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
+    if (written && !SaveGoesOn(SaveStage::TemporaryWritten)) return abandon();
     const bool closed = std::fclose(out) == 0;
+    if (written && closed && !SaveGoesOn(SaveStage::BeforeReplace)) return false;
     // Only a complete temporary file may replace the player's file.
     if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());

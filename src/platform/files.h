@@ -3,6 +3,7 @@
 // archives enabled, a directory such as Data/Graphic may instead be supplied
 // as the zip archive Data/Graphic.<extension> holding the same files.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,3 +17,14 @@ std::optional<std::vector<std::uint8_t>> ReadMediaFile(const std::string& path);
 // text goes to a temporary file beside it, which then replaces the old one.
 // Returns false when the file could not be written.
 bool WriteFileAtomically(const std::string& path, const std::string& content);
+
+// Points inside WriteFileAtomically where a test may cut a save short, as if
+// the game died there: the temporary file is left as a crash would leave it.
+enum class SaveStage {
+    TemporaryOpened,     // the temporary file exists but is still empty
+    TemporaryWritten,    // the temporary file holds the whole new text
+    BeforeReplace,       // closed and flushed, just before it replaces the old file
+};
+// The hook returns false to stop the save at that stage (the save then
+// reports failure). An empty hook removes it.
+void SetSaveFaultHook(std::function<bool(SaveStage)> hook);
