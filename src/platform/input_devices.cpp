@@ -23,6 +23,8 @@ struct InputState {
     bool started = false;
     bool realKeyboard = false;
     std::array<std::uint8_t, 256> scriptedKeys{};
+    // Keys pressed since the last read: a tap shorter than a frame still counts once.
+    std::array<std::uint8_t, 256> pressedSinceRead{};
     std::array<std::optional<PadState>, 4> scriptedPads;
     std::vector<ConnectedPad> pads;  // in the order they were connected
 };
@@ -121,7 +123,10 @@ void StopInputDevices() {
 void HandleDeviceEvent(const SDL_Event& event) {
     InputState& s = State();
     if (!s.started) return;
-    if (event.type == SDL_JOYDEVICEADDED) {
+    if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+        const int code = ScanCodeFromSdl(event.key.keysym.scancode, event.key.keysym.sym);
+        if (code > 0 && code < 256) s.pressedSinceRead[code] = 1;
+    } else if (event.type == SDL_JOYDEVICEADDED) {
         OpenPad(event.jdevice.which);
     } else if (event.type == SDL_JOYDEVICEREMOVED) {
         const auto gone = std::find_if(s.pads.begin(), s.pads.end(),
@@ -148,6 +153,8 @@ int ReadKeyboardState(std::uint8_t keys[256]) {
         const int code = ScanCodeFromSdl(scancode, SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode)));
         if (code > 0 && code < 256) keys[code] = 1;
     }
+    for (int code = 0; code < 256; ++code) keys[code] |= s.pressedSinceRead[code];
+    s.pressedSinceRead.fill(0);
     return 0;
 }
 

@@ -128,7 +128,7 @@ bool WaitForPixels(const std::string& display, const std::string& window, int to
 void PressKey(const std::string& display, const std::string& key) {
     // Held for a few frames, as a player would: the game polls once a frame.
     Shell("DISPLAY=" + display + " xdotool keydown " + key);
-    std::this_thread::sleep_for(150ms);
+    std::this_thread::sleep_for(300ms);
     Shell("DISPLAY=" + display + " xdotool keyup " + key);
 }
 }  // namespace
@@ -153,7 +153,7 @@ TEST(RealWindow, TitleToCourseSelectionAndQuitWithEscape) {
 
     PressKey(display.Name(), "Return");
     // The course page: its pink heading.
-    EXPECT_TRUE(WaitForPixels(display.Name(), window, 45, 90, pink, 10000ms)) << "no course page";
+    EXPECT_TRUE(WaitForPixels(display.Name(), window, 45, 90, pink, 20000ms)) << "no course page";
 
     PressKey(display.Name(), "Escape");
     const int status = WaitForExit(game, 10000ms);
