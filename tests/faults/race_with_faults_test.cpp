@@ -41,6 +41,7 @@ struct RunRecord {
     bool leftWithDelete = false;
     bool quitWithEscape = false;
     int bestLapAtResults = NoTime;
+    int modelHandles[kSeatCount] = {};
 };
 
 class FaultRun {
@@ -73,6 +74,7 @@ public:
         sceneState = RaceSetup;
         for (int frame = 0; frame < 130 && sceneState != Racing; ++frame) ASSERT_TRUE(Frame());
         ASSERT_EQ(sceneState, Racing);
+        for (int seat = 0; seat < kSeatCount; ++seat) record.modelHandles[seat] = course->cars[seat]->modelHandle;
         for (int frame = 0; frame < kRacingFrames; ++frame) ASSERT_TRUE(Frame()) << frame;
 
         if (course->CurrentCourse().gates.empty()) {
@@ -134,7 +136,11 @@ const FaultCase kFaultCases[] = {
     {"ImageDamaged", [](const Sandbox& s) { ReplaceMediaFile(s, "Data/Graphic/tuna.png", GarbageBytes()); },
      [] { EXPECT_EQ(CComputerGraphic::GetInstance()->images[TunaImage], -1); }},
     {"ModelMissing", [](const Sandbox& s) { RemoveMediaFile(s, "Data/Model/sushi5.mqo"); },
-     [] { EXPECT_EQ(CComputerGraphic::GetInstance()->models[0], -1); }},
+     [] { EXPECT_EQ(CComputerGraphic::GetInstance()->models[0], -1); },
+     [](const Sandbox&, const RunRecord& run) {
+         EXPECT_TRUE(std::all_of(std::begin(run.modelHandles), std::end(run.modelHandles), [](int h) { return h == -1; }))
+             << "the racers drive without a model";
+     }},
     {"ModelDamaged", [](const Sandbox& s) { ReplaceMediaFile(s, "Data/Model/sushi5.mqo", GarbageBytes()); }},
     {"FontMissing", [](const Sandbox& s) { RemoveMediaFile(s, "Data/Font/ume-tmo3.ttf"); }, [] {},
      [](const Sandbox&, const RunRecord&) {}, 1},
@@ -155,6 +161,13 @@ const FaultCase kFaultCases[] = {
          s.WriteFile(kCourseFiles[0], GarbageBytes());
      },
      [] {}, [](const Sandbox&, const RunRecord&) {}, 0, false},
+    {"AllMediaFoldersMissing",
+     [](const Sandbox& s) {
+         for (const char* folder : {"Data/Graphic", "Data/Model", "Data/Music", "Data/Font"}) fs::remove(s.Path(folder));
+     },
+     [] {}, [](const Sandbox&, const RunRecord&) {}, 2},
+    {"CourseFolderMissing", [](const Sandbox& s) { fs::remove_all(s.Path("Data/Course")); }, [] {},
+     [](const Sandbox& s, const RunRecord&) { EXPECT_FALSE(s.Exists("Data/Course")); }, 0, false},
     {"GraphicOnlyAsArchive",
      [](const Sandbox& s) {
          fs::remove(s.Path("Data/Graphic"));
