@@ -17,9 +17,14 @@ CallLog& Log() {
 void SetCallLogging(bool enabled) { Log().enabled = enabled; }
 bool IsCallLogging() { return Log().enabled; }
 
-void LogCall(const char* name, std::vector<double> args, std::string text) {
+void LogCall(const char* name, std::initializer_list<double> args, std::string_view text) {
     if (!Log().enabled) return;
-    Log().current.push_back({name, std::move(args), std::move(text)});
+    Log().current.push_back({name, std::vector<double>(args), std::string(text)});
+}
+
+void LogCall(const char* name, std::vector<double>&& args, std::string_view text) {
+    if (!Log().enabled) return;
+    Log().current.push_back({name, std::move(args), std::string(text)});
 }
 
 const std::vector<LoggedCall>& CurrentFrameCalls() { return Log().current; }

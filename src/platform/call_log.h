@@ -1,7 +1,9 @@
 #pragma once
 // A record of what the game asked the library to draw and play, frame by
 // frame. Tests read it to check the order and arguments of the calls.
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct LoggedCall {
@@ -13,7 +15,9 @@ struct LoggedCall {
 // On by default in the Headless backend, off otherwise.
 void SetCallLogging(bool enabled);
 bool IsCallLogging();
-void LogCall(const char* name, std::vector<double> args, std::string text = {});
+// Cheap when logging is off: nothing is built unless the call is recorded.
+void LogCall(const char* name, std::initializer_list<double> args, std::string_view text = {});
+void LogCall(const char* name, std::vector<double>&& args, std::string_view text = {});
 // Calls made since the last PresentFrame.
 const std::vector<LoggedCall>& CurrentFrameCalls();
 // Calls of the frame that the last PresentFrame completed.

@@ -193,6 +193,25 @@ CollisionPolygon CollideModelWithSegment(int model, int frame, const VectorF& st
     return Record(*data, frame, nearestPolygon, from + (to - from) * nearest);
 }
 
+namespace {
+// Released results hand their polygon lists back, so that the many queries of
+// a race frame reuse a few lists instead of allocating new ones.
+std::vector<std::vector<CollisionPolygon>>& SparePolygonLists() {
+    static std::vector<std::vector<CollisionPolygon>> spare;
+    return spare;
+}
+
+CollisionResult EmptyResult() {
+    CollisionResult result;
+    auto& spare = SparePolygonLists();
+    if (!spare.empty()) {
+        result.polygons = std::move(spare.back());
+        spare.pop_back();
+    }
+    return result;
+}
+}  // namespace
+
 CollisionResult CollideModelWithSphere(int model, int frame, const VectorF& centre, float radius) {
     FrameCollision* data = Find(model, frame);
     const VectorD middle = ToDouble(centre);
@@ -200,7 +219,7 @@ CollisionResult CollideModelWithSphere(int model, int frame, const VectorF& cent
     if (!data || !IsFinite(middle) || !(reach >= 0.0) || !std::isfinite(reach)) return {};
     const CollisionBox around = {middle - VectorD{reach, reach, reach}, middle + VectorD{reach, reach, reach}};
 
-    CollisionResult result;
+    CollisionResult result = EmptyResult();
     data->grid.ForEachNear(Grow(around, SearchMargin(*data, around)), [&](int polygon) {
         VectorD closest;
         if (SphereTouchesTriangle(data->triangles[polygon], middle, reach, &closest))
@@ -220,7 +239,7 @@ CollisionResult CollideModelWithTriangle(int model, int frame, const VectorF& a,
     const CollisionBox box = TriangleBox(query);
     const VectorD centroid = (query.v[0] + query.v[1] + query.v[2]) * (1.0 / 3.0);
 
-    CollisionResult result;
+    CollisionResult result = EmptyResult();
     data->grid.ForEachNear(Grow(box, SearchMargin(*data, box)), [&](int polygon) {
         const CollisionTriangle& triangle = data->triangles[polygon];
         if (TrianglesTouch(triangle, query))
@@ -236,6 +255,12 @@ CollisionPolygon CollisionResultGetPolygon(const CollisionResult& result, int in
 }
 
 int CollisionResultRelease(CollisionResult& result) {
+    constexpr std::size_t kMaxSpareLists = 16;
+    auto& spare = SparePolygonLists();
+    if (result.polygons.capacity() > 0 && spare.size() < kMaxSpareLists) {
+        result.polygons.clear();
+        spare.push_back(std::move(result.polygons));
+    }
     result = {};
     return 0;
 }

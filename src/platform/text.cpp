@@ -136,7 +136,9 @@ int CreateFontToHandle(const std::string& face, int size, int thickness, int typ
 int MeasureTextWidthWithFont(const std::string& text, int length, int font) {
     TTF_Font* face = FontFromHandle(font);
     if (!face) return 0;
-    const std::string measured = text.substr(0, WholeCharacters(text, length));
+    // Measured every frame for centred texts: a kept buffer spares the heap.
+    static std::string measured;
+    measured.assign(text, 0, WholeCharacters(text, length));
     if (measured.empty()) return 0;
     int width = 0;
     if (TTF_SizeUTF8(face, measured.c_str(), &width, nullptr) != 0) return 0;

@@ -23,13 +23,13 @@ VectorD WallNormal(const IntPoint2& a, const IntPoint2& b) {
 }
 
 void ForEachOutlineSegment(const std::vector<IntPoint2>& outline,
-                           const std::function<void(const IntPoint2&, const IntPoint2&)>& visit) {
+                           FunctionRef<void(const IntPoint2&, const IntPoint2&)> visit) {
     const std::size_t n = outline.size();
     for (std::size_t i = 0; i < n; ++i) visit(outline[(i + n - 1) % n], outline[i]);
 }
 
 void ForEachTouchingWallSegment(int model, const std::vector<std::vector<IntPoint2>>& walls,
-                                const std::function<void(const VectorD& normal)>& visit) {
+                                FunctionRef<void(const VectorD& normal)> visit) {
     for (const auto& wall : walls)
         ForEachOutlineSegment(wall, [&](const IntPoint2& a, const IntPoint2& b) {
             if (LineCutsCollisionPart(model, a, b)) visit(WallNormal(a, b));
@@ -37,7 +37,7 @@ void ForEachTouchingWallSegment(int model, const std::vector<std::vector<IntPoin
 }
 
 void ForEachTouchingRacerPolygon(const Car& self,
-                                 const std::function<bool(Car& other, const VectorD& normal)>& visit) {
+                                 FunctionRef<bool(Car& other, const VectorD& normal)> visit) {
     CCourse* course = CCourse::GetInstance();
     if (!course) return;
     for (int seat = 0; seat < kSeatCount; ++seat) {

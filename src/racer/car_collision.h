@@ -2,9 +2,9 @@
 // The racer's collision part and the course shapes it is tested against.
 // Course lines and triangles lie in the plane y = 10, which cuts through the
 // collision part (frame 1 of the racer's model).
-#include <functional>
 #include <vector>
 
+#include "app/function_ref.h"
 #include "platform/math.h"
 #include "race/course_data.h"
 
@@ -21,13 +21,13 @@ VectorD WallNormal(const IntPoint2& a, const IntPoint2& b);
 
 // A closed outline's segments: from the last point to the first, then each point to the next.
 void ForEachOutlineSegment(const std::vector<IntPoint2>& outline,
-                           const std::function<void(const IntPoint2&, const IntPoint2&)>& visit);
+                           FunctionRef<void(const IntPoint2&, const IntPoint2&)> visit);
 // Every wall segment that cuts the model's collision part, in wall and segment order.
 void ForEachTouchingWallSegment(int model, const std::vector<std::vector<IntPoint2>>& walls,
-                                const std::function<void(const VectorD& normal)>& visit);
+                                FunctionRef<void(const VectorD& normal)> visit);
 
 // Every polygon of another racer's collision part that touches this racer's
 // collision part: other seats in order, skipping own and empty seats and
 // racers without a model. visit returns false to stop the search.
 void ForEachTouchingRacerPolygon(const Car& self,
-                                 const std::function<bool(Car& other, const VectorD& normal)>& visit);
+                                 FunctionRef<bool(Car& other, const VectorD& normal)> visit);
