@@ -27,5 +27,6 @@ case $target in
 esac
 seed tests/fixtures/fuzz/"$target"/*
 
-"build-fuzz/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+# Small inputs reach the readers' corners far faster than whole game files.
+"build-fuzz/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix="fuzz-out/$target/crashes/" -print_final_stats=1 2>&1 | tail -25
