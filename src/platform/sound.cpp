@@ -45,6 +45,18 @@ SoundTable& Table() {
     return table;
 }
 
+// The mixer streams one music track at a time; this is the one it has.
+Mix_Music* streamingMusic = nullptr;
+
+bool IsStreamed(const Sound& sound) { return sound.decoded.music != nullptr; }
+
+void HaltStreamOf(const Sound& sound) {
+    if (IsStreamed(sound) && streamingMusic == sound.decoded.music) {
+        Mix_HaltMusic();
+        streamingMusic = nullptr;
+    }
+}
+
 Sound* Find(int handle) {
     auto found = Table().sounds.find(handle);
     return found == Table().sounds.end() ? nullptr : &found->second;
@@ -56,16 +68,23 @@ int MixerVolume(int volume) { return static_cast<int>(std::lround(VolumeToGain(v
 // of the sound on the game's clock.
 bool IsSounding(const Sound& sound, const PlaybackBuffer& buffer) {
     if (!buffer.started) return false;
+    if (IsSoundAudible() && IsStreamed(sound)) return streamingMusic == sound.decoded.music && Mix_PlayingMusic();
     if (IsSoundAudible()) return Mix_Playing(buffer.channel) != 0;
     return buffer.looping || NowMilliseconds() - buffer.startedAtMs < sound.decoded.lengthMs;
 }
 
-void StopBuffer(PlaybackBuffer& buffer) {
-    if (buffer.started && IsSoundAudible()) Mix_HaltChannel(buffer.channel);
+void StopBuffer(const Sound& sound, PlaybackBuffer& buffer) {
+    if (buffer.started && IsSoundAudible()) {
+        if (IsStreamed(sound))
+            HaltStreamOf(sound);
+        else
+            Mix_HaltChannel(buffer.channel);
+    }
     buffer.started = false;
 }
 
 void Release(Sound& sound) {
+    HaltStreamOf(sound);
     for (PlaybackBuffer& buffer : sound.buffers) ReleaseChannel(buffer.channel);
     FreeDecodedSound(sound.decoded);
 }
@@ -101,6 +120,8 @@ int SetSoundVolume(int volume, int handle) {
     sound->volume = std::clamp(volume, 0, kFullVolume);
     if (IsSoundOutputOpen())
         for (const PlaybackBuffer& buffer : sound->buffers) Mix_Volume(buffer.channel, MixerVolume(sound->volume));
+    if (IsSoundOutputOpen() && IsStreamed(*sound) && streamingMusic == sound->decoded.music)
+        Mix_VolumeMusic(MixerVolume(sound->volume));
     return 0;
 }
 
@@ -114,12 +135,21 @@ int PlaySoundHandle(int handle, int playType, int restart) {
     PlaybackBuffer& buffer = sound->buffers[static_cast<std::size_t>(index)];
     if (IsSounding(*sound, buffer)) {
         if (!restart) return 0;
-        StopBuffer(buffer);
+        StopBuffer(*sound, buffer);
     }
     buffer.started = true;
     buffer.looping = playType == PlayLoop;
     buffer.startedAtMs = NowMilliseconds();
-    if (IsSoundAudible()) Mix_PlayChannel(buffer.channel, sound->decoded.chunk, buffer.looping ? -1 : 0);
+    if (IsSoundAudible() && IsStreamed(*sound)) {
+        // A new track takes the stream over from whatever music played.
+        for (PlaybackBuffer& other : sound->buffers)
+            if (&other != &buffer) other.started = false;
+        Mix_VolumeMusic(MixerVolume(sound->volume));
+        Mix_PlayMusic(sound->decoded.music, buffer.looping ? -1 : 1);
+        streamingMusic = sound->decoded.music;
+    } else if (IsSoundAudible()) {
+        Mix_PlayChannel(buffer.channel, sound->decoded.chunk, buffer.looping ? -1 : 0);
+    }
     return 0;
 }
 
@@ -127,7 +157,7 @@ int StopSoundHandle(int handle) {
     LogCall("StopSoundHandle", {static_cast<double>(handle)});
     Sound* sound = Find(handle);
     if (!sound) return -1;
-    for (PlaybackBuffer& buffer : sound->buffers) StopBuffer(buffer);
+    for (PlaybackBuffer& buffer : sound->buffers) StopBuffer(*sound, buffer);
     return 0;
 }
 
@@ -174,5 +204,6 @@ bool StartAudio(bool withDevice) { return OpenSoundOutput(withDevice); }
 void StopAudio() {
     for (auto& [handle, sound] : Table().sounds) Release(sound);
     Table().sounds.clear();
+    streamingMusic = nullptr;
     CloseSoundOutput();
 }

@@ -92,28 +92,53 @@ std::optional<DecodedSound> MeasureTrack(SDL_RWops* stream) {
     const double seconds = Mix_MusicDuration(music);
     Mix_FreeMusic(music);
     if (seconds <= 0) return std::nullopt;
-    return DecodedSound{nullptr, static_cast<int>(seconds * 1000)};
+    DecodedSound measured;
+    measured.lengthMs = static_cast<int>(seconds * 1000);
+    return measured;
+}
+
+// A track to be heard: opened for streaming from a copy of its bytes.
+std::optional<DecodedSound> OpenTrackStream(const std::vector<std::uint8_t>& bytes) {
+    auto kept = std::make_shared<const std::vector<std::uint8_t>>(bytes);
+    SDL_RWops* stream = SDL_RWFromConstMem(kept->data(), static_cast<int>(kept->size()));
+    if (!stream) return std::nullopt;
+    Mix_Music* music = Mix_LoadMUS_RW(stream, 1);
+    if (!music) return std::nullopt;
+    const double seconds = Mix_MusicDuration(music);
+    if (seconds <= 0) {
+        Mix_FreeMusic(music);
+        return std::nullopt;
+    }
+    DecodedSound track;
+    track.music = music;
+    track.musicBytes = std::move(kept);
+    track.lengthMs = static_cast<int>(seconds * 1000);
+    return track;
 }
 }  // namespace
 
 std::optional<DecodedSound> DecodeSound(const std::vector<std::uint8_t>& bytes) {
     if (!State().open || bytes.empty()) return std::nullopt;
+    // Music tracks are never decoded whole: that cost the start seconds.
+    if (State().audible && !LooksLikeWav(bytes)) return OpenTrackStream(bytes);
     SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!stream) return std::nullopt;
-    // Unheard, a music track need not be decoded; whole decoding of the long
-    // tracks would cost every headless start seconds.
-    if (!State().audible && !LooksLikeWav(bytes)) {
+    if (!LooksLikeWav(bytes)) {
         std::optional<DecodedSound> measured = MeasureTrack(stream);
         SDL_RWclose(stream);
         return measured;
     }
     Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 1);
     if (!chunk) return std::nullopt;
-    return DecodedSound{chunk, ChunkLengthMs(*chunk)};
+    DecodedSound decoded;
+    decoded.chunk = chunk;
+    decoded.lengthMs = ChunkLengthMs(*chunk);
+    return decoded;
 }
 
 void FreeDecodedSound(DecodedSound& sound) {
     if (sound.chunk && State().open) Mix_FreeChunk(sound.chunk);
+    if (sound.music && State().open) Mix_FreeMusic(sound.music);
     sound = {};
 }
 

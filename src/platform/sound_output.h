@@ -2,10 +2,12 @@
 // The mixer behind the sound handles: opening it, decoding files into
 // samples, and the mixing channels that the playback buffers own.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 struct Mix_Chunk;
+struct _Mix_Music;
 
 // With a device the game is heard. Without one, or when the device cannot be
 // opened, the mixer runs on SDL's silent "dummy" driver: files are still
@@ -18,7 +20,11 @@ bool IsSoundOutputOpen();
 bool IsSoundAudible();
 
 struct DecodedSound {
-    Mix_Chunk* chunk = nullptr;  // the samples; only kept when they can be heard
+    Mix_Chunk* chunk = nullptr;  // WAV samples; only kept when they can be heard
+    // A heard music track is streamed: decoded bit by bit as it plays, from
+    // the compressed bytes kept here, instead of decoded whole at start-up.
+    _Mix_Music* music = nullptr;
+    std::shared_ptr<const std::vector<std::uint8_t>> musicBytes;
     int lengthMs = 0;
 };
 // WAV or MP3 bytes; nothing when they are no playable sound. The bytes may be
