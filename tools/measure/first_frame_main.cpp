@@ -1,0 +1,23 @@
+// The game as it ships, plus one line on stderr once the first frame (the
+// title page) has been presented: the wall-clock time in nanoseconds, for
+// tools/measure.sh to compare with the moment it started the process.
+#include <chrono>
+#include <cstdio>
+
+#include "app/game.h"
+#include "platform/system.h"
+
+int main() {
+    bool reported = false;
+    // The hook runs at the top of every frame's event pumping, so the second
+    // call comes right after the first PresentFrame.
+    SetMessageHook([&] {
+        if (reported || PresentedFrameCount() < 1) return;
+        reported = true;
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        std::fprintf(stderr, "first-frame-ns %lld\n",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+        std::fflush(stderr);
+    });
+    return RunGame() == 0 ? 0 : 1;
+}
