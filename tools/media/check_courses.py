@@ -216,6 +216,55 @@ def check_static(name, c, course, fail):
                 fail.check(centre_distance(course, p) >= half - 50, "rough ground on the racing line at %s" % (p,))
 
 
+# -- how the game tells that a racer is on rough ground ---------------------
+# The racer's collision part is a box; at the height of the rough ground each
+# of its four side faces is split into two triangles, so the ground plane
+# meets eight half sides of the racer's footprint.  The racer is on the rough
+# ground when one triangle of a zone meets more than four of them.
+ZONE_HEADINGS = (0.0, math.pi / 4, math.pi / 2)
+
+
+def segment_meets_triangle(a, b, tri):
+    if point_in_triangle(a, tri) or point_in_triangle(b, tri):
+        return True
+    for i in range(3):
+        p, q = tri[i - 1], tri[i]
+        d1, d2 = cross(p, q, a), cross(p, q, b)
+        d3, d4 = cross(a, b, p), cross(a, b, q)
+        if d1 * d2 <= 0 and d3 * d4 <= 0 and (d1, d2, d3, d4) != (0, 0, 0, 0):
+            return True
+    return False
+
+
+def point_in_triangle(p, tri):
+    d = [cross(tri[i - 1], tri[i], p) for i in range(3)]
+    return all(v >= 0 for v in d) or all(v <= 0 for v in d)
+
+
+def half_sides(x, z, heading):
+    box = geo.car_box(x, z, heading)
+    out = []
+    for i in range(4):
+        a, b = box[i - 1], box[i]
+        m = ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2)
+        out += [(a, m), (m, b)]
+    return out
+
+
+def half_sides_met(tri, x, z, heading):
+    return sum(segment_meets_triangle(a, b, tri) for a, b in half_sides(x, z, heading))
+
+
+def check_zone_reach(c, fail):
+    """A racer sitting in the middle of any rough triangle must count as on it."""
+    for zone in c["zones"]:
+        for i in range(len(zone) - 2):
+            tri = zone[i:i + 3]
+            cx, cz = sum(p[0] for p in tri) / 3, sum(p[1] for p in tri) / 3
+            met = max(half_sides_met(tri, cx, cz, h) for h in ZONE_HEADINGS)
+            fail.check(met > 4, "rough triangle %s too small to hold a racer (%d of 8 sides)" % (tri, met))
+
+
 def centre_distance(course, p):
     smp = course.samples
     return min(point_segment_distance(p, (smp[i - 1].x, smp[i - 1].z), (smp[i].x, smp[i].z))
@@ -349,6 +398,7 @@ def main():
         c = read_scsd(path)
         fail = Failures(name)
         check_static(name, c, course, fail)
+        check_zone_reach(c, fail)
         laps = drive_lap(c, course, fail)
         # the first lap starts from standstill behind the line
         flying = laps[-1] / 60.0 if laps else 0.0

@@ -210,11 +210,15 @@ class Course:
             side = 1.0 if patch["side"] == "left" else -1.0
             depth = float(patch["depth"])
             taper = float(patch.get("taper", 40))
-            steps = max(2, int(math.ceil((s1 - s0) / 22.0)))
+            # A racer only counts as on rough ground when one triangle of the
+            # strip holds most of its footprint, so a patch may be cut into few
+            # triangles, each longer than a racer.
+            spacing = float(patch.get("spacing", 22))
+            steps = max(2, int(math.ceil((s1 - s0) / spacing)))
             strip, inner, outer = [], [], []
             for k in range(steps + 1):
                 s = s0 + (s1 - s0) * k / steps
-                u = min(s - s0, s1 - s) / taper
+                u = min(s - s0, s1 - s) / taper if taper > 0 else 1.0
                 f = 1.0 if u >= 1 else 0.5 - 0.5 * math.cos(math.pi * max(0.0, u))
                 dd = max(6.0, depth * f)
                 pin = ipt(self.point(s, side * (self.half - dd)))
