@@ -10,6 +10,10 @@ scripts/prepare-data.sh
 generator=(); command -v ninja >/dev/null && generator=(-G Ninja)
 jobs=$(nproc)
 
+# Tests run headless: no sound device, software GL. LeakSanitizer stays off:
+# fontconfig and the dynamically loaded GL drivers keep allocations to exit.
+export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0
+
 run_suite() {  # build-dir extra-cmake-args...
   local dir=$1; shift
   if [ ! -f "$dir/CMakeCache.txt" ]; then
