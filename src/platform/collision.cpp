@@ -207,6 +207,10 @@ CollisionResult EmptyResult() {
     if (!spare.empty()) {
         result.polygons = std::move(spare.back());
         spare.pop_back();
+    } else {
+        // Room for every polygon of a racer's collision part and then some, so
+        // a list never has to grow in the middle of a race.
+        result.polygons.reserve(32);
     }
     return result;
 }

@@ -61,10 +61,15 @@ int CCourse::StartRace() {
 
     if (item) {
         item->items.clear();
+        item->items.reserve(8);
         item->spawnTimer = RandomUpTo(30) + 135;
     }
     blackholes.clear();
     ikuraBalls.clear();
+    // Room for the busiest race up front, so no frame of it waits on the heap:
+    // four soy-sauce trails of twelve slicks, a volley of roe from every seat.
+    blackholes.reserve(64);
+    ikuraBalls.reserve(16);
     return 0;
 }
 

@@ -37,10 +37,10 @@ void PlayEffect(const CMusic* music, int slot) {
 // One ball at every other racer, the directions spread evenly round the
 // launcher by the racers' order, its own direction left out.
 void LaunchRoe(const Car& launcher, CCourse& course) {
-    std::vector<int> racingSeats;
+    int racingSeats[kSeatCount];
+    int count = 0;
     for (int seat = 0; seat < kSeatCount; ++seat)
-        if (course.sushiType[seat] != -1) racingSeats.push_back(seat);
-    const int count = static_cast<int>(racingSeats.size());
+        if (course.sushiType[seat] != -1) racingSeats[count++] = seat;
     for (int b = 0; b < count; ++b) {
         if (racingSeats[b] == launcher.seat) continue;
         const double angle = launcher.heading + b * 2.0 * std::numbers::pi / count;

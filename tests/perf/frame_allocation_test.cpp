@@ -9,6 +9,7 @@
 #include "app/scene_state.h"
 #include "autopilot.h"
 #include "platform/call_log.h"
+#include "platform/random.h"
 #include "race/course.h"
 #include "support/headless_game.h"
 #include "support/sandbox.h"
@@ -18,7 +19,9 @@ bool counting = false;
 long allocations = 0;
 }  // namespace
 
-// Every allocation of this test program passes through here.
+// Every allocation of this test program passes through here. GCC cannot see
+// that these deletes pair with the news below, both on malloc.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     if (counting) ++allocations;
     if (void* memory = std::malloc(size ? size : 1)) return memory;
@@ -46,6 +49,7 @@ class FrameAllocations : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(game.Start());
+        SeedRandom(1);  // the same items, slicks and roe every run
         // The real game records no calls; the record would allocate.
         SetCallLogging(false);
     }
