@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "app/game.h"
 #include "app/scene_state.h"
 #include "autopilot.h"
+#include "media_folder.h"
 #include "input/input.h"
 #include "platform/call_log.h"
 #include "race/course.h"
@@ -16,17 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 fs::path MakeWorkFolder() {
-    const fs::path repo = ZARNETTO_SOURCE_DIR;
-    std::string pattern = (fs::temp_directory_path() / "zarnetto-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    const fs::path root = pattern;
-    fs::create_directories(root / "Data/Config");
-    fs::create_directories(root / "Data/Course");
-    for (const char* folder : {"Graphic", "Model", "Music", "Font"})
-        fs::create_directory_symlink(repo / "Data" / folder, root / "Data" / folder);
-    for (const auto& entry : fs::directory_iterator(repo / "Data/Course"))
-        if (entry.path().extension() == ".scsd")
-            fs::create_symlink(entry.path(), root / "Data/Course" / entry.path().filename());
+    const fs::path root = MakeMediaFolder(ZARNETTO_SOURCE_DIR, "zarnetto-bench");
+    if (root.empty()) std::abort();
     return root;
 }
 

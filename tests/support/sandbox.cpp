@@ -1,9 +1,10 @@
 #include "support/sandbox.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "media_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -11,19 +12,8 @@ fs::path RepoPath(const std::string& relative) { return fs::path(ZARNETTO_SOURCE
 fs::path FixturePath(const std::string& relative) { return fs::path(ZARNETTO_FIXTURE_DIR) / relative; }
 
 Sandbox::Sandbox(bool withMedia) {
-    std::string pattern = (fs::temp_directory_path() / "zarnetto-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a sandbox folder");
-    root_ = pattern;
-    fs::create_directories(root_ / "Data/Config");
-    fs::create_directories(root_ / "Data/Course");
-    if (withMedia) {
-        for (const char* folder : {"Graphic", "Model", "Music", "Font"})
-            if (fs::exists(RepoPath(std::string("Data/") + folder)))
-                fs::create_directory_symlink(RepoPath(std::string("Data/") + folder), root_ / "Data" / folder);
-        for (const auto& entry : fs::directory_iterator(RepoPath("Data/Course")))
-            if (entry.path().extension() == ".scsd")
-                fs::create_symlink(entry.path(), root_ / "Data/Course" / entry.path().filename());
-    }
+    root_ = MakeMediaFolder(ZARNETTO_SOURCE_DIR, "zarnetto-test", withMedia);
+    if (root_.empty()) throw std::runtime_error("cannot make a sandbox folder");
     previous_ = fs::current_path();
     fs::current_path(root_);
 }

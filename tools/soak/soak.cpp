@@ -8,11 +8,11 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include "app/game.h"
 #include "app/scene_state.h"
 #include "autopilot.h"
+#include "media_folder.h"
 #include "input/input_action.h"
 #include "menu/menu.h"
 #include "platform/input_devices.h"
@@ -28,20 +28,6 @@ long ReadStatusKilobytes(const char* field) {
     while (std::getline(status, line))
         if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::string(field).size());
     return 0;
-}
-
-// A folder of its own with the game's media linked in.
-fs::path MakeWorkFolder(const fs::path& repo) {
-    std::string pattern = (fs::temp_directory_path() / "zarnetto-soak-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::exit(2);
-    const fs::path root = pattern;
-    fs::create_directories(root / "Data/Config");
-    fs::create_directories(root / "Data/Course");
-    for (const char* folder : {"Graphic", "Model", "Music", "Font"})
-        fs::create_directory_symlink(repo / "Data" / folder, root / "Data" / folder);
-    for (const auto& entry : fs::directory_iterator(repo / "Data/Course"))
-        if (entry.path().extension() == ".scsd") fs::create_symlink(entry.path(), root / "Data/Course" / entry.path().filename());
-    return root;
 }
 
 struct Player {
@@ -79,7 +65,8 @@ int main(int argc, char** argv) {
     const unsigned seed = argc > 2 ? static_cast<unsigned>(std::atol(argv[2])) : 1;
     const fs::path repo = fs::absolute(fs::path(argv[0])).parent_path().parent_path();
     const fs::path source = fs::exists(repo / "Data/Graphic") ? repo : fs::current_path();
-    const fs::path work = MakeWorkFolder(source);
+    const fs::path work = MakeMediaFolder(source, "zarnetto-soak");
+    if (work.empty()) return 2;
     fs::current_path(work);
 
     SetBackend(Backend::Headless);
