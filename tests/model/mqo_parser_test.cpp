@@ -162,7 +162,7 @@ TEST(MqoParser, DeeplyNestedChunksNeitherRecurseNorHang) {
     std::string text = "Metasequoia Document\nFormat Text Ver 1.0\nScene ";
     text += std::string(200000, '{') + std::string(200000, '}') + "\nEof\n";
     EXPECT_TRUE(ParseMqo(text));
-    text.insert(text.size() - 5, "{");
+    text.insert(text.size() - 5, 1, '{');
     EXPECT_FALSE(ParseMqo(text));
 }
 

@@ -64,10 +64,11 @@ class VirtualDisplay {
 public:
     VirtualDisplay() {
         for (int number = 90 + getpid() % 50; number < 200 && pid_ < 0; ++number) {
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) continue;
-            name_ = ":" + std::to_string(number);
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+            if (std::filesystem::exists(socket)) continue;
+            name_ = std::string(":").append(std::to_string(number));
             pid_ = Spawn({"Xvfb", name_, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {});
-            for (int i = 0; i < 100 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)); ++i)
+            for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
                 std::this_thread::sleep_for(50ms);
         }
     }
