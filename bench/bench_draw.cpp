@@ -1,6 +1,8 @@
 // One frame drawn with the real OpenGL renderer (Mesa's llvmpipe on a machine
-// without a GPU). "Cpu" is the time the game's drawing calls take to return;
-// "Finished" goes on until the renderer has finished the frame.
+// without a GPU). "Calls" is the time the game's drawing calls take to record
+// the frame; "Finished" draws and presents it and waits until the renderer has
+// finished (its CPU column is the game thread's share: recording, sending the
+// frame to the GPU, swapping).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -32,7 +34,11 @@ void DrawMenuFrame() { CMenu::GetInstance()->Draw(); }
 
 // One offscreen game for all the benchmarks: the library starts only once.
 void Prepare(int courseIndex) {
-    if (!world) world = std::make_unique<BenchWorld>(Backend::Offscreen);
+    if (!world) {
+        world = std::make_unique<BenchWorld>(Backend::Offscreen);
+        // Measure real drawing: a repeated frame would otherwise not be drawn at all.
+        SetRepeatedFramesSkipped(false);
+    }
     if (courseIndex >= 0 && courseIndex != raceCourse) {
         world->StartRace(courseIndex);
         raceCourse = courseIndex;
@@ -45,16 +51,12 @@ void Prepare(int courseIndex) {
     }
 }
 
-void BM_DrawRaceCpu(benchmark::State& state) {
+void BM_DrawRaceCalls(benchmark::State& state) {
     Prepare(static_cast<int>(state.range(0)));
     CCourse* course = CCourse::GetInstance();
     for (auto _ : state) {
         ClearScreen(nullptr);
         course->DrawRace();
-        state.PauseTiming();
-        PresentFrame();
-        FinishFrameForMeasurement();
-        state.ResumeTiming();
     }
     state.SetLabel(kCourseFiles[state.range(0)]);
 }
@@ -71,16 +73,12 @@ void BM_DrawRaceFinished(benchmark::State& state) {
     state.SetLabel(kCourseFiles[state.range(0)]);
 }
 
-void BM_DrawTitleCpu(benchmark::State& state) {
+void BM_DrawTitleCalls(benchmark::State& state) {
     Prepare(-1);
     CMenu* menu = CMenu::GetInstance();
     for (auto _ : state) {
         ClearScreen(nullptr);
         menu->Draw();
-        state.PauseTiming();
-        PresentFrame();
-        FinishFrameForMeasurement();
-        state.ResumeTiming();
     }
 }
 
@@ -94,12 +92,27 @@ void BM_DrawTitleFinished(benchmark::State& state) {
         FinishFrameForMeasurement();
     }
 }
+// What an untouched menu costs: the title page again, left undrawn because the
+// screen already shows it.
+void BM_DrawTitleRepeated(benchmark::State& state) {
+    Prepare(-1);
+    CMenu* menu = CMenu::GetInstance();
+    SetRepeatedFramesSkipped(true);
+    for (auto _ : state) {
+        ClearScreen(nullptr);
+        menu->Draw();
+        PresentFrame();
+        FinishFrameForMeasurement();
+    }
+    SetRepeatedFramesSkipped(false);
+}
 }  // namespace
 
-BENCHMARK(BM_DrawRaceCpu)->DenseRange(0, kCourseCount - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawRaceCalls)->DenseRange(0, kCourseCount - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawRaceFinished)->DenseRange(0, kCourseCount - 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DrawTitleCpu)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawTitleCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawTitleFinished)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawTitleRepeated)->Unit(benchmark::kMicrosecond);
 
 // The shared game ends before the program does, while the library can still shut down.
 int main(int argc, char** argv) {

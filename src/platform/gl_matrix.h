@@ -7,6 +7,7 @@
 
 struct Mat4 {
     float m[4][4] = {};
+    bool operator==(const Mat4&) const = default;
 };
 
 Mat4 Mat4Identity();

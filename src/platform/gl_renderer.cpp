@@ -1,5 +1,8 @@
 #include "platform/gl_renderer.h"
 
+#include "platform/gl_programs.h"
+#include "platform/graphics.h"
+
 #include <epoxy/gl.h>
 
 #include <cmath>
@@ -7,124 +10,27 @@
 #include <cstdio>
 
 namespace {
-const char* const kVertexShader = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-uniform mat4 uTransform;
-uniform mat4 uModel;
-out vec3 vNormal;
-out vec2 vUv;
-void main() {
-    gl_Position = uTransform * vec4(aPosition, 1.0);
-    vNormal = mat3(uModel) * aNormal;
-    vUv = aUv;
-}
-)";
-
-// Textures hold premultiplied alpha so that filtering never bleeds the colour
-// of transparent texels into the edges of a picture.
-const char* const kFragmentShader = R"(#version 330 core
-in vec3 vNormal;
-in vec2 vUv;
-uniform sampler2D uTexture;
-uniform bool uTextured;
-uniform bool uTransparent;
-uniform bool uLit;
-uniform vec4 uColour;
-uniform float uOpacity;
-uniform float uAmbient;
-uniform float uDiffuse;
-out vec4 fragColour;
-const vec3 kTowardsLight = normalize(vec3(-0.3, 1.0, 0.45));
-void main() {
-    vec4 texel = uTextured ? texture(uTexture, vUv) : vec4(1.0);
-    vec3 rgb = texel.a > 0.0 ? texel.rgb / texel.a : vec3(0.0);
-    float alpha = uTransparent ? texel.a * uColour.a : 1.0;
-    rgb *= uColour.rgb;
-    if (uLit) {
-        float facing = max(dot(normalize(vNormal), kTowardsLight), 0.0);
-        rgb *= min(uAmbient + uDiffuse * facing, 1.0);
-    }
-    alpha *= uOpacity;
-    if (alpha < 0.002) discard;
-    fragColour = vec4(rgb * alpha, alpha);
-}
-)";
-
-struct Uniforms {
-    GLint transform = -1, model = -1, texture = -1, textured = -1, transparent = -1, lit = -1;
-    GLint colour = -1, opacity = -1, ambient = -1, diffuse = -1;
-};
-
 struct RendererState {
     bool running = false;
     int width = 0, height = 0;
-    GLuint program = 0;
-    Uniforms uniforms;
     GLuint quadArray = 0, quadBuffer = 0;
     float opacity = 1.0f;
     CameraBasis camera;
     Mat4 screen, viewProjection;
+
+    DrawList recording;         // the frame being drawn (kept after it is presented)
+    DrawList shown;             // the frame on the screen
+    bool recordingPresented = false;
+    bool backBufferHoldsRecording = false;
+    bool shownKnown = false;    // false: the screen must be drawn whatever it shows
+    bool skipRepeatedFrames = true;
+    unsigned long long contentVersion = 0, shownContentVersion = 0;
+    long long drawnFrames = 0;
 };
 
 RendererState& State() {
     static RendererState state;
     return state;
-}
-
-GLuint CompileShader(GLenum kind, const char* source) {
-    const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "shader does not compile: %s\n", log);
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-GLuint LinkProgram() {
-    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kVertexShader);
-    const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (!vertex || !fragment) {
-        if (vertex) glDeleteShader(vertex);
-        if (fragment) glDeleteShader(fragment);
-        return 0;
-    }
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
-}
-
-Uniforms FindUniforms(GLuint program) {
-    Uniforms u;
-    u.transform = glGetUniformLocation(program, "uTransform");
-    u.model = glGetUniformLocation(program, "uModel");
-    u.texture = glGetUniformLocation(program, "uTexture");
-    u.textured = glGetUniformLocation(program, "uTextured");
-    u.transparent = glGetUniformLocation(program, "uTransparent");
-    u.lit = glGetUniformLocation(program, "uLit");
-    u.colour = glGetUniformLocation(program, "uColour");
-    u.opacity = glGetUniformLocation(program, "uOpacity");
-    u.ambient = glGetUniformLocation(program, "uAmbient");
-    u.diffuse = glGetUniformLocation(program, "uDiffuse");
-    return u;
 }
 
 void DescribeVertexLayout() {
@@ -139,31 +45,109 @@ void DescribeVertexLayout() {
 
 void SetMatrix(GLint location, const Mat4& matrix) { glUniformMatrix4fv(location, 1, GL_FALSE, &matrix.m[0][0]); }
 
-void ApplyPaint(const Paint& paint) {
-    const RendererState& s = State();
-    const Uniforms& u = s.uniforms;
+// Blending costs a read of every covered pixel; only surfaces that can let
+// something through pay for it.
+bool NeedsBlending(const Paint& paint, float opacity) {
+    if (opacity < 1.0f) return true;
+    if (!paint.transparent) return false;
+    return paint.colour[3] < 1.0f || (paint.texture != 0 && !paint.opaqueTexture);
+}
+
+// The GL state the replay has set so far, so that only changes are sent.
+struct ReplayState {
+    GLuint program = 0, vertexArray = 0, texture = 0;
+    bool blending = true;
+};
+
+void UsePaint(ReplayState& replay, const Paint& paint, float opacity, const Mat4& transform, const Mat4& model) {
+    const GlProgram& program = ProgramFor(paint);
+    if (program.name != replay.program) glUseProgram(replay.program = program.name);
+    const ProgramUniforms& u = program.uniforms;
+    SetMatrix(u.transform, transform);
+    SetMatrix(u.model, model);
     glUniform4fv(u.colour, 1, paint.colour);
-    glUniform1i(u.textured, paint.texture != 0);
-    glUniform1i(u.transparent, paint.transparent);
-    glUniform1i(u.lit, paint.lit);
     glUniform1f(u.ambient, paint.ambient);
     glUniform1f(u.diffuse, paint.diffuse);
-    glUniform1f(u.opacity, s.opacity);
-    if (paint.texture) {
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, paint.texture);
+    glUniform1f(u.opacity, opacity);
+    if (paint.texture && paint.texture != replay.texture) glBindTexture(GL_TEXTURE_2D, replay.texture = paint.texture);
+    const bool blending = NeedsBlending(paint, opacity);
+    if (blending != replay.blending) {
+        if (blending)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
+        replay.blending = blending;
     }
 }
 
-void DrawQuadVertices(const GlVertex (&vertices)[4], const Mat4& transform, const Paint& paint) {
+// Each model's depth is its own: model n of the frame gets the nth slice of
+// the depth range, each nearer than the last, so a model is hidden only by
+// its own surfaces and covers every model drawn before it. Clearing the depth
+// buffer per model would do the same at the cost of a full-screen clear each.
+constexpr int kDepthSlices = 64;
+
+void UseFreshDepth(int slice) {
+    const int inRound = slice % kDepthSlices;
+    if (inRound == 0 && slice > 0) glClear(GL_DEPTH_BUFFER_BIT);
+    const double nearest = 1.0 - static_cast<double>(inRound + 1) / kDepthSlices;
+    glDepthRange(nearest, nearest + 1.0 / kDepthSlices);
+}
+
+// Replays the recorded frame into the back buffer.
+void DrawRecording() {
     RendererState& s = State();
-    SetMatrix(s.uniforms.transform, transform);
-    SetMatrix(s.uniforms.model, Mat4Identity());
-    ApplyPaint(paint);
-    glBindVertexArray(s.quadArray);
+    const DrawList& frame = s.recording;
+    const auto& quads = frame.QuadVertices();
+    ReplayState replay;
+    glEnable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(replay.vertexArray = s.quadArray);
     glBindBuffer(GL_ARRAY_BUFFER, s.quadBuffer);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof vertices, vertices);
-    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    // Fresh storage every frame, so the GPU never waits on the last frame's quads.
+    if (!quads.empty())
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(GlVertex)), quads.data(),
+                     GL_STREAM_DRAW);
+    if (frame.StartsCleared()) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Mat4 modelTransform, modelMatrix;
+    int depthSlice = 0;
+    for (const DrawCommand& command : frame.Commands()) {
+        switch (command.step) {
+            case DrawStep::Quad:
+                UsePaint(replay, command.paint, command.opacity, command.transform, command.model);
+                if (replay.vertexArray != s.quadArray) glBindVertexArray(replay.vertexArray = s.quadArray);
+                glDrawArrays(GL_TRIANGLE_FAN, command.first, command.count);
+                break;
+            case DrawStep::BeginModel:
+                modelTransform = command.transform;
+                modelMatrix = command.model;
+                UseFreshDepth(depthSlice++);
+                glEnable(GL_DEPTH_TEST);
+                break;
+            case DrawStep::Triangles:
+                UsePaint(replay, command.paint, command.opacity, modelTransform, modelMatrix);
+                if (replay.vertexArray != command.vertexArray)
+                    glBindVertexArray(replay.vertexArray = command.vertexArray);
+                glDrawArrays(GL_TRIANGLES, command.first, command.count);
+                break;
+            case DrawStep::EndModel:
+                glDisable(GL_DEPTH_TEST);
+                break;
+        }
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDepthRange(0.0, 1.0);
+    s.backBufferHoldsRecording = true;
+}
+
+// Drawing after a presented frame without clearing paints over it.
+DrawList& Recording() {
+    RendererState& s = State();
+    if (s.recordingPresented) {
+        s.recording.BeginOverPrevious();
+        s.recordingPresented = false;
+    }
+    s.backBufferHoldsRecording = false;
+    return s.recording;
 }
 
 const float kQuadUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -172,9 +156,7 @@ const float kQuadUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 bool StartGlRenderer(int width, int height) {
     RendererState& s = State();
     if (s.running) StopGlRenderer();
-    s.program = LinkProgram();
-    if (!s.program) return false;
-    s.uniforms = FindUniforms(s.program);
+    if (!StartPrograms()) return false;
     s.width = width;
     s.height = height;
     s.opacity = 1.0f;
@@ -187,8 +169,6 @@ bool StartGlRenderer(int width, int height) {
     glBufferData(GL_ARRAY_BUFFER, 4 * sizeof(GlVertex), nullptr, GL_STREAM_DRAW);
     DescribeVertexLayout();
 
-    glUseProgram(s.program);
-    glUniform1i(s.uniforms.texture, 0);
     glViewport(0, 0, width, height);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
@@ -209,7 +189,7 @@ void StopGlRenderer() {
     if (!s.running) return;
     glDeleteBuffers(1, &s.quadBuffer);
     glDeleteVertexArrays(1, &s.quadArray);
-    glDeleteProgram(s.program);
+    StopPrograms();
     s = RendererState{};
 }
 
@@ -218,9 +198,45 @@ int ScreenWidth() { return State().width; }
 int ScreenHeight() { return State().height; }
 
 void ClearGlFrame() {
-    if (!State().running) return;
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    RendererState& s = State();
+    s.recording.BeginCleared();
+    s.recordingPresented = false;
+    s.backBufferHoldsRecording = false;
 }
+
+void FlushGlFrame() {
+    const RendererState& s = State();
+    if (s.running && !s.backBufferHoldsRecording) DrawRecording();
+}
+
+void FinishGlFrame() {
+    const RendererState& s = State();
+    if (!s.running) return;
+    if (!s.recordingPresented) FlushGlFrame();
+    glFinish();
+}
+
+bool PresentGlFrame() {
+    RendererState& s = State();
+    if (!s.running) return false;
+    s.recordingPresented = true;
+    const bool repeatsShown = s.skipRepeatedFrames && s.shownKnown && s.recording.StartsCleared() &&
+                              s.contentVersion == s.shownContentVersion && s.recording == s.shown;
+    if (repeatsShown) return false;
+    if (!s.backBufferHoldsRecording) DrawRecording();
+    s.shown.CopyFrom(s.recording);
+    s.shownContentVersion = s.contentVersion;
+    s.shownKnown = true;
+    // After the swap the back buffer's content is undefined.
+    s.backBufferHoldsRecording = false;
+    ++s.drawnFrames;
+    return true;
+}
+
+void ForgetShownFrame() { State().shownKnown = false; }
+void NoteGpuContentChanged() { ++State().contentVersion; }
+void SetRepeatedFramesSkipped(bool skipped) { State().skipRepeatedFrames = skipped; }
+long long DrawnFrameCount() { return State().drawnFrames; }
 
 void SetDrawOpacity(float opacity) { State().opacity = opacity; }
 
@@ -247,7 +263,7 @@ void DrawScreenQuad(const float (&corners)[4][2], const Paint& paint) {
         vertices[i].uv[0] = kQuadUv[i][0];
         vertices[i].uv[1] = kQuadUv[i][1];
     }
-    DrawQuadVertices(vertices, State().screen, paint);
+    Recording().AddQuad(vertices, State().screen, paint, State().opacity);
 }
 
 void DrawWorldQuad(const VectorF (&corners)[4], const float (&uv)[4][2], const Paint& paint) {
@@ -260,7 +276,7 @@ void DrawWorldQuad(const VectorF (&corners)[4], const float (&uv)[4][2], const P
         vertices[i].uv[0] = uv[i][0];
         vertices[i].uv[1] = uv[i][1];
     }
-    DrawQuadVertices(vertices, State().viewProjection, paint);
+    Recording().AddQuad(vertices, State().viewProjection, paint, State().opacity);
 }
 
 unsigned CreateVertexArray(const GlVertex* vertices, int count, unsigned* buffer) {
@@ -272,6 +288,7 @@ unsigned CreateVertexArray(const GlVertex* vertices, int count, unsigned* buffer
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * static_cast<GLsizeiptr>(sizeof(GlVertex)),
                  vertices, GL_STATIC_DRAW);
     DescribeVertexLayout();
+    NoteGpuContentChanged();
     *buffer = data;
     return array;
 }
@@ -283,17 +300,16 @@ void DeleteVertexArray(unsigned vertexArray, unsigned buffer) {
 }
 
 void BeginModelPass(const Mat4& model) {
-    RendererState& s = State();
-    SetMatrix(s.uniforms.transform, model * s.viewProjection);
-    SetMatrix(s.uniforms.model, model);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
+    if (!State().running) return;
+    Recording().AddModelBegin(model * State().viewProjection, model);
 }
 
 void DrawTriangles(unsigned vertexArray, int first, int count, const Paint& paint) {
-    ApplyPaint(paint);
-    glBindVertexArray(vertexArray);
-    glDrawArrays(GL_TRIANGLES, first, count);
+    if (!State().running) return;
+    Recording().AddTriangles(vertexArray, first, count, paint, State().opacity);
 }
 
-void EndModelPass() { glDisable(GL_DEPTH_TEST); }
+void EndModelPass() {
+    if (!State().running) return;
+    Recording().AddModelEnd();
+}

@@ -1,28 +1,16 @@
 #pragma once
 // The one OpenGL pipeline every drawing goes through. Everything is painted
 // in call order: 2D quads and camera-facing sprites are flat and drawn
-// without the depth buffer; a model clears the depth buffer before it is
-// drawn, so it hides its own far side but never pokes through what is drawn
-// after it (the game draws front-most things last).
+// without the depth buffer; each model gets depth of its own, so it hides its
+// own far side but never pokes through what is drawn after it (the game draws
+// front-most things last).
+//
+// Drawing calls are recorded (draw_list.h) and sent to the GPU when the frame
+// is presented or read back. A presented frame that repeats the one on the
+// screen, with no texture or mesh uploaded since and the window not exposed,
+// is not drawn again.
+#include "platform/draw_list.h"
 #include "platform/gl_matrix.h"
-
-// How a surface is coloured. The colour is straight (not premultiplied) RGBA
-// and tints the texture, if any.
-struct Paint {
-    float colour[4] = {1, 1, 1, 1};
-    unsigned texture = 0;     // 0: no texture
-    bool transparent = true;  // false: the texture's alpha is ignored
-    bool lit = false;
-    float ambient = 1.0f, diffuse = 0.0f;  // light of lit surfaces
-};
-
-// One vertex of every buffer: position, normal, texture coordinates (v = 0 is
-// the top row of the image).
-struct GlVertex {
-    float position[3];
-    float normal[3];
-    float uv[2];
-};
 
 bool StartGlRenderer(int width, int height);
 void StopGlRenderer();
@@ -30,6 +18,22 @@ bool IsGlRendererRunning();
 int ScreenWidth();
 int ScreenHeight();
 void ClearGlFrame();
+
+// Sends what is recorded so far to the GPU unless the back buffer already
+// holds it (before reading the back buffer).
+void FlushGlFrame();
+// Waits until the GPU has finished the frame: the one being drawn, or the one
+// just presented.
+void FinishGlFrame();
+// Ends the frame: true when it was drawn and must be swapped to the screen,
+// false when the screen already shows exactly this frame.
+bool PresentGlFrame();
+// The screen's content is lost or unknown (window exposed, resized): the
+// next frame is drawn whatever it holds.
+void ForgetShownFrame();
+// Textures and meshes call this when they upload, so a frame naming a
+// recycled GL object is never taken for the frame before.
+void NoteGpuContentChanged();
 
 // Multiplies the alpha of all later drawing (1 = opaque).
 void SetDrawOpacity(float opacity);

@@ -4,6 +4,7 @@ struct SDL_Surface;
 
 // Uploads the surface once as an RGBA texture with premultiplied alpha.
 // hardEdges: alpha is cut to fully on or off (plain, not anti-aliased text).
-// 0 when there is no renderer or the surface cannot be converted.
-unsigned UploadTexture(SDL_Surface* surface, bool hardEdges = false);
+// 0 when there is no renderer or the surface cannot be converted. opaque, if
+// given, tells whether every texel is fully opaque (drawn without blending).
+unsigned UploadTexture(SDL_Surface* surface, bool hardEdges = false, bool* opaque = nullptr);
 void DeleteTexture(unsigned texture);

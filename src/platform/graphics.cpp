@@ -30,6 +30,7 @@ Paint ColourPaint(int colour) {
 Paint ImagePaint(const StoredImage& image, int transparent) {
     Paint paint;
     paint.texture = image.texture;
+    paint.opaqueTexture = image.opaque;
     paint.transparent = transparent != 0;
     return paint;
 }
@@ -146,6 +147,7 @@ int DrawBillboard(const VectorF& position, float centreX, float centreY, float s
 std::vector<std::uint8_t> ReadBackBuffer(int* width, int* height) {
     *width = *height = 0;
     if (!HasGpu() || !IsGlRendererRunning()) return {};
+    FlushGlFrame();
     const int w = ScreenWidth(), h = ScreenHeight();
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
     glReadBuffer(GL_BACK);
@@ -173,7 +175,8 @@ int SaveScreenshot(const std::string& path) {
 }
 
 void FinishFrameForMeasurement() {
-    if (HasGpu() && IsGlRendererRunning()) glFinish();
+    if (!HasGpu() || !IsGlRendererRunning()) return;
+    FinishGlFrame();
 }
 
 bool StartRenderer(SDL_Window*, int width, int height) { return StartGlRenderer(width, height); }
@@ -186,7 +189,13 @@ void StopRenderer() {
 
 void RendererClear() { ClearGlFrame(); }
 
-void RendererPresent() { AgeTextTextures(); }
+bool RendererPresent() {
+    const bool drawn = PresentGlFrame();
+    AgeTextTextures();
+    return drawn;
+}
+
+void RendererForgetScreen() { ForgetShownFrame(); }
 
 void ResetCameraToDefault() {
     if (HasGpu()) SetGlCamera({0, 520, 0}, {0, 0, 0}, {0, 0, 1});

@@ -42,3 +42,8 @@ int SaveScreenshot(const std::string& path);
 // Waits until the GPU has finished everything drawn so far (timing the
 // renderer in benchmarks). Does nothing without a GPU.
 void FinishFrameForMeasurement();
+// A presented frame that repeats the one on the screen is normally not drawn
+// again; off, every presented frame is drawn (measuring the drawing itself).
+void SetRepeatedFramesSkipped(bool skipped);
+// Frames actually drawn and swapped since the library started.
+long long DrawnFrameCount();

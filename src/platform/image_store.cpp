@@ -50,7 +50,7 @@ int LoadImageFile(const std::string& path, int flag) {
     slot.image.width = surface->w;
     slot.image.height = surface->h;
     if (HasGpu()) {
-        slot.image.texture = UploadTexture(surface);
+        slot.image.texture = UploadTexture(surface, false, &slot.image.opaque);
         if (slot.image.texture == 0) {
             SDL_FreeSurface(surface);
             return -1;

@@ -23,7 +23,10 @@ bool HasGpu();
 bool StartRenderer(SDL_Window* window, int width, int height);
 void StopRenderer();
 void RendererClear();
-void RendererPresent();
+// True when the frame was drawn and must be swapped to the screen.
+bool RendererPresent();
+// The window's content was lost (exposed, resized): draw the next frame anyway.
+void RendererForgetScreen();
 void ResetCameraToDefault();
 
 // Sound (SDL_mixer). Headless opens no device and keeps the bookkeeping only.

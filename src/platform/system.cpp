@@ -64,6 +64,21 @@ void DestroyWindowAndContext() {
     s.window = nullptr;
 }
 
+// Events after which the window may no longer show the last frame drawn.
+bool WindowContentLost(Uint8 windowEvent) {
+    switch (windowEvent) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void HandleEvent(const SDL_Event& event) {
     SystemState& s = State();
     switch (event.type) {
@@ -74,6 +89,7 @@ void HandleEvent(const SDL_Event& event) {
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) s.focusLost = true;
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) s.focusLost = false;
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) s.closed = true;
+            if (WindowContentLost(event.window.event)) RendererForgetScreen();
             break;
         default:
             HandleDeviceEvent(event);
@@ -192,10 +208,7 @@ int PresentFrame() {
     SystemState& s = State();
     if (!s.running) return -1;
     if (IsCallLogging()) LogCall("PresentFrame", {});
-    if (s.hasGpu) {
-        RendererPresent();
-        SDL_GL_SwapWindow(s.window);
-    }
+    if (s.hasGpu && RendererPresent()) SDL_GL_SwapWindow(s.window);
     EndLoggedFrame();
     ++s.presentedFrames;
     return 0;

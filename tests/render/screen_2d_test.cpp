@@ -49,6 +49,25 @@ TEST_F(Screen2D, TransparentFlagDecidesWhetherImageAlphaShows) {
     EXPECT_FALSE(IsBlue(Pixel(350, 150)));  // painted over
 }
 
+TEST_F(Screen2D, HalfTransparentTexelsMixWithWhatIsBehind) {
+    WriteSolidPng("Data/Graphic/tint.png", 8, 8, {255, 0, 0, 128});
+    const int image = LoadImageFile("Data/Graphic/tint.png");
+    ASSERT_NE(image, -1);
+    DrawRectangle(0, 0, 960, 600, PackColor(0, 0, 255), 1);
+    DrawImageStretched(100, 100, 200, 200, image, 1);
+    SetBlendMode(1, 128);
+    DrawImageStretched(300, 100, 400, 200, image, 1);
+    SetBlendMode(0, 0);
+    DrawImageStretched(500, 100, 600, 200, image, 0);
+    Capture();
+    const Rgba half = Pixel(150, 150), quarter = Pixel(350, 150), solid = Pixel(550, 150);
+    EXPECT_NEAR(half.r, 128, 3);
+    EXPECT_NEAR(half.b, 127, 3);
+    EXPECT_NEAR(quarter.r, 64, 3);
+    EXPECT_NEAR(quarter.b, 191, 3);
+    EXPECT_TRUE(IsRed(solid));
+}
+
 TEST_F(Screen2D, LaterDrawingPaintsOverEarlierInCallOrder) {
     WriteSolidPng("Data/Graphic/ground.png", 800, 600, {0, 255, 0, 255});
     WriteSolidPng("Data/Graphic/chip.png", 20, 20, {255, 255, 255, 255});
