@@ -79,7 +79,7 @@ int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparen
         LogCall("DrawImageStretched", {static_cast<double>(x1), static_cast<double>(y1), static_cast<double>(x2),
                                        static_cast<double>(y2), static_cast<double>(image),
                                        static_cast<double>(transparent)});
-    const StoredImage* stored = FindImage(image);
+    const StoredImage* stored = FindImageForDrawing(image);
     if (!stored) return -1;
     if (HasGpu())
         FillScreenRect(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2),
@@ -118,7 +118,7 @@ int DrawImageFacingCamera(const VectorD& position, int image, int transparent) {
     if (IsCallLogging())
         LogCall("DrawImageFacingCamera", {position.x, position.y, position.z, static_cast<double>(image),
                                           static_cast<double>(transparent)});
-    const StoredImage* stored = FindImage(image);
+    const StoredImage* stored = FindImageForDrawing(image);
     if (!stored) return -1;
     if (HasGpu()) {
         const double halfW = stored->width / 2.0, halfH = stored->height / 2.0;
@@ -133,7 +133,7 @@ int DrawBillboard(const VectorF& position, float centreX, float centreY, float s
         LogCall("DrawBillboard", {position.x, position.y, position.z, centreX, centreY, size, angle,
                                   static_cast<double>(image), static_cast<double>(transparent),
                                   static_cast<double>(reverse)});
-    const StoredImage* stored = FindImage(image);
+    const StoredImage* stored = FindImageForDrawing(image);
     if (!stored || stored->width <= 0) return -1;
     if (HasGpu()) {
         const double width = size, height = static_cast<double>(size) * stored->height / stored->width;

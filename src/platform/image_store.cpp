@@ -1,22 +1,28 @@
-// Images: decoded with SDL_image from the bytes of the media file layer (so
-// archives work), uploaded to the GPU once, kept until deleted.
+// Images: read through the media file layer (so archives work), decoded with
+// SDL_image and uploaded to the GPU once, kept until deleted. A PNG is only
+// checked when it is loaded and decoded when it is first drawn: the game
+// loads every picture at start-up, and most are not on the first screens.
 #include "platform/image_store.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/call_log.h"
 #include "platform/files.h"
 #include "platform/gl_texture.h"
 #include "platform/graphics.h"
+#include "platform/png_check.h"
 #include "platform/subsystems.h"
 
 namespace {
 struct Slot {
     bool alive = false;
     StoredImage image;
+    std::vector<std::uint8_t> encoded;  // a checked PNG not drawn yet
+    bool undrawable = false;            // passed the check but did not decode
 };
 
 // Handles are slot indices; slots are never reused, so a stale handle stays invalid.
@@ -31,33 +37,63 @@ SDL_Surface* DecodeImage(const std::vector<std::uint8_t>& bytes) {
     if (!stream) return nullptr;
     return IMG_Load_RW(stream, 1);
 }
+
+Slot* FindSlot(int image) {
+    auto& slots = Slots();
+    if (image < 0 || image >= static_cast<int>(slots.size()) || !slots[image].alive) return nullptr;
+    return &slots[image];
+}
+
+// Decodes and uploads a picture; false when it cannot be drawn.
+bool Upload(SDL_Surface* surface, StoredImage* image) {
+    image->texture = UploadTexture(surface, false, &image->opaque);
+    return image->texture != 0;
+}
+
+void DecodeOnFirstDraw(Slot& slot) {
+    std::vector<std::uint8_t> bytes;
+    bytes.swap(slot.encoded);
+    SDL_Surface* surface = DecodeImage(bytes);
+    const bool sameSize = surface && surface->w == slot.image.width && surface->h == slot.image.height;
+    if (!sameSize || !Upload(surface, &slot.image)) {
+        std::fprintf(stderr, "a picture does not decode and is left out: %s\n", SDL_GetError());
+        slot.undrawable = true;
+    }
+    if (surface) SDL_FreeSurface(surface);
+}
 }  // namespace
 
 const StoredImage* FindImage(int image) {
-    auto& slots = Slots();
-    if (image < 0 || image >= static_cast<int>(slots.size()) || !slots[image].alive) return nullptr;
-    return &slots[image].image;
+    const Slot* slot = FindSlot(image);
+    return slot ? &slot->image : nullptr;
+}
+
+const StoredImage* FindImageForDrawing(int image) {
+    Slot* slot = FindSlot(image);
+    if (!slot) return nullptr;
+    if (!slot->encoded.empty()) DecodeOnFirstDraw(*slot);
+    return slot->undrawable ? nullptr : &slot->image;
 }
 
 int LoadImageFile(const std::string& path, int flag) {
     if (IsCallLogging()) LogCall("LoadImageFile", {static_cast<double>(flag)}, path);
-    const auto bytes = ReadMediaFile(path);
+    auto bytes = ReadMediaFile(path);
     if (!bytes) return -1;
-    SDL_Surface* surface = DecodeImage(*bytes);
-    if (!surface) return -1;
     Slot slot;
     slot.alive = true;
-    slot.image.width = surface->w;
-    slot.image.height = surface->h;
-    if (HasGpu()) {
-        slot.image.texture = UploadTexture(surface, false, &slot.image.opaque);
-        if (slot.image.texture == 0) {
-            SDL_FreeSurface(surface);
-            return -1;
-        }
+    if (HasPngSignature(*bytes)) {
+        if (!CheckPng(*bytes, &slot.image.width, &slot.image.height)) return -1;
+        if (HasGpu()) slot.encoded = std::move(*bytes);
+    } else {
+        SDL_Surface* surface = DecodeImage(*bytes);
+        if (!surface) return -1;
+        slot.image.width = surface->w;
+        slot.image.height = surface->h;
+        const bool uploaded = !HasGpu() || Upload(surface, &slot.image);
+        SDL_FreeSurface(surface);
+        if (!uploaded) return -1;
     }
-    SDL_FreeSurface(surface);
-    Slots().push_back(slot);
+    Slots().push_back(std::move(slot));
     return static_cast<int>(Slots().size()) - 1;
 }
 

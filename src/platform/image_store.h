@@ -6,5 +6,8 @@ struct StoredImage {
     bool opaque = false;   // no texel lets anything through
 };
 
-// The image of a live handle, or null.
+// The image of a live handle, or null (its size is known at once).
 const StoredImage* FindImage(int image);
+// The same, ready to draw: a picture is decoded and uploaded the first time
+// it is drawn. Null also when the picture turns out not to decode.
+const StoredImage* FindImageForDrawing(int image);

@@ -142,7 +142,8 @@ Paint MaterialPaint(int model, const MeshData& mesh, int material) {
     std::copy(std::begin(surface.colour), std::end(surface.colour), paint.colour);
     paint.ambient = 0.35f + surface.emissive;
     paint.diffuse = surface.diffuse;
-    if (const StoredImage* image = FindImage(ModelTextureImage(model, ModelMaterialTexture(model, material)))) {
+    const int textureImage = ModelTextureImage(model, ModelMaterialTexture(model, material));
+    if (const StoredImage* image = FindImageForDrawing(textureImage)) {
         paint.texture = image->texture;
         paint.opaqueTexture = image->opaque;
     }
