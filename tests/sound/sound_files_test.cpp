@@ -22,6 +22,8 @@ TEST_F(SoundFiles, MissingOrDamagedFilesAreRefused) {
     const std::string tone = ToneWav(200);
     std::string noFormat = tone;
     noFormat.replace(12, 4, "junk");
+    std::string noise("\xff\xfb\x90\x00", 4);  // an MP3 frame header over nothing
+    noise.append(300, '\x55');
     const BadFile cases[] = {
         {"empty.wav", ""},
         {"text.wav", "not a sound at all, just words\n"},
@@ -29,7 +31,7 @@ TEST_F(SoundFiles, MissingOrDamagedFilesAreRefused) {
         {"no-format.wav", noFormat},
         {"text.mp3", std::string(4096, 'x')},
         {"zeros.mp3", std::string(4096, '\0')},
-        {"noise.mp3", std::string("\xff\xfb\x90\x00", 4) + std::string(300, '\x55')},
+        {"noise.mp3", noise},
     };
     for (const BadFile& bad : cases) {
         SCOPED_TRACE(bad.name);
