@@ -3,11 +3,12 @@
 
 #include <SDL_ttf.h>
 
+#include <vector>
+
 namespace {
 
 struct FontEntry {
     TTF_Font* font = nullptr;
-    std::shared_ptr<const std::vector<std::uint8_t>> memory;
     bool antialiased = false;
 };
 
@@ -36,10 +37,10 @@ bool FontIsAntialiased(int font) {
     return entry && entry->antialiased;
 }
 
-int AddFontHandle(TTF_Font* font, std::shared_ptr<const std::vector<std::uint8_t>> memory, bool antialiased) {
+int AddFontHandle(TTF_Font* font, bool antialiased) {
     if (!font) return -1;
     auto& fonts = Fonts();
-    fonts.push_back({font, std::move(memory), antialiased});
+    fonts.push_back({font, antialiased});
     return static_cast<int>(fonts.size() - 1);
 }
 

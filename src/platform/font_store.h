@@ -8,12 +8,7 @@ TTF_Font* FontFromHandle(int font);
 bool FontIsAntialiased(int font);
 
 // ---- For the font handles of text.cpp ----
-#include <cstdint>
-#include <memory>
-#include <vector>
-
-// Takes the font (and the memory it was opened from, if any, which must
-// outlive it). Returns the new handle.
-int AddFontHandle(TTF_Font* font, std::shared_ptr<const std::vector<std::uint8_t>> memory, bool antialiased);
+// Takes the font. Returns the new handle.
+int AddFontHandle(TTF_Font* font, bool antialiased);
 // Closes every font; their handles become invalid.
 void CloseAllFonts();

@@ -1,6 +1,7 @@
-// Private font registration. The file's bytes stay in memory, shared with
-// every font opened from them, so unregistering never pulls data from under
-// an open font.
+// Private font registration: a family name leads to a font file. Fonts are
+// opened from the file and read their glyphs as they need them (the game's
+// Japanese faces are megabytes each); an open font keeps its own handle on
+// the file, so unregistering never pulls data from under it.
 #include "platform/private_fonts.h"
 
 #include <SDL.h>
@@ -11,14 +12,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 namespace {
 
 struct PrivateFont {
-    std::string path;
-    FontBytes bytes;
+    std::string path;      // as registered
+    std::string location;  // absolute
     std::vector<std::string> families;
 };
 
@@ -75,25 +75,7 @@ void AddUnique(std::vector<std::string>& names, std::string name) {
         names.push_back(std::move(name));
 }
 
-std::shared_ptr<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return nullptr;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error) return nullptr;
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>(size);
-    std::ifstream in(path, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(size))) return nullptr;
-    return bytes;
-}
-
-}  // namespace
-
-std::optional<std::vector<std::string>> ReadFontFamilyNames(const std::vector<std::uint8_t>& bytes) {
-    FT_Library library = FreeType();
-    FT_Face face = nullptr;
-    if (!library || bytes.empty() ||
-        FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) != 0)
-        return std::nullopt;
+std::vector<std::string> FamilyNames(FT_Face face) {
     std::vector<std::string> names;
     if (face->family_name) AddUnique(names, face->family_name);
     const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
@@ -106,13 +88,33 @@ std::optional<std::vector<std::string>> ReadFontFamilyNames(const std::vector<st
     FT_Done_Face(face);
     return names;
 }
+}  // namespace
+
+std::optional<std::vector<std::string>> ReadFontFamilyNames(const std::vector<std::uint8_t>& bytes) {
+    FT_Library library = FreeType();
+    FT_Face face = nullptr;
+    if (!library || bytes.empty() ||
+        FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) != 0)
+        return std::nullopt;
+    return FamilyNames(face);
+}
+
+std::optional<std::vector<std::string>> ReadFontFileFamilyNames(const std::string& path) {
+    FT_Library library = FreeType();
+    FT_Face face = nullptr;
+    std::error_code error;
+    if (!library || !std::filesystem::is_regular_file(path, error) || FT_New_Face(library, path.c_str(), 0, &face) != 0)
+        return std::nullopt;
+    return FamilyNames(face);
+}
 
 bool RegisterPrivateFont(const std::string& path) {
-    auto bytes = ReadWholeFile(path);
-    if (!bytes) return false;
-    auto families = ReadFontFamilyNames(*bytes);
+    auto families = ReadFontFileFamilyNames(path);
     if (!families) return false;
-    Registered().push_back({path, std::move(bytes), std::move(*families)});
+    std::error_code error;
+    const std::filesystem::path location = std::filesystem::absolute(path, error);
+    if (error) return false;
+    Registered().push_back({path, location.string(), std::move(*families)});
     return true;
 }
 
@@ -125,10 +127,10 @@ bool UnregisterPrivateFont(const std::string& path) {
     return true;
 }
 
-FontBytes FindPrivateFont(const std::string& family) {
+std::string FindPrivateFont(const std::string& family) {
     const auto& fonts = Registered();
     for (auto font = fonts.rbegin(); font != fonts.rend(); ++font)
         for (const std::string& name : font->families)
-            if (SDL_strcasecmp(name.c_str(), family.c_str()) == 0) return font->bytes;
-    return nullptr;
+            if (SDL_strcasecmp(name.c_str(), family.c_str()) == 0) return font->location;
+    return {};
 }

@@ -7,16 +7,18 @@
 #include <string>
 #include <vector>
 
-using FontBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
-
 // The family names a font file carries: its name table's family and
 // typographic family entries on every platform and language, decoded to UTF-8.
 // Nothing when FreeType cannot open the data as a font.
 std::optional<std::vector<std::string>> ReadFontFamilyNames(const std::vector<std::uint8_t>& bytes);
 
+// The same, read from a font file (only the tables needed, not the glyphs).
+std::optional<std::vector<std::string>> ReadFontFileFamilyNames(const std::string& path);
+
 // False when the file cannot be read or is not a font.
 bool RegisterPrivateFont(const std::string& path);
 // False when the path is not registered. Fonts already opened from it stay usable.
 bool UnregisterPrivateFont(const std::string& path);
-// The data of the most recently registered file carrying that family name.
-FontBytes FindPrivateFont(const std::string& family);
+// The file (absolute path) most recently registered with that family name;
+// empty when none.
+std::string FindPrivateFont(const std::string& family);

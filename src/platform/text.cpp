@@ -25,9 +25,8 @@ constexpr int kBoldThickness = 7;
 // The game's own Japanese face, used when a face cannot be found.
 constexpr const char* kDefaultFaceFile = "Data/Font/ume-tmo3.ttf";
 
-// Where a face's glyphs come from: memory of a registered file, or a file.
+// The font file of a face and the face's index within it.
 struct FontSource {
-    FontBytes memory;
     std::string file;
     long index = 0;
 };
@@ -49,7 +48,7 @@ std::optional<FontSource> MatchSystemFont(FcPattern* request, const char* exactF
     if (familyMatches && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
         int index = 0;
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        source = FontSource{nullptr, reinterpret_cast<const char*>(file), index};
+        source = FontSource{reinterpret_cast<const char*>(file), index};
     }
     FcPatternDestroy(match);
     return source;
@@ -66,7 +65,7 @@ std::optional<FontSource> FindSystemFace(const std::string& face) {
 
 std::optional<FontSource> DefaultFace() {
     std::error_code error;
-    if (std::filesystem::is_regular_file(kDefaultFaceFile, error)) return FontSource{nullptr, kDefaultFaceFile, 0};
+    if (std::filesystem::is_regular_file(kDefaultFaceFile, error)) return FontSource{kDefaultFaceFile, 0};
     FcPattern* japanese = FcPatternCreate();
     FcPatternAddString(japanese, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
     auto source = MatchSystemFont(japanese, nullptr);
@@ -80,17 +79,13 @@ std::optional<FontSource> DefaultFace() {
 
 std::optional<FontSource> ResolveFace(const std::string& face) {
     if (!face.empty()) {
-        if (FontBytes memory = FindPrivateFont(face)) return FontSource{std::move(memory), {}, 0};
+        if (std::string file = FindPrivateFont(face); !file.empty()) return FontSource{std::move(file), 0};
         if (auto system = FindSystemFace(face)) return system;
     }
     return DefaultFace();
 }
 
 TTF_Font* Open(const FontSource& source, int pointSize) {
-    if (source.memory) {
-        SDL_RWops* rw = SDL_RWFromConstMem(source.memory->data(), static_cast<int>(source.memory->size()));
-        return rw ? TTF_OpenFontRW(rw, 1, pointSize) : nullptr;
-    }
     return TTF_OpenFontIndex(source.file.c_str(), pointSize, source.index);
 }
 
@@ -130,7 +125,7 @@ int CreateFontToHandle(const std::string& face, int size, int thickness, int typ
     if (!font) return -1;
     FitLineHeight(font, size);
     if (thickness >= kBoldThickness) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
-    return AddFontHandle(font, source->memory, type == kAntialiasedType);
+    return AddFontHandle(font, type == kAntialiasedType);
 }
 
 int MeasureTextWidthWithFont(const std::string& text, int length, int font) {
