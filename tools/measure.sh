@@ -2,7 +2,9 @@
 # Measures the real game under its own virtual X screen (Mesa's llvmpipe
 # draws every frame on the CPU): over 5 runs, the medians of
 #   - start-up: process start to the first presented title frame,
-#   - peak and current resident memory after 10 s on the title page,
+#   - peak and current resident memory after 10 s on the title page, and the
+#     part of it that is the game's own (anonymous memory: not the shared
+#     libraries' pages, of which Mesa's LLVM alone is over 50 MB),
 #   - CPU use while idle on the title page (10 s window).
 # The game is the Release build with one extra line on stderr at its first
 # frame (target zarnetto_timed, tools/measure/first_frame_main.cpp); it runs
@@ -44,7 +46,7 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 status_kb() { awk -v f="$2:" '$1 == f {print $2}' "/proc/$1/status"; }
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-startups=() peaks=() steadies=() cpus=()
+startups=() peaks=() steadies=() owns=() cpus=()
 for run in $(seq "$runs"); do
   log=$work/run$run.log
   start=$(date +%s%N)
@@ -62,13 +64,15 @@ for run in $(seq "$runs"); do
   cpus+=($(awk -v t=$((after - before)) -v hz="$ticks" 'BEGIN {printf "%.1f", 100 * t / hz / 10}'))
   peaks+=($(( $(status_kb $game_pid VmHWM) / 1024 )))
   steadies+=($(( $(status_kb $game_pid VmRSS) / 1024 )))
+  owns+=($(( $(status_kb $game_pid RssAnon) / 1024 )))
   kill "$game_pid"; wait "$game_pid" 2>/dev/null || true
   game_pid=
-  echo "run $run: first frame ${startups[-1]} ms, peak ${peaks[-1]} MB, resident ${steadies[-1]} MB, idle CPU ${cpus[-1]} %"
+  echo "run $run: first frame ${startups[-1]} ms, peak ${peaks[-1]} MB, resident ${steadies[-1]} MB (own ${owns[-1]} MB), idle CPU ${cpus[-1]} %"
 done
 
 echo "median over $runs runs:"
 echo "  first title frame after process start: $(printf '%s\n' "${startups[@]}" | median) ms"
 echo "  peak resident memory (VmHWM):          $(printf '%s\n' "${peaks[@]}" | median) MB"
 echo "  resident memory at the title (VmRSS):  $(printf '%s\n' "${steadies[@]}" | median) MB"
+echo "  of which the game's own (RssAnon):     $(printf '%s\n' "${owns[@]}" | median) MB"
 echo "  CPU idle at the title (one core):      $(printf '%s\n' "${cpus[@]}" | median) %"

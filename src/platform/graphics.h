@@ -17,6 +17,10 @@ int SetBlendMode(int mode, int opacity);
 // PNG (with alpha) read through the media file layer. Returns a handle or -1.
 int LoadImageFile(const std::string& path, int flag = 0);
 int DeleteImage(int image, int flag = 0);
+// Pictures are decoded when first drawn; this decodes one now instead (before
+// a scene whose first frames would otherwise stutter). -1 for an invalid
+// handle or a picture that does not decode.
+int PrepareImage(int image);
 int GetImageSize(int image, int* width, int* height);
 // Whole image stretched into the screen rectangle; transparent 1 blends by the
 // image's alpha.

@@ -97,6 +97,8 @@ int LoadImageFile(const std::string& path, int flag) {
     return static_cast<int>(Slots().size()) - 1;
 }
 
+int PrepareImage(int image) { return FindImageForDrawing(image) ? 0 : -1; }
+
 int DeleteImage(int image, int flag) {
     if (IsCallLogging()) LogCall("DeleteImage", {static_cast<double>(image), static_cast<double>(flag)});
     if (!FindImage(image)) return -1;

@@ -78,6 +78,7 @@ public:
 
 private:
     void AdvanceBackground();
+    void PrepareBackgrounds();
     void FinishStep();
     void LeaveStep();
     void AgeBlackholes();

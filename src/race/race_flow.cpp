@@ -8,6 +8,7 @@
 #include "media/music.h"
 #include "race/course.h"
 #include "race/item.h"
+#include "platform/graphics.h"
 #include "platform/random.h"
 #include "platform/system.h"
 
@@ -70,7 +71,16 @@ int CCourse::StartRace() {
     // four soy-sauce trails of twelve slicks, a volley of roe from every seat.
     blackholes.reserve(64);
     ikuraBalls.reserve(16);
+    PrepareBackgrounds();
     return 0;
+}
+
+// An animated background shows a new picture every few frames of the
+// countdown; decoding them all now keeps those frames smooth.
+void CCourse::PrepareBackgrounds() {
+    if (courseIndex < 0 || courseIndex >= kCourseCount) return;
+    const CourseData& course = courses[courseIndex];
+    for (std::uint32_t i = 0; i < course.backgroundCount; ++i) PrepareImage(course.backgrounds[i]);
 }
 
 void CCourse::UpdateRace() {

@@ -113,6 +113,9 @@ TEST_F(UndecodablePicture, LoadsButIsLeftOutWhenDrawn) {
     int width = 0, height = 0;
     EXPECT_EQ(GetImageSize(broken, &width, &height), 0);
     EXPECT_EQ(width, 8);
+    EXPECT_EQ(PrepareImage(broken), -1);
+    EXPECT_EQ(PrepareImage(fine), 0);
+    EXPECT_EQ(PrepareImage(-1), -1);
     EXPECT_EQ(DrawImageStretched(0, 0, 100, 100, broken, 1), -1);
     EXPECT_EQ(DrawImageStretched(0, 0, 100, 100, broken, 1), -1);
     EXPECT_EQ(DrawImageStretched(200, 0, 300, 100, fine, 1), 0);
