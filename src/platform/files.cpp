@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <SDL_rwops.h>
 #include <physfs.h>
 
 #include <cstdio>
@@ -45,11 +46,63 @@ void StopMediaFiles() {
     g_started = false;
 }
 
+namespace {
+// Media live below the working directory; PhysicsFS would quietly read "/x"
+// as "x", and refuses ".." itself.
+PHYSFS_File* OpenMediaFile(const std::string& path) {
+    if (!g_started || path.empty() || path.front() == '/') return nullptr;
+    return PHYSFS_openRead(path.c_str());
+}
+
+PHYSFS_File* FileOf(SDL_RWops* stream) { return static_cast<PHYSFS_File*>(stream->hidden.unknown.data1); }
+
+Sint64 StreamSize(SDL_RWops* stream) { return PHYSFS_fileLength(FileOf(stream)); }
+
+Sint64 StreamSeek(SDL_RWops* stream, Sint64 offset, int whence) {
+    PHYSFS_File* file = FileOf(stream);
+    Sint64 base = 0;
+    if (whence == RW_SEEK_CUR) base = PHYSFS_tell(file);
+    if (whence == RW_SEEK_END) base = PHYSFS_fileLength(file);
+    const Sint64 target = base + offset;
+    if (base < 0 || target < 0 || !PHYSFS_seek(file, static_cast<PHYSFS_uint64>(target))) return -1;
+    return target;
+}
+
+size_t StreamRead(SDL_RWops* stream, void* into, size_t size, size_t count) {
+    if (size == 0 || count == 0) return 0;
+    const PHYSFS_sint64 got = PHYSFS_readBytes(FileOf(stream), into, static_cast<PHYSFS_uint64>(size * count));
+    return got <= 0 ? 0 : static_cast<size_t>(got) / size;
+}
+
+size_t StreamWrite(SDL_RWops*, const void*, size_t, size_t) { return 0; }
+
+int StreamClose(SDL_RWops* stream) {
+    PHYSFS_close(FileOf(stream));
+    SDL_FreeRW(stream);
+    return 0;
+}
+}  // namespace
+
+SDL_RWops* OpenMediaStream(const std::string& path) {
+    PHYSFS_File* file = OpenMediaFile(path);
+    if (!file) return nullptr;
+    SDL_RWops* stream = SDL_AllocRW();
+    if (!stream) {
+        PHYSFS_close(file);
+        return nullptr;
+    }
+    stream->size = StreamSize;
+    stream->seek = StreamSeek;
+    stream->read = StreamRead;
+    stream->write = StreamWrite;
+    stream->close = StreamClose;
+    stream->type = SDL_RWOPS_UNKNOWN;
+    stream->hidden.unknown.data1 = file;
+    return stream;
+}
+
 std::optional<std::vector<std::uint8_t>> ReadMediaFile(const std::string& path) {
-    // Media live below the working directory; PhysicsFS would quietly read
-    // "/x" as "x", and refuses ".." itself.
-    if (!g_started || path.empty() || path.front() == '/') return std::nullopt;
-    PHYSFS_File* file = PHYSFS_openRead(path.c_str());
+    PHYSFS_File* file = OpenMediaFile(path);
     if (!file) return std::nullopt;
     std::vector<std::uint8_t> bytes;
     const PHYSFS_sint64 length = PHYSFS_fileLength(file);

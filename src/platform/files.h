@@ -12,6 +12,11 @@ bool StartMediaFiles(bool useArchives, const std::string& archiveExtension);
 void StopMediaFiles();
 // The whole file, or nothing when it cannot be read.
 std::optional<std::vector<std::uint8_t>> ReadMediaFile(const std::string& path);
+// The same file as a stream read as it is needed (music played as it
+// decodes); null where ReadMediaFile would give nothing. Closing it closes
+// the file.
+struct SDL_RWops;
+SDL_RWops* OpenMediaStream(const std::string& path);
 
 // Writes a player's file so that a crash never leaves it half-written: the
 // text goes to a temporary file beside it, which then replaces the old one.

@@ -97,9 +97,7 @@ double VolumeToGain(int volume) {
 
 int LoadSoundFile(const std::string& path, int buffers, int /*unused*/) {
     LogCall("LoadSoundFile", {static_cast<double>(buffers)}, path);
-    const auto bytes = ReadMediaFile(path);
-    if (!bytes) return -1;
-    const std::optional<DecodedSound> decoded = DecodeSound(*bytes);
+    const std::optional<DecodedSound> decoded = DecodeSound(OpenMediaStream(path));
     if (!decoded) return -1;
     Sound sound;
     sound.decoded = *decoded;

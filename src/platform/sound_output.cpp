@@ -79,55 +79,42 @@ int ChunkLengthMs(const Mix_Chunk& chunk) {
     return bytesPerSecond > 0 ? static_cast<int>(chunk.alen * 1000LL / bytesPerSecond) : 0;
 }
 
-// The mixer's own test for WAV data, by its first four bytes.
-bool LooksLikeWav(const std::vector<std::uint8_t>& bytes) {
-    return bytes.size() >= 4 && (std::memcmp(bytes.data(), "RIFF", 4) == 0 || std::memcmp(bytes.data(), "WAVE", 4) == 0);
+// The mixer's own test for WAV data, by the stream's first four bytes.
+bool LooksLikeWav(SDL_RWops* stream) {
+    char magic[4] = {};
+    const Sint64 start = SDL_RWtell(stream);
+    const bool read = SDL_RWread(stream, magic, 1, 4) == 4;
+    SDL_RWseek(stream, start, RW_SEEK_SET);
+    return read && (std::memcmp(magic, "RIFF", 4) == 0 || std::memcmp(magic, "WAVE", 4) == 0);
 }
 
 // Opens a compressed track as the mixer's music reader does, without
 // decoding it all: enough to refuse a broken file and to learn its length.
-std::optional<DecodedSound> MeasureTrack(SDL_RWops* stream) {
-    Mix_Music* music = Mix_LoadMUS_RW(stream, 0);
-    if (!music) return std::nullopt;
-    const double seconds = Mix_MusicDuration(music);
-    Mix_FreeMusic(music);
-    if (seconds <= 0) return std::nullopt;
-    DecodedSound measured;
-    measured.lengthMs = static_cast<int>(seconds * 1000);
-    return measured;
-}
-
-// A track to be heard: opened for streaming from a copy of its bytes.
-std::optional<DecodedSound> OpenTrackStream(const std::vector<std::uint8_t>& bytes) {
-    auto kept = std::make_shared<const std::vector<std::uint8_t>>(bytes);
-    SDL_RWops* stream = SDL_RWFromConstMem(kept->data(), static_cast<int>(kept->size()));
-    if (!stream) return std::nullopt;
+// Heard, the track keeps the stream and plays from it.
+std::optional<DecodedSound> OpenTrack(SDL_RWops* stream, bool keep) {
     Mix_Music* music = Mix_LoadMUS_RW(stream, 1);
     if (!music) return std::nullopt;
     const double seconds = Mix_MusicDuration(music);
-    if (seconds <= 0) {
+    if (seconds <= 0 || !keep) {
         Mix_FreeMusic(music);
-        return std::nullopt;
+        if (seconds <= 0) return std::nullopt;
+        music = nullptr;
     }
     DecodedSound track;
     track.music = music;
-    track.musicBytes = std::move(kept);
     track.lengthMs = static_cast<int>(seconds * 1000);
     return track;
 }
 }  // namespace
 
-std::optional<DecodedSound> DecodeSound(const std::vector<std::uint8_t>& bytes) {
-    if (!State().open || bytes.empty()) return std::nullopt;
-    // Music tracks are never decoded whole: that cost the start seconds.
-    if (State().audible && !LooksLikeWav(bytes)) return OpenTrackStream(bytes);
-    SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+std::optional<DecodedSound> DecodeSound(SDL_RWops* stream) {
     if (!stream) return std::nullopt;
-    if (!LooksLikeWav(bytes)) {
-        std::optional<DecodedSound> measured = MeasureTrack(stream);
+    if (!State().open) {
         SDL_RWclose(stream);
-        return measured;
+        return std::nullopt;
     }
+    // Music tracks are never decoded whole: that cost the start seconds.
+    if (!LooksLikeWav(stream)) return OpenTrack(stream, State().audible);
     Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 1);
     if (!chunk) return std::nullopt;
     DecodedSound decoded;

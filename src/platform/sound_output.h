@@ -19,17 +19,18 @@ bool IsSoundOutputOpen();
 // True when plays reach a real device.
 bool IsSoundAudible();
 
+struct SDL_RWops;
+
 struct DecodedSound {
     Mix_Chunk* chunk = nullptr;  // WAV samples; only kept when they can be heard
-    // A heard music track is streamed: decoded bit by bit as it plays, from
-    // the compressed bytes kept here, instead of decoded whole at start-up.
+    // A heard music track is streamed: read from its file and decoded bit by
+    // bit as it plays, instead of decoded whole at start-up.
     _Mix_Music* music = nullptr;
-    std::shared_ptr<const std::vector<std::uint8_t>> musicBytes;
     int lengthMs = 0;
 };
-// WAV or MP3 bytes; nothing when they are no playable sound. The bytes may be
-// freed afterwards.
-std::optional<DecodedSound> DecodeSound(const std::vector<std::uint8_t>& bytes);
+// A WAV or MP3 file's stream, which this takes over (null gives nothing);
+// nothing when it holds no playable sound.
+std::optional<DecodedSound> DecodeSound(SDL_RWops* stream);
 void FreeDecodedSound(DecodedSound& sound);
 
 // A mixing channel of its own; the mixer grows as needed.
