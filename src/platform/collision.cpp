@@ -34,6 +34,10 @@ struct FrameCollision {
     std::vector<char> usable;  // false for broken or zero-area polygons: they have no surface
     double size = 0.0;         // largest side of the frame's bounding box
     CollisionGrid grid;
+    // What the triangles were placed from: a refresh with the same mesh and
+    // matrix (a racer refreshed again before it moved) has nothing to do.
+    const MeshData* placedMesh = nullptr;
+    MatrixD placedMatrix;
 };
 
 std::map<std::pair<int, int>, FrameCollision>& Frames() {
@@ -89,7 +93,14 @@ bool Place(FrameCollision& data, int model, int frame) {
     const VectorD extent = bounds.max - bounds.min;
     data.size = std::max({extent.x, extent.y, extent.z});
     data.grid.Rebuild(data.boxes, data.usable, data.divisions[0], data.divisions[1], data.divisions[2]);
+    data.placedMesh = mesh;
+    data.placedMatrix = *matrix;
     return true;
+}
+
+bool PlacedAsNow(const FrameCollision& data, int model) {
+    const MatrixD* matrix = ModelMatrix(model);
+    return data.placedMesh && data.placedMesh == ModelMesh(model) && matrix && *matrix == data.placedMatrix;
 }
 
 CollisionPolygon Record(const FrameCollision& data, int frame, int polygon, const VectorD& hitPosition) {
@@ -156,7 +167,7 @@ int SetupModelCollision(int model, int frame, int divX, int divY, int divZ) {
 int RefreshModelCollision(int model, int frame) {
     FrameCollision* data = Find(model, frame);
     if (!data) return -1;
-    if (Place(*data, model, frame)) return 0;
+    if (PlacedAsNow(*data, model) || Place(*data, model, frame)) return 0;
     Frames().erase({model, frame});
     return -1;
 }

@@ -13,6 +13,7 @@ struct VectorF {
 
 struct MatrixD {
     double m[4][4] = {};
+    bool operator==(const MatrixD&) const = default;
 };
 
 VectorD operator+(const VectorD& a, const VectorD& b);

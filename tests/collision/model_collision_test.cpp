@@ -169,6 +169,14 @@ TEST_P(PlacedBox, QueriesSeeThePlacementOfTheLastRefresh) {
     ASSERT_EQ(RefreshModelCollision(model_, kCollisionPart), 0);
     EXPECT_EQ(CountSphere(oldMiddle, 16.0f), 0);
     EXPECT_GT(CountSphere(newMiddle, 16.0f), 2);
+    // Refreshed again without moving, then moved once more: each refresh counts.
+    ASSERT_EQ(RefreshModelCollision(model_, kCollisionPart), 0);
+    EXPECT_GT(CountSphere(newMiddle, 16.0f), 2);
+    const MatrixD movedOn = Placement(2.0, {-500, 0, 800});
+    SetModelMatrix(model_, movedOn);
+    ASSERT_EQ(RefreshModelCollision(model_, kCollisionPart), 0);
+    EXPECT_EQ(CountSphere(newMiddle, 16.0f), 0);
+    EXPECT_GT(CountSphere(ToFloat(TransformPointD({0, 1, 0}, movedOn)), 16.0f), 2);
 }
 
 TEST_P(PlacedBox, AHiddenFrameStillCollides) {
