@@ -114,12 +114,4 @@ BENCHMARK(BM_DrawTitleCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawTitleFinished)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawTitleRepeated)->Unit(benchmark::kMicrosecond);
 
-// The shared game ends before the program does, while the library can still shut down.
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    world.reset();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksSharingWorld(argc, argv, world); }

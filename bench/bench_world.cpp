@@ -1,5 +1,7 @@
 #include "bench_world.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -76,4 +78,13 @@ void BenchWorld::TopUpRace() {
     }
     SteerAll();
     CInput::GetInstance()->Update();
+}
+
+int RunBenchmarksSharingWorld(int argc, char** argv, std::unique_ptr<BenchWorld>& world) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    world.reset();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -2,6 +2,7 @@
 // The game started in a throw-away folder with the repository's media linked
 // in, and a four-racer race driven by the autopilot until it is well under way.
 #include <filesystem>
+#include <memory>
 
 #include "platform/system.h"
 
@@ -30,6 +31,10 @@ private:
     bool started_ = false;
     int courseIndex_ = 0;
 };
+
+// The main of a benchmark program whose benchmarks share one game: the game
+// ends before the program does, while the library can still shut down.
+int RunBenchmarksSharingWorld(int argc, char** argv, std::unique_ptr<BenchWorld>& world);
 
 constexpr int kBenchItems = 7;
 constexpr int kBenchSlicks = 12;

@@ -90,15 +90,6 @@ std::vector<std::string> FamilyNames(FT_Face face) {
 }
 }  // namespace
 
-std::optional<std::vector<std::string>> ReadFontFamilyNames(const std::vector<std::uint8_t>& bytes) {
-    FT_Library library = FreeType();
-    FT_Face face = nullptr;
-    if (!library || bytes.empty() ||
-        FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) != 0)
-        return std::nullopt;
-    return FamilyNames(face);
-}
-
 std::optional<std::vector<std::string>> ReadFontFileFamilyNames(const std::string& path) {
     FT_Library library = FreeType();
     FT_Face face = nullptr;

@@ -1,18 +1,14 @@
 #pragma once
 // Font files registered for this process only, found by every family name
 // their name table carries (localised names included).
-#include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 // The family names a font file carries: its name table's family and
-// typographic family entries on every platform and language, decoded to UTF-8.
-// Nothing when FreeType cannot open the data as a font.
-std::optional<std::vector<std::string>> ReadFontFamilyNames(const std::vector<std::uint8_t>& bytes);
-
-// The same, read from a font file (only the tables needed, not the glyphs).
+// typographic family entries on every platform and language, decoded to UTF-8
+// (only the tables needed are read, not the glyphs). Nothing when FreeType
+// cannot open the file as a font.
 std::optional<std::vector<std::string>> ReadFontFileFamilyNames(const std::string& path);
 
 // False when the file cannot be read or is not a font.

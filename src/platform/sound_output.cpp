@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 constexpr int kFrequency = 44100;

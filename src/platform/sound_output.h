@@ -1,10 +1,7 @@
 #pragma once
 // The mixer behind the sound handles: opening it, decoding files into
 // samples, and the mixing channels that the playback buffers own.
-#include <cstdint>
-#include <memory>
 #include <optional>
-#include <vector>
 
 struct Mix_Chunk;
 struct _Mix_Music;

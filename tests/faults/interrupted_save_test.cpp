@@ -54,6 +54,16 @@ protected:
         EXPECT_EQ(course->courses[2].bestLap, 53456);
     }
 
+    // Starts the game on the player's files and changes a binding and a best
+    // lap, both to be saved.
+    static void StartAndChangeTheRecords(HeadlessGame& game) {
+        ASSERT_TRUE(game.Start());
+        ExpectPlayerFilesLoaded();
+        game.RunFrames(2);
+        CInput::GetInstance()->SetBinding(1, Accelerate, 99);
+        CCourse::GetInstance()->courses[0].bestLap = 1000;
+    }
+
     Sandbox sandbox;
 };
 
@@ -76,12 +86,8 @@ TEST_P(InterruptedSave, KeepsTheOldFileWholeAndTheNextSaveCompletes) {
 TEST_P(InterruptedSave, TheNextStartReadsThePlayersFilesBesideTheStaleTemporaries) {
     {
         HeadlessGame game;
-        ASSERT_TRUE(game.Start());
-        ExpectPlayerFilesLoaded();
-        game.RunFrames(2);
+        ASSERT_NO_FATAL_FAILURE(StartAndChangeTheRecords(game));
         // The key page's save and the shutdown's save of the best laps both die.
-        CInput::GetInstance()->SetBinding(1, Accelerate, 99);
-        CCourse::GetInstance()->courses[0].bestLap = 1000;
         SaveCutShort cut(GetParam());
         CInput::GetInstance()->SaveBindings();
         game.Stop();
@@ -92,11 +98,7 @@ TEST_P(InterruptedSave, TheNextStartReadsThePlayersFilesBesideTheStaleTemporarie
     ASSERT_TRUE(sandbox.Exists(TemporaryOf(kBestLapPath)));
 
     HeadlessGame game;
-    ASSERT_TRUE(game.Start());
-    ExpectPlayerFilesLoaded();
-    game.RunFrames(2);
-    CInput::GetInstance()->SetBinding(1, Accelerate, 99);
-    CCourse::GetInstance()->courses[0].bestLap = 1000;
+    ASSERT_NO_FATAL_FAILURE(StartAndChangeTheRecords(game));
     CInput::GetInstance()->SaveBindings();
     game.Stop();
     std::string newKeyConfig = kPlayerKeyConfig;

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
 
 #include "headless_sound.h"
 #include "platform/sound.h"
@@ -16,21 +14,9 @@ protected:
     StreamedMusic() : HeadlessSound(true) {}
     void SetUp() override {
         HeadlessSound::SetUp();
-        const char* previous = std::getenv("SDL_AUDIODRIVER");
-        savedDriver = previous ? previous : "";
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        StopAudio();
-        StartAudio(true);
+        ReopenAudioOn("dummy");
         ASSERT_TRUE(IsSoundAudible());
     }
-    void TearDown() override {
-        if (savedDriver.empty())
-            unsetenv("SDL_AUDIODRIVER");
-        else
-            setenv("SDL_AUDIODRIVER", savedDriver.c_str(), 1);
-        HeadlessSound::TearDown();
-    }
-    std::string savedDriver;
 };
 
 TEST_F(StreamedMusic, OneTrackAtATimeWithItsLength) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
 
 #include "headless_sound.h"
 #include "platform/sound.h"
@@ -15,22 +13,10 @@ namespace {
 class SoundWithDevice : public HeadlessSound {
 protected:
     void OpenDevice(const char* driver) {
-        const char* previous = std::getenv("SDL_AUDIODRIVER");
-        savedDriver = previous ? previous : "";
-        setenv("SDL_AUDIODRIVER", driver, 1);
-        StopAudio();
-        StartAudio(true);
+        ReopenAudioOn(driver);
         sandbox.WriteFile("Data/Music/tone.wav", ToneWav(5000));
         sound = LoadSoundFile("Data/Music/tone.wav", 3, -1);
     }
-    void TearDown() override {
-        if (savedDriver.empty())
-            unsetenv("SDL_AUDIODRIVER");
-        else
-            setenv("SDL_AUDIODRIVER", savedDriver.c_str(), 1);
-        HeadlessSound::TearDown();
-    }
-    std::string savedDriver;
     int sound = -1;
 };
 

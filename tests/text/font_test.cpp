@@ -35,14 +35,8 @@ protected:
 };
 
 TEST_F(Fonts, TheUmeFileCarriesItsJapaneseAndEnglishNames) {
-    const auto bytes = std::filesystem::file_size(kUmeFile);
-    ASSERT_GT(bytes, 0u);
-    std::vector<std::uint8_t> data(bytes);
-    FILE* file = std::fopen(kUmeFile.c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(std::fread(data.data(), 1, data.size(), file), data.size());
-    std::fclose(file);
-    const auto names = ReadFontFamilyNames(data);
+    ASSERT_GT(std::filesystem::file_size(kUmeFile), 0u);
+    const auto names = ReadFontFileFamilyNames(kUmeFile);
     ASSERT_TRUE(names);
     EXPECT_NE(std::find(names->begin(), names->end(), "梅明朝"), names->end());
     EXPECT_NE(std::find(names->begin(), names->end(), "Ume Mincho"), names->end());
