@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "bench_world.h"
-#include "platform/collision.h"
+#include "platform/collision/collision.h"
 #include "race/course.h"
 #include "racer/car.h"
 #include "racer/car_collision.h"

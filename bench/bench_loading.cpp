@@ -7,8 +7,8 @@
 #include <string>
 
 #include "bench_world.h"
-#include "platform/model.h"
-#include "platform/model_data.h"
+#include "platform/model/model.h"
+#include "platform/model/model_data.h"
 #include "race/course.h"
 #include "race/course_file_reader.h"
 

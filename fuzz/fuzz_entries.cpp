@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "input/key_config_file.h"
-#include "platform/model_data.h"
+#include "platform/model/model_data.h"
 #include "race/best_lap_file.h"
 #include "race/course_file_reader.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/singleton_template.h"
 #include "input/input_action.h"
-#include "platform/input_devices.h"
+#include "platform/devices/input_devices.h"
 
 class CInput : public SingletonTemplate<CInput> {
 public:

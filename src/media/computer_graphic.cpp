@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/graphics.h"
-#include "platform/model.h"
+#include "platform/render/graphics.h"
+#include "platform/model/model.h"
 
 namespace {
 const char* const kImageFiles[kImageSlotCount] = {

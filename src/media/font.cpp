@@ -1,7 +1,7 @@
 #include "media/font.h"
 
 #include "platform/system.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 struct FontRequest {

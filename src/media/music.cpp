@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/sound.h"
+#include "platform/audio/sound.h"
 
 namespace {
 struct SoundFile {

@@ -2,8 +2,8 @@
 
 #include "media/computer_graphic.h"
 #include "media/font.h"
-#include "platform/graphics.h"
-#include "platform/text.h"
+#include "platform/render/graphics.h"
+#include "platform/text/text.h"
 
 const int highlightColor = PackColor(255, 255, 0);
 

@@ -4,7 +4,7 @@
 #include "input/input.h"
 #include "media/computer_graphic.h"
 #include "media/music.h"
-#include "platform/sound.h"
+#include "platform/audio/sound.h"
 #include "race/course.h"
 
 SMenuEntry::SMenuEntry() { handler.fill(&CMenu::NoAction); }

@@ -2,7 +2,7 @@
 #include "app/scene_state.h"
 #include "media/font.h"
 #include "menu/menu.h"
-#include "platform/graphics.h"
+#include "platform/render/graphics.h"
 
 int CMenu::NoAction(int, const std::vector<int>&) { return 0; }
 

@@ -7,7 +7,7 @@
 #include "media/font.h"
 #include "menu/lap_time_text.h"
 #include "menu/menu.h"
-#include "platform/graphics.h"
+#include "platform/render/graphics.h"
 #include "race/course.h"
 
 namespace {

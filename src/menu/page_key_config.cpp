@@ -5,7 +5,7 @@
 #include "media/computer_graphic.h"
 #include "media/font.h"
 #include "menu/menu.h"
-#include "platform/graphics.h"
+#include "platform/render/graphics.h"
 
 namespace {
 constexpr int kBackEntry = 12;

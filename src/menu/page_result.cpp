@@ -9,7 +9,7 @@
 #include "menu/lap_time_text.h"
 #include "menu/menu.h"
 #include "menu/ranking.h"
-#include "platform/graphics.h"
+#include "platform/render/graphics.h"
 #include "race/course.h"
 
 namespace {

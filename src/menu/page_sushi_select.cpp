@@ -6,7 +6,7 @@
 #include "media/computer_graphic.h"
 #include "media/font.h"
 #include "menu/menu.h"
-#include "platform/graphics.h"
+#include "platform/render/graphics.h"
 #include "race/course.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "media/computer_graphic.h"
 #include "media/font.h"
 #include "menu/menu.h"
-#include "platform/graphics.h"
+#include "platform/render/graphics.h"
 
 void CMenu::BuildTitlePage() {
     const int white = PackColor(255, 255, 255);

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "platform/call_log.h"
-#include "platform/files.h"
-#include "platform/input_events.h"
+#include "platform/files/files.h"
+#include "platform/devices/input_events.h"
 #include "platform/subsystems.h"
 
 namespace {

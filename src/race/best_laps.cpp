@@ -2,7 +2,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "race/best_lap_file.h"
 #include "race/course.h"
 

@@ -4,7 +4,7 @@
 #include <numbers>
 #include <string>
 
-#include "platform/graphics.h"
+#include "platform/render/graphics.h"
 #include "race/course.h"
 #include "race/course_file_reader.h"
 

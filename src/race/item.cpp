@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "media/computer_graphic.h"
-#include "platform/graphics.h"
+#include "platform/render/graphics.h"
 #include "platform/random.h"
 #include "race/course.h"
 

@@ -8,7 +8,7 @@
 #include "media/music.h"
 #include "race/course.h"
 #include "race/item.h"
-#include "platform/graphics.h"
+#include "platform/render/graphics.h"
 #include "platform/random.h"
 #include "platform/system.h"
 

@@ -5,8 +5,8 @@
 #include "app/scene_state.h"
 #include "media/computer_graphic.h"
 #include "media/font.h"
-#include "platform/graphics.h"
-#include "platform/text.h"
+#include "platform/render/graphics.h"
+#include "platform/text/text.h"
 #include "race/course.h"
 #include "race/item.h"
 

@@ -1,6 +1,6 @@
 #include "racer/camera.h"
 
-#include "platform/graphics.h"
+#include "platform/render/graphics.h"
 
 int CCamera::Init() {
     // 520 units above the origin, +z towards the top of the screen: the

@@ -3,8 +3,8 @@
 #include "media/computer_graphic.h"
 #include "media/font.h"
 #include "media/music.h"
-#include "platform/collision.h"
-#include "platform/model.h"
+#include "platform/collision/collision.h"
+#include "platform/model/model.h"
 #include "race/item.h"
 #include "racer/car_collision.h"
 

@@ -1,6 +1,6 @@
 #include "racer/car_collision.h"
 
-#include "platform/collision.h"
+#include "platform/collision/collision.h"
 #include "race/course.h"
 #include "racer/car.h"
 

@@ -1,5 +1,5 @@
 // What the racer's collision part touches: walls, gates, other racers, slow ground.
-#include "platform/collision.h"
+#include "platform/collision/collision.h"
 #include "racer/car.h"
 #include "racer/car_collision.h"
 

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "media/font.h"
-#include "platform/graphics.h"
-#include "platform/model.h"
+#include "platform/render/graphics.h"
+#include "platform/model/model.h"
 #include "racer/car.h"
 
 namespace {

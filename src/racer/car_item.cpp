@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "media/music.h"
-#include "platform/collision.h"
+#include "platform/collision/collision.h"
 #include "race/course.h"
 #include "racer/car.h"
 

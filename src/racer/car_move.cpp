@@ -3,7 +3,7 @@
 #include <numbers>
 
 #include "media/music.h"
-#include "platform/sound.h"
+#include "platform/audio/sound.h"
 #include "racer/car.h"
 #include "racer/car_collision.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/collision_geometry.h"
+#include "platform/collision/collision_geometry.h"
 
 namespace {
 

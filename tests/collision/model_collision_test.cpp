@@ -8,10 +8,10 @@
 #include <memory>
 #include <random>
 
-#include "platform/collision.h"
-#include "platform/collision_geometry.h"
-#include "platform/model.h"
-#include "platform/model_registry.h"
+#include "platform/collision/collision.h"
+#include "platform/collision/collision_geometry.h"
+#include "platform/model/model.h"
+#include "platform/model/model_registry.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "input/input.h"
 #include "input/input_action.h"
 #include "input/key_config_file.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "race/course.h"
 #include "support/headless_game.h"
 #include "support/sandbox.h"

@@ -7,7 +7,7 @@
 
 #include "input/input.h"
 #include "input/key_config_file.h"
-#include "platform/input_devices.h"
+#include "platform/devices/input_devices.h"
 #include "platform/system.h"
 #include "support/sandbox.h"
 

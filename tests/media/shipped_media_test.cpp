@@ -5,7 +5,7 @@
 
 #include "media/computer_graphic.h"
 #include "media/music.h"
-#include "platform/model_registry.h"
+#include "platform/model/model_registry.h"
 #include "race/course.h"
 #include "support/headless_game.h"
 #include "support/sandbox.h"

@@ -9,7 +9,7 @@
 #include "media/music.h"
 #include "menu/menu.h"
 #include "platform/call_log.h"
-#include "platform/input_devices.h"
+#include "platform/devices/input_devices.h"
 #include "platform/system.h"
 #include "race/course.h"
 #include "support/headless_game.h"

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "platform/call_log.h"
-#include "platform/graphics.h"
-#include "platform/model.h"
-#include "platform/model_registry.h"
+#include "platform/render/graphics.h"
+#include "platform/model/model.h"
+#include "platform/model/model_registry.h"
 #include "platform/system.h"
 #include "support/sandbox.h"
 

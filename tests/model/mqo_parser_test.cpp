@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/model_data.h"
+#include "platform/model/model_data.h"
 #include "support/sandbox.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/collision.h"
+#include "platform/collision/collision.h"
 #include "race_fixture.h"
 
 namespace {

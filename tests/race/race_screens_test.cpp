@@ -10,7 +10,7 @@
 #include "input/input.h"
 #include "race/course.h"
 #include "race/item.h"
-#include "platform/graphics.h"
+#include "platform/render/graphics.h"
 #include "platform/random.h"
 #include "platform/system.h"
 #include "support/headless_game.h"

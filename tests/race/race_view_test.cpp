@@ -3,8 +3,8 @@
 
 #include "media/computer_graphic.h"
 #include "media/font.h"
-#include "platform/collision.h"
-#include "platform/graphics.h"
+#include "platform/collision/collision.h"
+#include "platform/render/graphics.h"
 #include "race_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "media/music.h"
 #include "platform/call_log.h"
-#include "platform/collision.h"
+#include "platform/collision/collision.h"
 #include "race/course.h"
 #include "support/headless_game.h"
 #include "support/sandbox.h"

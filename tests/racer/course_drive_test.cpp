@@ -9,7 +9,7 @@
 
 #include "app/scene_state.h"
 #include "input/input.h"
-#include "platform/input_devices.h"
+#include "platform/devices/input_devices.h"
 #include "race/course.h"
 #include "support/headless_game.h"
 #include "support/sandbox.h"

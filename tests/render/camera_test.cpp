@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "offscreen_fixture.h"
-#include "platform/graphics.h"
+#include "platform/render/graphics.h"
 #include "platform/system.h"
 
 // The game's overhead camera: one world unit per pixel on the ground around

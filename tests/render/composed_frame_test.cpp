@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "offscreen_fixture.h"
-#include "platform/graphics.h"
-#include "platform/model.h"
+#include "platform/render/graphics.h"
+#include "platform/model/model.h"
 #include "platform/system.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 // Whole frames from the game's own media, the way the menu and the race draw
 // them. Set ZARNETTO_SCREENSHOT_DIR to keep the pictures for a look.

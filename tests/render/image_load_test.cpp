@@ -2,7 +2,7 @@
 
 #include "offscreen_fixture.h"
 #include "platform/call_log.h"
-#include "platform/graphics.h"
+#include "platform/render/graphics.h"
 #include "platform/system.h"
 
 // Images without a GPU: decoded for their size only.

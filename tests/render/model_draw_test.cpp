@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "offscreen_fixture.h"
-#include "platform/graphics.h"
+#include "platform/render/graphics.h"
 #include "platform/system.h"
-#include "platform/model.h"
-#include "platform/model_registry.h"
+#include "platform/model/model.h"
+#include "platform/model/model_registry.h"
 
 namespace {
 // Corners a, b, c, d counter-clockwise seen from outside; uv (0,1) (0,0) (1,0) (1,1).

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/graphics.h"
+#include "platform/render/graphics.h"
 #include "platform/system.h"
 
 void WriteSolidPng(const std::string& path, int width, int height, Rgba colour) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "offscreen_fixture.h"
-#include "platform/graphics.h"
-#include "platform/png_check.h"
+#include "platform/render/graphics.h"
+#include "platform/render/png_check.h"
 
 namespace {
 using Bytes = std::vector<std::uint8_t>;

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "offscreen_fixture.h"
-#include "platform/graphics.h"
+#include "platform/render/graphics.h"
 #include "platform/system.h"
 
 namespace {

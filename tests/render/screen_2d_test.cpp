@@ -3,7 +3,7 @@
 #include "media/computer_graphic.h"
 #include "offscreen_fixture.h"
 #include "platform/call_log.h"
-#include "platform/graphics.h"
+#include "platform/render/graphics.h"
 
 using Screen2D = OffscreenScreen;
 

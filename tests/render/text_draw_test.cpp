@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "offscreen_fixture.h"
-#include "platform/graphics.h"
-#include "platform/text.h"
+#include "platform/render/graphics.h"
+#include "platform/text/text.h"
 
 namespace {
 const char* const kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

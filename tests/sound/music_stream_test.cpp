@@ -2,8 +2,8 @@
 
 
 #include "headless_sound.h"
-#include "platform/sound.h"
-#include "platform/sound_output.h"
+#include "platform/audio/sound.h"
+#include "platform/audio/sound_output.h"
 #include "platform/subsystems.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "headless_sound.h"
-#include "platform/sound.h"
+#include "platform/audio/sound.h"
 #include "platform/subsystems.h"
 #include "tone_wav.h"
 

@@ -4,7 +4,7 @@
 
 #include "headless_sound.h"
 #include "platform/call_log.h"
-#include "platform/sound.h"
+#include "platform/audio/sound.h"
 #include "tone_wav.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/sound.h"
+#include "platform/audio/sound.h"
 
 namespace {
 struct VolumeCase {

@@ -1,7 +1,7 @@
 #include "support/headless_game.h"
 
 #include "app/game.h"
-#include "platform/input_devices.h"
+#include "platform/devices/input_devices.h"
 #include "platform/system.h"
 
 HeadlessGame::HeadlessGame() {

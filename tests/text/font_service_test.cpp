@@ -5,7 +5,7 @@
 
 #include "media/font.h"
 #include "platform/call_log.h"
-#include "platform/font_store.h"
+#include "platform/text/font_store.h"
 #include "support/headless_game.h"
 #include "support/sandbox.h"
 

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/font_store.h"
-#include "platform/private_fonts.h"
+#include "platform/text/font_store.h"
+#include "platform/text/private_fonts.h"
 #include "platform/system.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "support/sandbox.h"
 
 namespace {

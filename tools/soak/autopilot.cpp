@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "input/input.h"
-#include "platform/input_devices.h"
+#include "platform/devices/input_devices.h"
 #include "race/course.h"
 
 namespace {

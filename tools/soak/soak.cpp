@@ -15,7 +15,7 @@
 #include "media_folder.h"
 #include "input/input_action.h"
 #include "menu/menu.h"
-#include "platform/input_devices.h"
+#include "platform/devices/input_devices.h"
 #include "platform/system.h"
 #include "race/course.h"
 

@@ -1,4 +1,4 @@
-#include "platform/input_devices.h"
+#include "platform/devices/input_devices.h"
 
 #include <SDL.h>
 
@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/input_events.h"
-#include "platform/scancode_table.h"
+#include "platform/devices/input_events.h"
+#include "platform/devices/scancode_table.h"
 #include "platform/system.h"
 
 namespace {

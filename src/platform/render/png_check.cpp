@@ -1,4 +1,4 @@
-#include "platform/png_check.h"
+#include "platform/render/png_check.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "platform/scancode_table.h"
+#include "platform/devices/scancode_table.h"
 
 #include <SDL.h>
 

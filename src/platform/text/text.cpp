@@ -1,5 +1,5 @@
 // Fonts: private font files, face lookup and font handles (SDL_ttf).
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/font_store.h"
-#include "platform/private_fonts.h"
+#include "platform/text/font_store.h"
+#include "platform/text/private_fonts.h"
 #include "platform/subsystems.h"
 
 namespace {

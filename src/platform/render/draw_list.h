@@ -6,7 +6,7 @@
 // touches), which is most of the cost of sitting in the menus.
 #include <vector>
 
-#include "platform/gl_matrix.h"
+#include "platform/render/gl_matrix.h"
 
 // How a surface is coloured. The colour is straight (not premultiplied) RGBA
 // and tints the texture, if any.

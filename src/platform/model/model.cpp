@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/call_log.h"
-#include "platform/files.h"
-#include "platform/graphics.h"
-#include "platform/model.h"
-#include "platform/model_registry.h"
+#include "platform/files/files.h"
+#include "platform/render/graphics.h"
+#include "platform/model/model.h"
+#include "platform/model/model_registry.h"
 #include "platform/subsystems.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Text drawing. Each string is rasterised once, in white, into a texture that
 // is tinted by the colour when drawn; strings not drawn for ten seconds are
 // freed so the cache cannot grow without bound.
-#include "platform/text_draw.h"
+#include "platform/text/text_draw.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -12,11 +12,11 @@
 #include <unordered_map>
 
 #include "platform/call_log.h"
-#include "platform/font_store.h"
-#include "platform/gl_renderer.h"
-#include "platform/gl_texture.h"
+#include "platform/text/font_store.h"
+#include "platform/render/gl_renderer.h"
+#include "platform/render/gl_texture.h"
 #include "platform/subsystems.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 const std::int64_t kUnusedFramesBeforeEviction = 600;

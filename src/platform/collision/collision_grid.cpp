@@ -1,4 +1,4 @@
-#include "platform/collision_grid.h"
+#include "platform/collision/collision_grid.h"
 
 #include <algorithm>
 #include <cmath>

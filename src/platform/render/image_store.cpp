@@ -2,7 +2,7 @@
 // SDL_image and uploaded to the GPU once, kept until deleted. A PNG is only
 // checked when it is loaded and decoded when it is first drawn: the game
 // loads every picture at start-up, and most are not on the first screens.
-#include "platform/image_store.h"
+#include "platform/render/image_store.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/call_log.h"
-#include "platform/files.h"
-#include "platform/gl_texture.h"
-#include "platform/graphics.h"
-#include "platform/png_check.h"
+#include "platform/files/files.h"
+#include "platform/render/gl_texture.h"
+#include "platform/render/graphics.h"
+#include "platform/render/png_check.h"
 #include "platform/subsystems.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // (textured or flat, alpha honoured or ignored, lit or not), each built from
 // the same source on first use. Branch-free programs matter on a CPU
 // renderer, which pays for every instruction of every pixel.
-#include "platform/draw_list.h"
+#include "platform/render/draw_list.h"
 
 struct ProgramUniforms {
     int transform = -1, model = -1, colour = -1, opacity = -1, ambient = -1, diffuse = -1;

@@ -1,4 +1,4 @@
-#include "platform/gl_matrix.h"
+#include "platform/render/gl_matrix.h"
 
 #include <cmath>
 

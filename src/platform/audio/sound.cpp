@@ -1,4 +1,4 @@
-#include "platform/sound.h"
+#include "platform/audio/sound.h"
 
 #include <SDL_mixer.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/call_log.h"
-#include "platform/files.h"
-#include "platform/sound_output.h"
+#include "platform/files/files.h"
+#include "platform/audio/sound_output.h"
 #include "platform/subsystems.h"
 #include "platform/system.h"
 

@@ -9,8 +9,8 @@
 // is presented or read back. A presented frame that repeats the one on the
 // screen, with no texture or mesh uploaded since and the window not exposed,
 // is not drawn again.
-#include "platform/draw_list.h"
-#include "platform/gl_matrix.h"
+#include "platform/render/draw_list.h"
+#include "platform/render/gl_matrix.h"
 
 bool StartGlRenderer(int width, int height);
 void StopGlRenderer();

@@ -1,4 +1,4 @@
-#include "platform/draw_list.h"
+#include "platform/render/draw_list.h"
 
 #include <iterator>
 

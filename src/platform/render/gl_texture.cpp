@@ -1,9 +1,9 @@
-#include "platform/gl_texture.h"
+#include "platform/render/gl_texture.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 
-#include "platform/gl_renderer.h"
+#include "platform/render/gl_renderer.h"
 
 namespace {
 void CutAlpha(SDL_Surface* rgba) {

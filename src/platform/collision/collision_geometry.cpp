@@ -1,4 +1,4 @@
-#include "platform/collision_geometry.h"
+#include "platform/collision/collision_geometry.h"
 
 #include <algorithm>
 #include <cmath>

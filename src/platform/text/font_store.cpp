@@ -1,5 +1,5 @@
 // The font handles: each an SDL_ttf font with how it should be drawn.
-#include "platform/font_store.h"
+#include "platform/text/font_store.h"
 
 #include <SDL_ttf.h>
 

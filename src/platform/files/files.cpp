@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <SDL_rwops.h>
 #include <physfs.h>

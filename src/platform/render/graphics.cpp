@@ -1,7 +1,7 @@
 // The drawing operations of the game: 2D pictures and rectangles, the camera
 // and camera-facing pictures in the world. See gl_renderer.h for the order of
 // drawing.
-#include "platform/graphics.h"
+#include "platform/render/graphics.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -11,11 +11,11 @@
 #include <cmath>
 
 #include "platform/call_log.h"
-#include "platform/gl_renderer.h"
-#include "platform/image_store.h"
-#include "platform/model_draw.h"
+#include "platform/render/gl_renderer.h"
+#include "platform/render/image_store.h"
+#include "platform/model/model_draw.h"
 #include "platform/subsystems.h"
-#include "platform/text_draw.h"
+#include "platform/text/text_draw.h"
 
 namespace {
 Paint ColourPaint(int colour) {

@@ -2,7 +2,7 @@
 // What the model store shares with the rest of the library (collision,
 // renderer). Not for game code.
 #include "platform/math.h"
-#include "platform/model_data.h"
+#include "platform/model/model_data.h"
 
 // Registers a model made from a mesh (tests and tools; LoadModelFile uses it
 // too). Returns a handle or -1.

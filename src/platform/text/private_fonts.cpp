@@ -2,7 +2,7 @@
 // opened from the file and read their glyphs as they need them (the game's
 // Japanese faces are megabytes each); an open font keeps its own handle on
 // the file, so unregistering never pulls data from under it.
-#include "platform/private_fonts.h"
+#include "platform/text/private_fonts.h"
 
 #include <SDL.h>
 #include <ft2build.h>

@@ -1,4 +1,4 @@
-#include "platform/sound_output.h"
+#include "platform/audio/sound_output.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -1,7 +1,7 @@
 // Collision data of model frames: the frame's triangles where the model's
 // matrix put them at the last refresh, bucketed in a grid, and the queries
 // the racers make against them.
-#include "platform/collision.h"
+#include "platform/collision/collision.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,9 @@
 #include <map>
 #include <utility>
 
-#include "platform/collision_geometry.h"
-#include "platform/collision_grid.h"
-#include "platform/model_registry.h"
+#include "platform/collision/collision_geometry.h"
+#include "platform/collision/collision_grid.h"
+#include "platform/model/model_registry.h"
 
 namespace {
 

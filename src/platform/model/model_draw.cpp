@@ -1,7 +1,7 @@
 // Drawing of models: each visible frame of the mesh, material by material,
 // lit by a fixed light from above so the shapes read as solid from the
 // overhead camera.
-#include "platform/model_draw.h"
+#include "platform/model/model_draw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/call_log.h"
-#include "platform/gl_renderer.h"
-#include "platform/image_store.h"
-#include "platform/model.h"
-#include "platform/model_registry.h"
+#include "platform/render/gl_renderer.h"
+#include "platform/render/image_store.h"
+#include "platform/model/model.h"
+#include "platform/model/model_registry.h"
 #include "platform/subsystems.h"
 
 namespace {

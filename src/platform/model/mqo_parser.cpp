@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/model_data.h"
+#include "platform/model/model_data.h"
 
 namespace {
 

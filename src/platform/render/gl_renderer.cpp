@@ -1,7 +1,7 @@
-#include "platform/gl_renderer.h"
+#include "platform/render/gl_renderer.h"
 
-#include "platform/gl_programs.h"
-#include "platform/graphics.h"
+#include "platform/render/gl_programs.h"
+#include "platform/render/graphics.h"
 
 #include <epoxy/gl.h>
 

@@ -1,4 +1,4 @@
-#include "platform/gl_programs.h"
+#include "platform/render/gl_programs.h"
 
 #include <epoxy/gl.h>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/collision_geometry.h"
+#include "platform/collision/collision_geometry.h"
 
 class CollisionGrid {
 public:
