@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "input/key_config_file.h"
+#include "platform/files/files.h"
 
 namespace {
 constexpr int kStickThreshold = 200;
@@ -62,7 +63,7 @@ void CInput::UpdatePadPlayer(int p) {
 }
 
 int CInput::LoadBindings() {
-    const std::optional<BindingTable> table = ReadKeyConfig(kKeyConfigPath);
+    const std::optional<BindingTable> table = ReadKeyConfig(PlayerFilePath(kKeyConfigPath));
     if (!table) {
         ResetBindings();
         SaveBindings();
@@ -85,7 +86,7 @@ int CInput::SaveBindings() {
         for (int a = 0; a < kActionCount; ++a) table[p].keys[a] = keyBindings[p][a];
         table[p].padButtons = {padButtonBindings[p][0], padButtonBindings[p][1]};
     }
-    WriteKeyConfig(kKeyConfigPath, table);
+    WriteKeyConfig(PlayerFilePath(kKeyConfigPath), table);
     return 0;
 }
 
@@ -147,6 +148,15 @@ bool CInput::IsDirectionActive(int player) const {
 }
 
 double CInput::DirectionAngle(int player) const { return ValidPlayer(player) ? directionAngles[player] : -1.0; }
+
+SeatControls CInput::SeatControlsOf(int player) const {
+    SeatControls controls;
+    if (!ValidPlayer(player)) return controls;
+    for (int action = 0; action < kActionCount; ++action) controls.holdFrames[action] = holdFrames[player][action];
+    controls.directionActive = IsDirectionActive(player);
+    controls.directionAngle = directionAngles[player];
+    return controls;
+}
 
 bool CInput::IsKeyDown(int scanCode) const { return scanCode >= 0 && scanCode < 256 && keyState[scanCode] == 1; }
 

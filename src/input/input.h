@@ -5,6 +5,7 @@
 
 #include "app/singleton_template.h"
 #include "input/input_action.h"
+#include "input/seat_controls.h"
 #include "platform/devices/input_devices.h"
 
 class CInput : public SingletonTemplate<CInput> {
@@ -27,6 +28,8 @@ public:
     double DirectionAngle(int player) const;
     bool IsKeyDown(int scanCode) const;
     bool IsPadButtonDown(int player, int button) const;
+    // A player's controls as a racer reads them this frame.
+    SeatControls SeatControlsOf(int player) const;
 
     std::uint8_t keyState[256] = {};
     PadState padStates[kPlayerCount] = {};

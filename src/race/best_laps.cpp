@@ -7,7 +7,7 @@
 #include "race/course.h"
 
 int CCourse::LoadBestLaps() {
-    std::ifstream file(kBestLapPath);
+    std::ifstream file(PlayerFilePath(kBestLapPath));
     if (!file) return ResetBestLaps();
     // Records the file does not supply keep what they held.
     int records[kCourseCount];
@@ -21,7 +21,7 @@ int CCourse::SaveBestLaps() {
     std::string text;
     for (const CourseData& course : courses) text += std::to_string(course.bestLap) + "\n";
     // Through a temporary file, so a crash mid-write never leaves a cut-off record file.
-    WriteFileAtomically(kBestLapPath, text);
+    WriteFileAtomically(PlayerFilePath(kBestLapPath), text);
     return 0;
 }
 

@@ -50,8 +50,9 @@ int CCourse::SetRacer(int sushi, int seat) {
     if (sushi < 0 || sushi >= kSushiTypeCount || !handling[sushi]) return -1;
     if (courseIndex < 0 || courseIndex >= kCourseCount) return -1;
     const CourseData& course = courses[courseIndex];
-    std::unique_ptr<Car> racer =
+    std::unique_ptr<ControllableCar> racer =
         MakeControllableCar(seat, *handling[sushi], course.startPosition[seat], course.startHeading[seat]);
+    racer->controls = &raceInput.seats[seat];
     cars[seat] = std::move(racer);
     sushiType[seat] = sushi;
     return 0;

@@ -7,6 +7,7 @@
 
 #include "app/singleton_template.h"
 #include "race/course_data.h"
+#include "race/race_input.h"
 #include "racer/controllable_car.h"
 #include "racer/sushi_type.h"
 
@@ -38,7 +39,13 @@ public:
 
     // The race.
     int StartRace();
+    // One race frame from the live inputs: CollectRaceInput, then StepRace.
     void UpdateRace();
+    // The players' controls, the leave key and the clock as they read now.
+    RaceInputFrame CollectRaceInput() const;
+    // The race update proper, the only place the race changes: one frame from
+    // the given inputs.
+    void StepRace(const RaceInputFrame& frame);
     int FinalizeRace();
     int AddBlackhole(const VectorD& position);
     // Lap counting for a gate a seat's racer touched this frame.
@@ -65,6 +72,7 @@ public:
     std::uint32_t lapCount = 7;
     int raceStartTime = -1;
     int raceTime = -1;
+    RaceInputFrame raceInput;  // the frame being stepped; racers read their seat's controls here
     std::vector<Blackhole> blackholes;
     std::vector<IkuraBall> ikuraBalls;
     std::unique_ptr<SCarParameter> handling[kSushiTypeCount];

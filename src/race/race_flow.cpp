@@ -83,7 +83,19 @@ void CCourse::PrepareBackgrounds() {
     for (std::uint32_t i = 0; i < course.backgroundCount; ++i) PrepareImage(course.backgrounds[i]);
 }
 
-void CCourse::UpdateRace() {
+void CCourse::UpdateRace() { StepRace(CollectRaceInput()); }
+
+RaceInputFrame CCourse::CollectRaceInput() const {
+    RaceInputFrame frame;
+    frame.clockMs = NowMilliseconds();
+    if (!input) return frame;
+    frame.leaveHeld = input->IsKeyDown(kKeyDelete);
+    for (int seat = 0; seat < kSeatCount; ++seat) frame.seats[seat] = input->SeatControlsOf(seat);
+    return frame;
+}
+
+void CCourse::StepRace(const RaceInputFrame& frame) {
+    raceInput = frame;
     if (courseIndex < 0 || courseIndex >= kCourseCount) return;
     AdvanceBackground();
 
@@ -113,7 +125,7 @@ void CCourse::UpdateRace() {
             if (countdownFrames % kBeatFrames == 0) {
                 const int beat = countdownFrames / kBeatFrames;
                 if (beat == kStartSignalBeat) {
-                    raceStartTime = NowMilliseconds();
+                    raceStartTime = raceInput.clockMs;
                     PlayEffect(music, StartSignalSound);
                 } else if (beat == kRacingBeat) {
                     sceneState = Racing;
@@ -137,7 +149,7 @@ void CCourse::UpdateRace() {
             break;
     }
 
-    if (raceStartTime >= 0) raceTime = NowMilliseconds() - raceStartTime;
+    if (raceStartTime >= 0) raceTime = raceInput.clockMs - raceStartTime;
 }
 
 void CCourse::AdvanceBackground() {
@@ -177,7 +189,7 @@ void CCourse::FinishStep() {
 void CCourse::LeaveStep() {
     if (abortHoldFrames > kLeaveHoldFrames) {
         abortHoldFrames = kLeaving;
-    } else if (input && input->IsKeyDown(kKeyDelete)) {
+    } else if (raceInput.leaveHeld) {
         abortHoldFrames += 1;
     } else {
         abortHoldFrames = 0;

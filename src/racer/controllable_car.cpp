@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "input/input.h"
 
 namespace {
 constexpr double kPi = std::numbers::pi;
@@ -37,8 +36,8 @@ int ControllableCar::SetFreeSteering(bool value) {
 bool ControllableCar::IsFreeSteering() const { return freeSteering; }
 
 void ControllableCar::Control() {
-    if (!input) return;
-    const auto held = [&](int action) { return input->HoldFrames(seat, action) > 0; };
+    if (!controls) return;
+    const auto held = [&](int action) { return controls->IsHeld(action); };
 
     const double speed = VectorLengthD(velocity);
     const double ceiling = power + powerBonus;
@@ -62,9 +61,9 @@ void ControllableCar::Control() {
         turnRate = baseTurnRate;
     }
 
-    if (!input->IsDirectionActive(seat)) return;
+    if (!controls->IsDirectionActive()) return;
     if (freeSteering) {
-        const double target = input->DirectionAngle(seat);
+        const double target = controls->directionAngle;
         // Already facing it: stay, or the turn step below would overshoot by exactly
         // one step (missing the strict snap) and the racer would wobble every frame.
         if (heading == target) return;
@@ -81,7 +80,6 @@ void ControllableCar::Control() {
 std::unique_ptr<ControllableCar> MakeControllableCar(int seat, const SCarParameter& p, const VectorD& start,
                                                      double startHeading) {
     auto car = std::make_unique<ControllableCar>(seat, p, start, startHeading);
-    car->input = CInput::GetInstance();
     car->freeSteering = true;
     return car;
 }

@@ -2,8 +2,7 @@
 #include <memory>
 
 #include "racer/car.h"
-
-class CInput;
+#include "input/seat_controls.h"
 
 // A racer driven by a player: throttle, brake, and free or handle steering.
 class ControllableCar : public Car {
@@ -14,7 +13,8 @@ public:
     bool IsFreeSteering() const override;
     void Control() override;
 
-    CInput* input = nullptr;
+    // This frame's controls of the seat, filled by the race before it steps.
+    const SeatControls* controls = nullptr;
     bool freeSteering = true;
 };
 

@@ -16,10 +16,15 @@ protected:
     void SetUp() override {
         input = CInput::Create();
         car = MakeLooseCar(Tuna);
-        car->input = input;
     }
     void TearDown() override { CInput::Destroy(); }
 
+    // One control step from what the player's input says now, as the race reads it.
+    void Drive() {
+        controls = input->SeatControlsOf(0);
+        car->controls = &controls;
+        car->Control();
+    }
     void Hold(int action) { input->holdFrames[0][action] = 1; }
     // A pad stick pushed far enough gives a direction; the angle is what the player points at.
     void PointAt(double angle) {
@@ -29,6 +34,7 @@ protected:
     }
 
     CInput* input = nullptr;
+    SeatControls controls;
     std::unique_ptr<ControllableCar> car;
 };
 
@@ -51,7 +57,7 @@ TEST_P(ThrottleTest, FollowsGainDecayAndCeiling) {
     car->throttle = c.throttle;
     car->powerBonus = c.powerBonus;
     car->accelFactor = c.accelFactor;
-    car->Control();
+    Drive();
     EXPECT_NEAR(car->throttle, c.expected, 1e-12);
 }
 
@@ -70,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ControlTest, BrakeScalesVelocityAndSnapsTinyPartsToZero) {
     Hold(Brake);
     car->velocity = {1.1e-10, 5.0, 1.3e-10};
-    car->Control();
+    Drive();
     EXPECT_EQ(car->velocity.x, 0.0);           // 0.88e-10: a true standstill
     EXPECT_DOUBLE_EQ(car->velocity.z, 1.04e-10);  // still above the snap
     EXPECT_DOUBLE_EQ(car->velocity.y, 4.0);
@@ -79,16 +85,15 @@ TEST_F(ControlTest, BrakeScalesVelocityAndSnapsTinyPartsToZero) {
 
 TEST_F(ControlTest, SquidBrakesHardAndTurnsFasterWhileBraking) {
     car = MakeLooseCar(Squid);
-    car->input = input;
     Hold(Brake);
     car->velocity = {4.0, 0.0, -2.0};
-    car->Control();
+    Drive();
     EXPECT_DOUBLE_EQ(car->velocity.x, 2.0);
     EXPECT_DOUBLE_EQ(car->velocity.z, -1.0);
     EXPECT_DOUBLE_EQ(car->turnRate, 1.4 * kPi / 135.0);
 
     input->holdFrames[0][Brake] = 0;
-    car->Control();
+    Drive();
     EXPECT_DOUBLE_EQ(car->turnRate, kPi / 135.0);
 }
 
@@ -105,7 +110,7 @@ TEST_P(FreeSteeringTest, TurnsTheShorterWayAndWraps) {
     const SteerCase& c = GetParam();
     PointAt(c.direction);
     car->heading = c.heading;
-    car->Control();
+    Drive();
     EXPECT_NEAR(car->heading, c.expected, 1e-12);
 }
 
@@ -124,9 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ControlTest, FreeSteeringSnapsExactlyOntoADirectionWithinOneStep) {
     PointAt(0.51);
     car->heading = 0.5;
-    car->Control();
+    Drive();
     EXPECT_EQ(car->heading, 0.51);
-    car->Control();  // held: no jitter
+    Drive();  // held: no jitter
     EXPECT_EQ(car->heading, 0.51);
 }
 
@@ -134,7 +139,7 @@ TEST_F(ControlTest, NoDirectionNoTurn) {
     input->directionAngles[0] = 2.0;  // stale angle, but the stick is centred
     input->devices[0] = Pad;
     car->heading = 1.0;
-    car->Control();
+    Drive();
     EXPECT_EQ(car->heading, 1.0);
 }
 
@@ -162,7 +167,7 @@ TEST_P(HandleSteeringTest, TurnsLikeAWheel) {
     if (c.right) input->keyState[keys[Right]] = 1, Hold(Right);
     if (c.up) input->keyState[keys[Up]] = 1, Hold(Up);
     car->heading = c.heading;
-    car->Control();
+    Drive();
     EXPECT_NEAR(car->heading, c.expected, 1e-12);
 }
 

@@ -12,6 +12,7 @@
 
 namespace {
 bool g_started = false;
+std::string g_playerFileRoot;
 std::function<bool(SaveStage)> g_saveFaultHook;
 
 bool SaveGoesOn(SaveStage stage) { return !g_saveFaultHook || g_saveFaultHook(stage); }
@@ -143,3 +144,10 @@ bool WriteFileAtomically(const std::string& path, const std::string& content) {
     }
     return true;
 }
+
+std::string PlayerFilePath(const std::string& path) {
+    if (g_playerFileRoot.empty()) return path;
+    return (std::filesystem::path(g_playerFileRoot) / path).string();
+}
+
+void SetPlayerFileRoot(const std::string& root) { g_playerFileRoot = root; }

@@ -18,6 +18,15 @@ std::optional<std::vector<std::uint8_t>> ReadMediaFile(const std::string& path);
 struct SDL_RWops;
 SDL_RWops* OpenMediaStream(const std::string& path);
 
+// Where a player's own file (bindings, records, settings, replays) lives,
+// given its path under the game folder such as "Data/Config/KeyConfig.cfg".
+// Played from a checkout that is the path itself, relative to the working
+// directory; an installed game keeps these files in a folder of the user's.
+std::string PlayerFilePath(const std::string& path);
+// The folder that stands in for the working directory for players' files;
+// empty means the working directory itself.
+void SetPlayerFileRoot(const std::string& root);
+
 // Writes a player's file so that a crash never leaves it half-written: the
 // text goes to a temporary file beside it, which then replaces the old one.
 // Returns false when the file could not be written.

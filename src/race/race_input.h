@@ -1,0 +1,12 @@
+#pragma once
+// Everything the race reads from outside in one frame. The race update changes
+// the race only from this record (and the seeded random generator), so a race
+// is a function of its start and the sequence of these frames.
+#include "race/course_data.h"
+#include "input/seat_controls.h"
+
+struct RaceInputFrame {
+    SeatControls seats[kSeatCount];
+    bool leaveHeld = false;  // the leave key (Delete) is down this frame
+    int clockMs = 0;         // the millisecond clock the race times laps by
+};
