@@ -136,7 +136,7 @@ void GameShutdown() {
     EndLibrary();
 }
 
-int RunGame() {
+int RunGame(const CommandLine& /*options*/) {
     if (GameStartup() != 0) return -1;
     while (GameShouldContinue()) {
         if (!GameFrame()) break;

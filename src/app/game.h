@@ -10,6 +10,7 @@ bool GameShouldContinue();
 bool GameFrame();
 // Releases resources, saves best laps, destroys the services, ends the library.
 void GameShutdown();
+struct CommandLine;
 // The whole game: startup, loop, shutdown. 0 after a normal end, -1 when the
 // library cannot be started.
-int RunGame();
+int RunGame(const CommandLine& options);

@@ -1,3 +1,22 @@
+#include <cstdio>
+
+#include "app/command_line.h"
 #include "app/game.h"
 
-int main() { return RunGame() == 0 ? 0 : 1; }
+int main(int argc, char** argv) {
+    const CommandLine options = ParseCommandLine(argc, argv);
+    switch (options.action) {
+        case CommandLine::Action::Help:
+            std::fputs(CommandLineHelp().c_str(), stdout);
+            return 0;
+        case CommandLine::Action::Version:
+            std::printf("zarnetto %s\n", GameVersion());
+            return 0;
+        case CommandLine::Action::Error:
+            std::fprintf(stderr, "%s\n", options.error.c_str());
+            return 2;
+        case CommandLine::Action::Play:
+            break;
+    }
+    return RunGame(options) == 0 ? 0 : 1;
+}

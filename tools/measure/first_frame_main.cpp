@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "app/command_line.h"
 #include "app/game.h"
 #include "platform/system.h"
 
@@ -19,5 +20,5 @@ int main() {
                      static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
         std::fflush(stderr);
     });
-    return RunGame() == 0 ? 0 : 1;
+    return RunGame(CommandLine{}) == 0 ? 0 : 1;
 }

@@ -1,0 +1,95 @@
+#include "app/command_line.h"
+
+#include <charconv>
+#include <string_view>
+
+#ifndef ZARNETTO_VERSION
+#define ZARNETTO_VERSION "0"
+#endif
+
+namespace {
+bool ParseNumber(std::string_view text, int low, int high, int& value) {
+    int parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size() || parsed < low || parsed > high) return false;
+    value = parsed;
+    return true;
+}
+
+// "1280x800" → width and height, each 1..16384.
+bool ParseWindowSize(std::string_view text, int& width, int& height) {
+    const std::size_t cross = text.find('x');
+    if (cross == std::string_view::npos) return false;
+    return ParseNumber(text.substr(0, cross), 1, 16384, width) && ParseNumber(text.substr(cross + 1), 1, 16384, height);
+}
+
+CommandLine Failed(std::string message) {
+    CommandLine line;
+    line.action = CommandLine::Action::Error;
+    line.error = "zarnetto: " + std::move(message) + " (try --help)";
+    return line;
+}
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+    CommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        const bool hasValue = i + 1 < argc && argv[i + 1][0] != '-';
+        if (option == "--help" || option == "-h") {
+            line.action = CommandLine::Action::Help;
+            return line;
+        } else if (option == "--version") {
+            line.action = CommandLine::Action::Version;
+            return line;
+        } else if (option == "--fullscreen") {
+            line.fullscreen = true;
+        } else if (option == "--window") {
+            if (!hasValue || !ParseWindowSize(argv[++i], line.windowWidth, line.windowHeight))
+                return Failed("--window takes WIDTHxHEIGHT, for example 1280x800");
+        } else if (option == "--replay") {
+            if (!hasValue) return Failed("--replay takes a file");
+            line.replayFile = argv[++i];
+        } else if (option == "--verify") {
+            line.verify = true;
+        } else if (option == "--host") {
+            line.host = true;
+            if (hasValue && !ParseNumber(argv[++i], 1, 65535, line.port))
+                return Failed("--host takes a port from 1 to 65535");
+        } else if (option == "--join") {
+            if (!hasValue) return Failed("--join takes HOST or HOST:PORT");
+            std::string_view address = argv[++i];
+            const std::size_t colon = address.rfind(':');
+            if (colon != std::string_view::npos && address.find(':') == colon) {
+                if (!ParseNumber(address.substr(colon + 1), 1, 65535, line.port))
+                    return Failed("--join takes HOST or HOST:PORT with a port from 1 to 65535");
+                address = address.substr(0, colon);
+            }
+            if (address.empty()) return Failed("--join takes HOST or HOST:PORT");
+            line.joinAddress = std::string(address);
+        } else {
+            return Failed("unknown option '" + std::string(option) + "'");
+        }
+    }
+    if (line.verify && line.replayFile.empty()) return Failed("--verify goes with --replay FILE");
+    if (line.host && !line.joinAddress.empty()) return Failed("--host and --join do not go together");
+    return line;
+}
+
+std::string CommandLineHelp() {
+    return "Usage: zarnetto [OPTION]...\n"
+           "A kart racer for one to four players sharing one screen.\n"
+           "\n"
+           "  --fullscreen           start in fullscreen\n"
+           "  --window WIDTHxHEIGHT  start in a window of that size\n"
+           "  --replay FILE          watch a recorded race\n"
+           "  --replay FILE --verify check a recorded race without a window\n"
+           "  --host [PORT]          host a network race (default port " +
+           std::to_string(kDefaultNetworkPort) +
+           ")\n"
+           "  --join HOST[:PORT]     join a network race\n"
+           "  --help                 show this text\n"
+           "  --version              show the version\n";
+}
+
+const char* GameVersion() { return ZARNETTO_VERSION; }

@@ -1,0 +1,32 @@
+#pragma once
+// The game's command line. Without options the game starts as it always has;
+// the options only change how this one run starts.
+#include <string>
+
+struct CommandLine {
+    enum class Action { Play, Help, Version, Error };
+    Action action = Action::Play;
+    std::string error;  // one line for Action::Error
+
+    // The window: fullscreen, or a window of the given size (0: not given).
+    bool fullscreen = false;
+    int windowWidth = 0;
+    int windowHeight = 0;
+
+    // Watching (or, with verify, checking) a recorded race.
+    std::string replayFile;
+    bool verify = false;
+
+    // Network play: host on a port, or join an address (host[:port]).
+    bool host = false;
+    int port = 0;  // 0: the default port
+    std::string joinAddress;
+};
+
+inline constexpr int kDefaultNetworkPort = 27960;
+
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+// The text --help prints.
+std::string CommandLineHelp();
+// The game's version, as --version prints it.
+const char* GameVersion();
