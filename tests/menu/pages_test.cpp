@@ -91,6 +91,28 @@ TEST_F(MenuTest, CoursePageShowsWhatIsStored) {
     EXPECT_EQ(menu->cursor, 6);
 }
 
+// The course picture is drawn left of "ベストラップ" with room to spare, for
+// every course, as the shipped pictures and font measure.
+TEST_F(MenuTest, CoursePicturesStandClearOfTheBestLapLabel) {
+    const CComputerGraphic* graphic = CComputerGraphic::GetInstance();
+    OpenCoursePage();
+    for (int shown = 0; shown < kCourseCount; ++shown) {
+        SCOPED_TRACE("course " + std::to_string(shown));
+        game.Frame();
+        const int picture = graphic->images[35 + menu->EntryIndex(2)];
+        ASSERT_NE(picture, -1);
+        double pictureRight = -1, labelLeft = -1;
+        for (const LoggedCall& call : LastFrameCalls()) {
+            if (call.name == "DrawImageStretched" && call.args[4] == picture) pictureRight = call.args[2];
+            if (call.name == "DrawTextWithFont" && call.text == "ベストラップ") labelLeft = call.args[0];
+        }
+        ASSERT_GE(pictureRight, 0) << "the picture is drawn";
+        ASSERT_GE(labelLeft, 0) << "the label is drawn";
+        EXPECT_LE(pictureRight + 10, labelLeft);
+        Tap(kKeyRight);
+    }
+}
+
 class ResultPageTest : public MenuTest {
 protected:
     void ShowResults(const int (&times)[4], const int (&sushi)[4]) {

@@ -445,8 +445,11 @@ def background_svg(course, frame, frames):
 
 
 def picture_svg(course, background_png):
-    """The framed picture of the course menu: 950 x 600, the course in the middle."""
-    w, h = 950, 600
+    """The framed picture of the course menu: 800 x 600, the course in the middle.
+
+    The course page shows it at 0.4 centred on x = 480, so it ends at x = 640,
+    well left of the best-lap label beside it."""
+    w, h = 800, 600
     iw, ih = 736, 552
     x0, y0 = (w - iw) / 2.0, (h - ih) / 2.0
     base, light = {"conveyor": ("#c8323a", "#d9545b"), "fuji": ("#2e6bd1", "#4c86e0"),
