@@ -65,7 +65,7 @@ std::optional<IntPoint2> ReadPoint(TokenStream& tokens) {
 bool ReadPointGroups(TokenStream& tokens, std::vector<std::vector<IntPoint2>>& groups) {
     for (;;) {
         const auto count = tokens.NextInt();
-        if (!count || *count > kMaxGroupCount || *count < -kMaxGroupCount) return false;
+        if (!count) return false;
         if (*count == -1) return true;
         std::vector<IntPoint2> group;
         for (std::int32_t i = 0; i < *count; ++i) {
@@ -117,7 +117,7 @@ bool ReadStarts(TokenStream& tokens, std::vector<StartEntry>& starts) {
 bool ReadItemAreas(TokenStream& tokens, std::vector<ItemArea>& areas) {
     for (;;) {
         const auto count = tokens.NextInt();
-        if (!count || *count > kMaxGroupCount || *count < -kMaxGroupCount) return false;
+        if (!count) return false;
         if (*count == -1) return true;
         for (std::int32_t i = 0; i < *count; ++i) {
             ItemArea area;

@@ -8,16 +8,15 @@
 // entry is kept; the rest of that section and all later sections stay empty.
 // A wall outline or slow zone is one entry, so a half-read group is dropped;
 // an item area is one entry (x, z, radius). A group count below -1 adds an
-// empty group, except that a count beyond ±kMaxGroupCount is taken for
-// garbage and ends the usable data.
+// empty group and reading goes on. The work is bounded by the text itself:
+// every group takes at least one token, and the loader reads at most a few
+// megabytes of a file.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "race/course_data.h"
-
-constexpr std::int32_t kMaxGroupCount = 100000;
 
 struct StartEntry {
     double x = 0.0;

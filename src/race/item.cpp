@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "media/computer_graphic.h"
@@ -68,7 +69,8 @@ void CItem::SpawnItem(int kind) {
 void CItem::PlaceItem(int kind, int radius, int x, int z) {
     if (kind < SoySauce || kind >= kItemKindCount) return;
     const double angle = RandomUpTo(36) * 2.0 * std::numbers::pi / 36.0;
-    const double distance = RandomUpTo(2 * radius) * 0.5;
+    // Twice the radius may pass int's range; the draw takes it whole.
+    const double distance = static_cast<double>(RandomUpTo64(2 * static_cast<std::int64_t>(radius))) * 0.5;
 
     FieldItem placed;
     placed.kind = kind;

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"word_in_gates.scsd", 2, 0, 0, 1, 0, 0, 0},
                       DamageCase{"stops_after_gates.scsd", 3, 1, 1, 1, 0, 0, 0},
                       DamageCase{"absurd_count.scsd", 1, 0, 1, 0, 0, 0, 0},
-                      DamageCase{"huge_negative_count.scsd", 1, 0, 1, 0, 0, 0, 0},
+                      DamageCase{"huge_negative_count.scsd", 3, 0, 2, 1, 0, 0, 0},  // an empty outline
                       DamageCase{"bad_start_number.scsd", 3, 0, 0, 0, 1, 0, 0},
                       DamageCase{"five_starts.scsd", 6, 0, 0, 0, 4, 0, 0}),
     [](const auto& info) {
@@ -90,6 +90,35 @@ TEST(CourseFileReader, NumbersOutOfRangeOrHalfNumbersStopReading) {
     EXPECT_EQ(c.walls.size(), 1u);
     EXPECT_EQ(c.completeSections, 1);
     EXPECT_EQ(ReadCourseText("-1 1 5 5x -1").walls.size(), 0u);
+}
+
+TEST(CourseFileReader, AnyNegativeCountAddsAnEmptyGroupAndReadingGoesOn) {
+    for (const char* count : {"-2", "-100001", "-2147483648"}) {
+        const std::string n = count;
+        const CourseFileContents c = ReadCourseText("a.png -1  1 5 5 " + n + " -1  0 1 2 3 4 -1  0 1 2 3 -1  " + n +
+                                                    " 1 7 8 9 -1  " + n + " 3 0 0 1 0 0 1 -1");
+        EXPECT_EQ(c.completeSections, 6) << count;
+        ASSERT_EQ(c.walls.size(), 2u) << count;
+        EXPECT_TRUE(c.walls[1].empty());
+        EXPECT_EQ(c.gates.size(), 1u);
+        EXPECT_EQ(c.starts.size(), 1u);
+        ASSERT_EQ(c.itemAreas.size(), 1u) << count;
+        EXPECT_EQ(c.itemAreas[0].radius, 9);
+        ASSERT_EQ(c.slowZones.size(), 2u) << count;
+        EXPECT_TRUE(c.slowZones[0].empty());
+        EXPECT_EQ(c.slowZones[1].size(), 3u);
+    }
+}
+
+TEST(CourseFileReader, LargeGroupsAreReadWhole) {
+    constexpr int kPoints = 150000;
+    std::string text = "-1 " + std::to_string(kPoints);
+    for (int i = 0; i < kPoints; ++i) text += " " + std::to_string(i) + " 0";
+    const CourseFileContents c = ReadCourseText(text + " -1 -1 -1 -1 -1");
+    EXPECT_EQ(c.completeSections, 6);
+    ASSERT_EQ(c.walls.size(), 1u);
+    ASSERT_EQ(c.walls[0].size(), std::size_t{kPoints});
+    EXPECT_EQ(c.walls[0].back().x, kPoints - 1);
 }
 
 TEST(CourseFileReader, BackgroundNamesMustStayInThePictureFolder) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <vector>
 
 #include "platform/math.h"
 #include "platform/random.h"
@@ -43,4 +45,23 @@ TEST(Random, StaysWithinBoundsAndCanBeScripted) {
     EXPECT_EQ(RandomUpTo(30), 15);
     SetRandomSource({});
     EXPECT_EQ(RandomUpTo(0), 0);
+}
+
+TEST(Random, WideRangesDrawLikeNarrowOnesWithinInt) {
+    // Within int's range the wide draw takes the same numbers from the generator.
+    std::vector<std::int64_t> narrow, wide;
+    SeedRandom(11);
+    for (int n : {0, 1, 30, 1 << 20, 2147483647}) narrow.push_back(RandomUpTo(n));
+    SeedRandom(11);
+    for (int n : {0, 1, 30, 1 << 20, 2147483647}) wide.push_back(RandomUpTo64(n));
+    EXPECT_EQ(narrow, wide);
+    EXPECT_EQ(RandomUpTo64(-4294967296LL), 0);
+    bool sawPastInt = false;
+    for (int i = 0; i < 200; ++i) {
+        const std::int64_t value = RandomUpTo64(4294967294LL);
+        ASSERT_GE(value, 0);
+        ASSERT_LE(value, 4294967294LL);
+        sawPastInt |= value > 2147483647;
+    }
+    EXPECT_TRUE(sawPastInt);
 }

@@ -1,5 +1,8 @@
 // Items on the course: spawning, placing, ageing.
+#include <cstdint>
+
 #include "media/computer_graphic.h"
+#include "platform/random.h"
 #include "race_fixture.h"
 
 namespace {
@@ -57,6 +60,34 @@ TEST_F(RaceTest, ItemsLieInTheirAreaAtTheDrawnAngleAndDistance) {
         EXPECT_NEAR(items->items[0].position.x, c.x, 1e-9) << c.angleStep << " " << c.distanceStep;
         EXPECT_EQ(items->items[0].position.y, 1.0);
         EXPECT_NEAR(items->items[0].position.z, c.z, 1e-9) << c.angleStep << " " << c.distanceStep;
+    }
+}
+
+TEST_F(RaceTest, ItemsLieWithinHugeAreasToo) {
+    // Distance = draw(0 .. 2 x radius) / 2 for every radius a course file can hold.
+    struct Case {
+        std::int32_t radius;
+        std::int64_t asked;
+    };
+    const Case cases[] = {{1 << 30, 1LL << 31}, {2147483647, 4294967294LL}, {1073741823, 2147483646}, {-2147483647 - 1, 0}};
+    for (const Case& c : cases) {
+        for (bool farthest : {false, true}) {
+            std::vector<std::int64_t> asked;
+            SetRandomSource([&](std::int64_t n) {
+                asked.push_back(n);
+                return farthest && asked.size() == 2 ? n : 0;  // angle 0, then the distance
+            });
+            items->items.clear();
+            items->PlaceItem(Gari, c.radius, 7, 3);
+            SetRandomSource({});
+            ASSERT_EQ(items->items.size(), 1u);
+            const double x = 7.0 + (farthest && c.asked > 0 ? static_cast<double>(c.radius) : 0.0);
+            EXPECT_EQ(items->items[0].position.x, x) << c.radius;
+            EXPECT_EQ(items->items[0].position.z, 3.0) << c.radius;
+            if (c.asked > 0) {
+                EXPECT_EQ(asked, (std::vector<std::int64_t>{36, c.asked})) << c.radius;
+            }
+        }
     }
 }
 
