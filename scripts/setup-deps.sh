@@ -5,7 +5,7 @@ set -euo pipefail
 
 runtime=(cmake ninja-build g++ pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-  libepoxy-dev libphysfs-dev libfreetype-dev libfontconfig-dev zlib1g-dev
+  libepoxy-dev libphysfs-dev libfreetype-dev libfontconfig-dev zlib1g-dev libenet-dev
   libgl1-mesa-dri libegl-mesa0 libegl1 fontconfig
   fonts-horai-umefont fonts-aoyagi-soseki)
 testing=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick)

@@ -1,0 +1,131 @@
+// NetEndpoint over ENet: UDP with per-channel reliability and ordering.
+#include <enet/enet.h>
+
+#include <algorithm>
+
+#include "platform/network/net_endpoint.h"
+
+namespace {
+int g_networkUsers = 0;
+
+class EnetEndpoint final : public NetEndpoint {
+public:
+    explicit EnetEndpoint(ENetHost* host) : host_(host) {}
+    ~EnetEndpoint() override {
+        for (std::size_t i = 0; i < host_->peerCount; ++i) {
+            ENetPeer& peer = host_->peers[i];
+            if (peer.state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(&peer, 0);
+        }
+        enet_host_flush(host_);
+        enet_host_destroy(host_);
+    }
+
+    void Send(int peer, int channel, std::span<const std::uint8_t> bytes, bool reliable) override {
+        ENetPeer* target = PeerAt(peer);
+        if (!target || channel < 0 || channel >= kChannelCount || bytes.size() > kMaxPacketBytes) return;
+        ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(),
+                                                reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
+        if (!packet) return;
+        if (enet_peer_send(target, static_cast<enet_uint8>(channel), packet) != 0) enet_packet_destroy(packet);
+    }
+
+    bool Poll(NetEvent& event) override {
+        ENetEvent raw;
+        while (enet_host_service(host_, &raw, 0) > 0) {
+            event.peer = static_cast<int>(raw.peer - host_->peers);
+            event.channel = raw.channelID;
+            event.data.clear();
+            switch (raw.type) {
+                case ENET_EVENT_TYPE_CONNECT:
+                    event.type = NetEventType::Connected;
+                    return true;
+                case ENET_EVENT_TYPE_DISCONNECT:
+                    event.type = NetEventType::Disconnected;
+                    return true;
+                case ENET_EVENT_TYPE_RECEIVE: {
+                    const bool fits = raw.packet->dataLength <= kMaxPacketBytes && raw.channelID < kChannelCount;
+                    if (fits) event.data.assign(raw.packet->data, raw.packet->data + raw.packet->dataLength);
+                    enet_packet_destroy(raw.packet);
+                    if (!fits) continue;
+                    event.type = NetEventType::Received;
+                    return true;
+                }
+                default:
+                    continue;
+            }
+        }
+        return false;
+    }
+
+    void Disconnect(int peer) override {
+        if (ENetPeer* target = PeerAt(peer)) enet_peer_disconnect_later(target, 0);
+    }
+
+    int RoundTripMs(int peer) const override {
+        const ENetPeer* target = PeerAt(peer);
+        return target ? static_cast<int>(target->roundTripTime) : 0;
+    }
+
+    void Flush() override { enet_host_flush(host_); }
+
+private:
+    ENetPeer* PeerAt(int peer) const {
+        if (peer < 0 || static_cast<std::size_t>(peer) >= host_->peerCount) return nullptr;
+        ENetPeer* target = &host_->peers[peer];
+        return target->state == ENET_PEER_STATE_CONNECTED ? target : nullptr;
+    }
+
+    ENetHost* host_;
+};
+}  // namespace
+
+bool StartNetwork() {
+    if (g_networkUsers == 0 && enet_initialize() != 0) return false;
+    g_networkUsers += 1;
+    return true;
+}
+
+void StopNetwork() {
+    if (g_networkUsers == 0) return;
+    if (--g_networkUsers == 0) enet_deinitialize();
+}
+
+std::unique_ptr<NetEndpoint> OpenHostEndpoint(int port, int maxPeers, std::string& error) {
+    if (port < 1 || port > 65535 || maxPeers < 1) {
+        error = "bad port or peer count";
+        return nullptr;
+    }
+    ENetAddress address{};
+    address.host = ENET_HOST_ANY;
+    address.port = static_cast<enet_uint16>(port);
+    ENetHost* host = enet_host_create(&address, static_cast<std::size_t>(maxPeers), kChannelCount, 0, 0);
+    if (!host) {
+        error = "cannot listen on UDP port " + std::to_string(port);
+        return nullptr;
+    }
+    return std::make_unique<EnetEndpoint>(host);
+}
+
+std::unique_ptr<NetEndpoint> OpenClientEndpoint(const std::string& hostName, int port, std::string& error) {
+    if (port < 1 || port > 65535) {
+        error = "bad port";
+        return nullptr;
+    }
+    ENetAddress address{};
+    if (enet_address_set_host(&address, hostName.c_str()) != 0) {
+        error = "cannot find host " + hostName;
+        return nullptr;
+    }
+    address.port = static_cast<enet_uint16>(port);
+    ENetHost* host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+    if (!host) {
+        error = "cannot open a UDP socket";
+        return nullptr;
+    }
+    if (!enet_host_connect(host, &address, kChannelCount, 0)) {
+        enet_host_destroy(host);
+        error = "cannot connect to " + hostName;
+        return nullptr;
+    }
+    return std::make_unique<EnetEndpoint>(host);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// One machine's end of a network game: packets to and from the other
+// machines, by peer number. Two back ends stand behind it: ENet over UDP for
+// real play, and an in-process network with chosen latency, loss and
+// reordering for tests (simulated_network.h).
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+enum class NetEventType { Connected, Disconnected, Received };
+
+struct NetEvent {
+    NetEventType type = NetEventType::Received;
+    int peer = -1;
+    int channel = 0;
+    std::vector<std::uint8_t> data;  // Received only
+};
+
+// Channels: reliable, ordered messages (lobby, acknowledgements of state)
+// and the per-frame inputs, which carry their own resends.
+inline constexpr int kReliableChannel = 0;
+inline constexpr int kInputChannel = 1;
+inline constexpr int kChannelCount = 2;
+// Nothing the game sends comes near this; anything larger is dropped unread.
+inline constexpr std::size_t kMaxPacketBytes = 4096;
+
+class NetEndpoint {
+public:
+    virtual ~NetEndpoint() = default;
+    // Reliable packets arrive once and in order within their channel;
+    // unreliable ones may be lost, doubled or overtaken.
+    virtual void Send(int peer, int channel, std::span<const std::uint8_t> bytes, bool reliable) = 0;
+    // The next event, or false when there is none now. Never waits.
+    virtual bool Poll(NetEvent& event) = 0;
+    virtual void Disconnect(int peer) = 0;
+    // Smoothed round trip to the peer in milliseconds, 0 when unknown.
+    virtual int RoundTripMs(int peer) const = 0;
+    // Sends what is queued now rather than at the next Poll.
+    virtual void Flush() = 0;
+};
+
+// Starts and stops the UDP layer (once per process; counted).
+bool StartNetwork();
+void StopNetwork();
+// A host listening on the port for up to maxPeers machines, or null with the
+// reason in error.
+std::unique_ptr<NetEndpoint> OpenHostEndpoint(int port, int maxPeers, std::string& error);
+// A connection being made to a host (name or address); Connected arrives
+// through Poll once the host answers.
+std::unique_ptr<NetEndpoint> OpenClientEndpoint(const std::string& host, int port, std::string& error);
