@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/files/files.h"
 
@@ -20,19 +21,65 @@ BindingTable DefaultBindings() {
 }
 
 namespace {
-bool InRange(int value, int last) { return value >= 0 && value <= last; }
+constexpr int kNumbersPerPlayer = 9;
 
-bool ReadPlayer(std::istream& in, PlayerBindings& player) {
-    long long device = 0;
-    if (!(in >> device)) return false;
-    player.device = device == 1 ? 1 : 0;
-    for (int& key : player.keys) {
-        if (!(in >> key) || !InRange(key, 255)) return false;
+bool InRange(long long value, int last) { return value >= 0 && value <= last; }
+
+// Whitespace-separated decimal integers, as stream extraction reads them, up
+// to `most` + 1 of them. Nothing when a word is not a whole number.
+std::optional<std::vector<long long>> Numbers(const std::string& text, std::size_t most) {
+    std::istringstream in(text);
+    std::vector<long long> numbers;
+    std::string word;
+    while (numbers.size() <= most && in >> word) {
+        std::istringstream wordIn(word);
+        long long value = 0;
+        if (!(wordIn >> value) || wordIn.peek() != std::char_traits<char>::eof()) return std::nullopt;
+        numbers.push_back(value);
     }
-    for (int& button : player.padButtons) {
-        if (!(in >> button) || !InRange(button, 31)) return false;
+    return numbers;
+}
+
+// One player's nine numbers; nothing when a key or button is out of range.
+std::optional<PlayerBindings> ToPlayer(const long long* numbers) {
+    PlayerBindings player;
+    player.device = numbers[0] == 1 ? 1 : 0;
+    for (int a = 0; a < 6; ++a) {
+        if (!InRange(numbers[1 + a], 255)) return std::nullopt;
+        player.keys[a] = static_cast<int>(numbers[1 + a]);
     }
-    return true;
+    for (int b = 0; b < 2; ++b) {
+        if (!InRange(numbers[7 + b], 31)) return std::nullopt;
+        player.padButtons[b] = static_cast<int>(numbers[7 + b]);
+    }
+    return player;
+}
+
+// 36 numbers, however they are laid out, are read in order; a player whose
+// key or button is out of range gets the defaults.
+std::optional<BindingTable> ReadAsOneSequence(const std::string& text) {
+    constexpr std::size_t kAllNumbers = 4 * kNumbersPerPlayer;
+    const auto numbers = Numbers(text, kAllNumbers);
+    if (!numbers || numbers->size() != kAllNumbers) return std::nullopt;
+    BindingTable table = DefaultBindings();
+    for (int p = 0; p < 4; ++p) {
+        if (const auto player = ToPlayer(numbers->data() + p * kNumbersPerPlayer)) table[p] = *player;
+    }
+    return table;
+}
+
+// A damaged file: line i is player i's, so a line with a number too few or
+// too many costs that player alone its bindings.
+BindingTable ReadLineByLine(const std::string& text) {
+    BindingTable table = DefaultBindings();
+    std::istringstream in(text);
+    std::string line;
+    for (int p = 0; p < 4 && std::getline(in, line); ++p) {
+        const auto numbers = Numbers(line, kNumbersPerPlayer);
+        if (!numbers || numbers->size() != kNumbersPerPlayer) continue;
+        if (const auto player = ToPlayer(numbers->data())) table[p] = *player;
+    }
+    return table;
 }
 }  // namespace
 
@@ -43,19 +90,11 @@ std::optional<BindingTable> ReadKeyConfig(const std::string& path) {
 }
 
 BindingTable ParseKeyConfig(std::istream& in) {
-    const BindingTable defaults = DefaultBindings();
-    BindingTable table = defaults;
-    for (int p = 0; p < 4; ++p) {
-        if (!ReadPlayer(in, table[p])) {
-            // A damaged line must never index past the key or button tables.
-            table[p] = defaults[p];
-            in.clear();
-            // Resynchronise on the next line so later players can still be read.
-            std::string rest;
-            std::getline(in, rest);
-        }
-    }
-    return table;
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    const std::string text = whole.str();
+    if (auto table = ReadAsOneSequence(text)) return *table;
+    return ReadLineByLine(text);
 }
 
 std::string FormatKeyConfig(const BindingTable& table) {

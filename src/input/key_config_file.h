@@ -17,9 +17,11 @@ inline constexpr const char* kKeyConfigPath = "Data/Config/KeyConfig.cfg";
 
 // The factory defaults.
 BindingTable DefaultBindings();
-// Reads the file. Nothing when it cannot be opened. A player whose line is
-// cut short, is not numeric or holds a key outside 0..255 or a button outside
-// 0..31 gets the factory defaults; the others keep what the file says.
+// Reads the file. Nothing when it cannot be opened. 36 numbers are read in
+// order whatever the whitespace between them; otherwise line i is player i's.
+// A player whose line does not hold nine numbers, or whose key is outside
+// 0..255 or button outside 0..31, gets the factory defaults; the others keep
+// what the file says.
 std::optional<BindingTable> ReadKeyConfig(const std::string& path);
 // The same from an open stream.
 BindingTable ParseKeyConfig(std::istream& in);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <sstream>
+#include <string>
 
 #include "input/input.h"
 #include "input/key_config_file.h"
@@ -197,6 +199,78 @@ TEST(KeyConfigFile, DamagedPlayersFallBackToTheirDefaults) {
         for (int p : {2, 3}) EXPECT_EQ((*table)[p].keys, defaults[p].keys) << c.name;
     }
     EXPECT_FALSE(ReadKeyConfig("Data/Config/missing.cfg"));
+}
+
+// Four lines of bindings unlike the defaults: player p's keys are 10p+1..10p+6.
+std::string OwnLine(int p) {
+    std::string line = std::to_string(p % 2);
+    for (int a = 1; a <= 6; ++a) line += ' ' + std::to_string(10 * p + a);
+    return line + ' ' + std::to_string(p + 3) + ' ' + std::to_string(p + 4);
+}
+
+bool HasOwnBindings(const PlayerBindings& player, int p) {
+    for (int a = 0; a < 6; ++a)
+        if (player.keys[a] != 10 * p + a + 1) return false;
+    return player.device == p % 2 && player.padButtons == std::array<int, 2>{p + 3, p + 4};
+}
+
+TEST(KeyConfigFile, ALineWithTooFewOrTooManyNumbersCostsOnlyItsPlayer) {
+    const BindingTable defaults = DefaultBindings();
+    struct Case {
+        const char* name;
+        int damaged;
+        std::string (*damage)(const std::string& line);
+    };
+    const Case cases[] = {
+        {"eight numbers on line 1", 0, [](const std::string& l) { return l.substr(0, l.rfind(' ')); }},
+        {"ten numbers on line 1", 0, [](const std::string& l) { return l + " 5"; }},
+        {"eight numbers on line 2", 1, [](const std::string& l) { return l.substr(0, l.rfind(' ')); }},
+        {"ten numbers on line 3", 2, [](const std::string& l) { return l + " 7"; }},
+        {"eight numbers on line 4", 3, [](const std::string& l) { return l.substr(0, l.rfind(' ')); }},
+        {"an empty line 2", 1, [](const std::string&) { return std::string(); }},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        for (int p = 0; p < 4; ++p) text += (p == c.damaged ? c.damage(OwnLine(p)) : OwnLine(p)) + (p < 3 ? "\n" : "");
+        std::istringstream in(text);
+        const BindingTable table = ParseKeyConfig(in);
+        for (int p = 0; p < 4; ++p) {
+            SCOPED_TRACE(std::string(c.name) + ", player " + std::to_string(p + 1));
+            if (p == c.damaged) {
+                EXPECT_EQ(table[p].keys, defaults[p].keys);
+                EXPECT_EQ(table[p].padButtons, defaults[p].padButtons);
+            } else {
+                EXPECT_TRUE(HasOwnBindings(table[p], p));
+            }
+        }
+    }
+}
+
+TEST(KeyConfigFile, ThirtySixNumbersReadInOrderWhateverTheWhitespace) {
+    std::string numbers;
+    for (int p = 0; p < 4; ++p) numbers += OwnLine(p) + ' ';
+    const auto spaced = [&](const char* separator) {
+        std::istringstream in(numbers);
+        std::string word, text;
+        while (in >> word) text += word + separator;
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+    } layouts[] = {
+        {"one line", numbers},
+        {"one number a line", spaced("\n")},
+        {"tabs", spaced("\t")},
+        {"CR LF and blank lines", "\r\n\r\n" + spaced("\r\n")},
+        {"runs of spaces", spaced("   ")},
+        {"four lines of nine", OwnLine(0) + "\n" + OwnLine(1) + "\n" + OwnLine(2) + "\n" + OwnLine(3) + "\n"},
+    };
+    for (const auto& layout : layouts) {
+        std::istringstream in(layout.text);
+        const BindingTable table = ParseKeyConfig(in);
+        for (int p = 0; p < 4; ++p) EXPECT_TRUE(HasOwnBindings(table[p], p)) << layout.name << ", player " << p + 1;
+    }
 }
 
 TEST(KeyConfigFile, WritingRoundTripsAndFailsCleanlyWithoutTheFolder) {
