@@ -120,6 +120,9 @@ bool GameFrame() {
 }
 
 void GameShutdown() {
+    // Quitting from the key configuration page (Escape or the window closed)
+    // keeps the keys bound there, as leaving the page does.
+    if (sceneState == KeyConfig) CInput::GetInstance()->SaveBindings();
     CComputerGraphic::GetInstance()->Release();
     CFont::GetInstance()->Release();
     CCourse::GetInstance()->SaveBestLaps();

@@ -101,6 +101,26 @@ TEST_F(KeyConfigTest, AKeyStillHeldWhenTheCaptureBeginsIsTaken) {
     EXPECT_EQ(sceneState, KeyConfig);
 }
 
+TEST_F(KeyConfigTest, WaitingForAKeyKeepsTheRhythmOfSixtyFramesASecond) {
+    MoveTo(BindingEntry(0, Accelerate));
+    std::vector<int> passStarts;  // [0] is the scene loop's own test
+    SetMessageHook([&] {
+        passStarts.push_back(NowMilliseconds());
+        if (passStarts.size() == 2) SetScriptedKey(kKeyEnter, false);
+        if (passStarts.size() == 62) SetScriptedKey(kKeyQ, true);
+    });
+    const std::int64_t presented = PresentedFrameCount();
+    game.Hold(kKeyEnter);
+    game.Frame();
+    SetMessageHook(nullptr);
+    ClearScriptedKeys();
+    ASSERT_EQ(passStarts.size(), 62u);
+    EXPECT_EQ(input->GetBinding(0, Accelerate), kKeyQ);
+    // The same picture sixty times is not drawn again, yet takes a second.
+    EXPECT_NEAR(passStarts[61] - passStarts[1], 1000, 17);
+    EXPECT_EQ(PresentedFrameCount() - presented, 63);  // the prompt, 61 waiting frames, the loop's
+}
+
 struct CaptureCase {
     const char* name;
     int action;
@@ -150,6 +170,34 @@ TEST_F(KeyConfigTest, EscapeDuringCaptureQuitsAndSavesEarlierCaptures) {
     EXPECT_EQ(input->GetBinding(0, Brake), 45);
     EXPECT_TRUE(menu->entries.empty());
     EXPECT_EQ(ConfigFile().substr(0, 23), "0 28 45 17 31 30 32 1 2");
+}
+
+TEST_F(KeyConfigTest, QuittingFromThePageKeepsTheKeysBoundThere) {
+    const struct {
+        const char* how;
+        std::function<void(HeadlessGame&)> quit;
+    } ways[] = {
+        {"Escape", [](HeadlessGame& g) { g.Hold(kKeyEscape); }},
+        {"window closed", [](HeadlessGame&) { RequestWindowClose(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        if (!game.Running()) {
+            ASSERT_TRUE(game.Start());
+            menu = CMenu::GetInstance();
+            input = CInput::GetInstance();
+            ASSERT_TRUE(game.Frame());
+            OpenKeyConfigPage();
+        }
+        MoveTo(BindingEntry(0, Accelerate));
+        Capture(nullptr);  // Enter
+        ASSERT_EQ(input->GetBinding(0, Accelerate), kKeyEnter);
+        way.quit(game);
+        EXPECT_FALSE(game.Frame());
+        game.Stop();
+        EXPECT_EQ(ConfigFile().substr(0, 23), "0 28 45 17 31 30 32 1 2");
+        sandbox.WriteFile("Data/Config/KeyConfig.cfg", "");
+    }
 }
 
 TEST_F(KeyConfigTest, ClosingTheWindowDuringCaptureBindsNothing) {
