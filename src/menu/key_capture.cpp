@@ -1,5 +1,6 @@
 // Binding a key: the page waits in frames of its own until a key or pad
 // button goes down.
+#include "app/fps.h"
 #include "app/scene_state.h"
 #include "input/input.h"
 #include "input/key_names.h"
@@ -38,7 +39,12 @@ int CMenu::CaptureKey(int arg, const std::vector<int>& values) {
     WaitMilliseconds(kSettleMilliseconds);
 
     int captured = -1;
+    // The waiting frames keep the game's rhythm: a frame that repeats the
+    // last one is not drawn, so nothing else would slow the loop down.
+    CFps pacing;
+    pacing.Init();
     while (ProcessWindowMessages() != -1) {
+        pacing.BeginFrame();
         ClearScreen(nullptr);
         input->Update();
         if (input->IsKeyDown(kKeyEscape)) {
@@ -55,6 +61,7 @@ int CMenu::CaptureKey(int arg, const std::vector<int>& values) {
         Draw();
         PresentFrame();
         if (captured != -1) break;
+        SleepMilliseconds(pacing.MillisecondsToWait());
     }
 
     if (sceneState != Quit && captured != -1) {
