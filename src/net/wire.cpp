@@ -1,0 +1,32 @@
+#include "net/wire.h"
+
+#include <algorithm>
+
+void WireWriter::Text(const std::string& text) {
+    const std::size_t length = std::min<std::size_t>(text.size(), 255);
+    U8(static_cast<std::uint32_t>(length));
+    bytes_.insert(bytes_.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+std::uint64_t WireReader::Little(int count) {
+    if (failed_ || bytes_.size() - position_ < static_cast<std::size_t>(count)) {
+        failed_ = true;
+        return 0;
+    }
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i) value |= static_cast<std::uint64_t>(bytes_[position_ + i]) << (8 * i);
+    position_ += static_cast<std::size_t>(count);
+    return value;
+}
+
+std::string WireReader::Text(std::size_t maxLength) {
+    const std::size_t length = U8();
+    if (failed_ || length > maxLength || bytes_.size() - position_ < length) {
+        failed_ = true;
+        return {};
+    }
+    std::string text(bytes_.begin() + static_cast<std::ptrdiff_t>(position_),
+                     bytes_.begin() + static_cast<std::ptrdiff_t>(position_ + length));
+    position_ += length;
+    return text;
+}
