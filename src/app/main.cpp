@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/game.h"
+#include "platform/files/files.h"
 
 int main(int argc, char** argv) {
     const CommandLine options = ParseCommandLine(argc, argv);
@@ -18,5 +19,9 @@ int main(int argc, char** argv) {
         case CommandLine::Action::Play:
             break;
     }
+    // Installed, the game reads its media from its share folder and keeps the
+    // players' files in their own data folder; from a checkout it keeps to
+    // the working directory.
+    if (const auto installed = FindInstalledGame()) UseGameFolders(*installed);
     return RunGame(options) == 0 ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include "media/computer_graphic.h"
 #include "media/font.h"
 #include "media/music.h"
+#include "platform/files/files.h"
 #include "race/item.h"
 
 int CCourse::Init() {
@@ -14,7 +15,7 @@ int CCourse::Init() {
     music = CMusic::GetInstance();
     input = CInput::GetInstance();
 
-    for (int index = 0; index < kCourseCount; ++index) LoadCourseFile(index, kCourseFiles[index]);
+    for (int index = 0; index < kCourseCount; ++index) LoadCourseFile(index, MediaFilePath(kCourseFiles[index]));
     LoadBestLaps();
     for (int type = 0; type < kSushiTypeCount; ++type) handling[type] = MakeSushiHandling(type);
 

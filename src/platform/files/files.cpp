@@ -3,25 +3,31 @@
 #include <SDL_rwops.h>
 #include <physfs.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 bool g_started = false;
+std::string g_mediaRoot;
 std::string g_playerFileRoot;
+bool g_keepsPlayerFiles = true;
 std::function<bool(SaveStage)> g_saveFaultHook;
 
 bool SaveGoesOn(SaveStage stage) { return !g_saveFaultHook || g_saveFaultHook(stage); }
+
+std::string MediaFolder() { return g_mediaRoot.empty() ? std::string(".") : g_mediaRoot; }
 
 // Every Data/<name>.<extension> archive stands for the directory Data/<name>.
 // Archives are searched after the real directories, so loose files win.
 void MountArchives(const std::string& extension) {
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("Data", error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(MediaFolder()) / "Data", error)) {
         const std::filesystem::path& path = entry.path();
         if (!entry.is_regular_file(error) || path.extension() != "." + extension) continue;
         const std::string mountPoint = "Data/" + path.stem().string();
@@ -36,9 +42,16 @@ bool StartMediaFiles(bool useArchives, const std::string& archiveExtension) {
     g_started = true;
     // Test and install folders may link Data/ folders in from elsewhere.
     PHYSFS_permitSymbolicLinks(1);
-    PHYSFS_mount(".", "/", 1);
+    PHYSFS_mount(MediaFolder().c_str(), "/", 1);
     if (useArchives && !archiveExtension.empty()) MountArchives(archiveExtension);
     return true;
+}
+
+void SetMediaRoot(const std::string& root) { g_mediaRoot = root; }
+
+std::string MediaFilePath(const std::string& path) {
+    if (g_mediaRoot.empty()) return path;
+    return (std::filesystem::path(g_mediaRoot) / path).string();
 }
 
 void StopMediaFiles() {
@@ -48,7 +61,7 @@ void StopMediaFiles() {
 }
 
 namespace {
-// Media live below the working directory; PhysicsFS would quietly read "/x"
+// Media live below the media folder; PhysicsFS would quietly read "/x"
 // as "x", and refuses ".." itself.
 PHYSFS_File* OpenMediaFile(const std::string& path) {
     if (!g_started || path.empty() || path.front() == '/') return nullptr;
@@ -120,7 +133,25 @@ std::optional<std::vector<std::uint8_t>> ReadMediaFile(const std::string& path) 
 
 void SetSaveFaultHook(std::function<bool(SaveStage)> hook) { g_saveFaultHook = std::move(hook); }
 
+namespace {
+bool InsidePlayerFolder(const std::filesystem::path& path) {
+    if (g_playerFileRoot.empty()) return false;
+    const std::filesystem::path inside = path.lexically_normal().lexically_relative(g_playerFileRoot);
+    return !inside.empty() && *inside.begin() != "..";
+}
+
+// As the XDG rules ask, folders made for the player's data are the player's alone.
+bool MakeMissingFolders(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (folder.empty() || std::filesystem::is_directory(folder, error)) return true;
+    if (!MakeMissingFolders(folder.parent_path())) return false;
+    return ::mkdir(folder.c_str(), 0700) == 0 || (errno == EEXIST && std::filesystem::is_directory(folder, error));
+}
+}  // namespace
+
 bool WriteFileAtomically(const std::string& path, const std::string& content) {
+    if (path.empty()) return false;
+    if (InsidePlayerFolder(path) && !MakeMissingFolders(std::filesystem::path(path).parent_path())) return false;
     // Replacing by rename would overwrite a file the player made read-only.
     if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) return false;
     const std::string temporary = path + ".tmp";
@@ -146,8 +177,17 @@ bool WriteFileAtomically(const std::string& path, const std::string& content) {
 }
 
 std::string PlayerFilePath(const std::string& path) {
+    if (!g_keepsPlayerFiles) return {};
     if (g_playerFileRoot.empty()) return path;
     return (std::filesystem::path(g_playerFileRoot) / path).string();
 }
 
-void SetPlayerFileRoot(const std::string& root) { g_playerFileRoot = root; }
+void SetPlayerFileRoot(const std::string& root) {
+    g_playerFileRoot = root;
+    g_keepsPlayerFiles = true;
+}
+
+void KeepNoPlayerFiles() {
+    g_playerFileRoot.clear();
+    g_keepsPlayerFiles = false;
+}

@@ -1,7 +1,9 @@
 #pragma once
-// The media file layer. Paths are relative to the working directory. With
-// archives enabled, a directory such as Data/Graphic may instead be supplied
-// as the zip archive Data/Graphic.<extension> holding the same files.
+// The media file layer. Paths such as "Data/Graphic/tuna.png" are relative to
+// the media folder: the working directory when the game runs from a checkout,
+// the game's share folder when it is installed. With archives enabled, a
+// directory such as Data/Graphic may instead be supplied as the zip archive
+// Data/Graphic.<extension> holding the same files.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,6 +11,12 @@
 #include <vector>
 
 bool StartMediaFiles(bool useArchives, const std::string& archiveExtension);
+// The folder holding the game's Data/ folder of media; empty means the working
+// directory. Takes effect at the next StartMediaFiles.
+void SetMediaRoot(const std::string& root);
+// A media file as a plain path, for what opens files itself (course files,
+// font files).
+std::string MediaFilePath(const std::string& path);
 void StopMediaFiles();
 // The whole file, or nothing when it cannot be read.
 std::optional<std::vector<std::uint8_t>> ReadMediaFile(const std::string& path);
@@ -22,13 +30,32 @@ SDL_RWops* OpenMediaStream(const std::string& path);
 // given its path under the game folder such as "Data/Config/KeyConfig.cfg".
 // Played from a checkout that is the path itself, relative to the working
 // directory; an installed game keeps these files in a folder of the user's.
+// Empty when the player's files cannot be kept anywhere (an installed game
+// that finds no home folder): reading it fails, writing it is refused.
 std::string PlayerFilePath(const std::string& path);
 // The folder that stands in for the working directory for players' files;
 // empty means the working directory itself.
 void SetPlayerFileRoot(const std::string& root);
+// No folder for players' files at all: the game plays on its defaults.
+void KeepNoPlayerFiles();
+
+// Where the game found itself at start-up.
+struct GameFolders {
+    std::string media;   // holds the Data/ folder of media
+    std::string player;  // holds the players' Data/ folder; empty when no home folder is known
+};
+// The folders of a game installed beside this executable (its media in
+// ../share/zarnetto, the players' files in $XDG_DATA_HOME/zarnetto), or
+// nothing when the executable is not installed: run from a checkout, the
+// game keeps to its working directory.
+std::optional<GameFolders> FindInstalledGame();
+// Media and players' files from those folders; before StartLibrary.
+void UseGameFolders(const GameFolders& folders);
 
 // Writes a player's file so that a crash never leaves it half-written: the
 // text goes to a temporary file beside it, which then replaces the old one.
+// Missing folders below the players' folder of an installed game are made
+// first (readable by the player alone); elsewhere the folder must exist.
 // Returns false when the file could not be written.
 bool WriteFileAtomically(const std::string& path, const std::string& content);
 

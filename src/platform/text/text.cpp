@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/files/files.h"
 #include "platform/text/font_store.h"
 #include "platform/text/private_fonts.h"
 #include "platform/subsystems.h"
@@ -65,7 +66,8 @@ std::optional<FontSource> FindSystemFace(const std::string& face) {
 
 std::optional<FontSource> DefaultFace() {
     std::error_code error;
-    if (std::filesystem::is_regular_file(kDefaultFaceFile, error)) return FontSource{kDefaultFaceFile, 0};
+    if (const std::string file = MediaFilePath(kDefaultFaceFile); std::filesystem::is_regular_file(file, error))
+        return FontSource{file, 0};
     FcPattern* japanese = FcPatternCreate();
     FcPatternAddString(japanese, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
     auto source = MatchSystemFont(japanese, nullptr);
@@ -109,9 +111,10 @@ std::size_t WholeCharacters(const std::string& text, int length) {
 
 }  // namespace
 
-int AddPrivateFontFile(const std::string& path) { return RegisterPrivateFont(path) ? 0 : -1; }
+// Font files are media: an installed game finds them in its share folder.
+int AddPrivateFontFile(const std::string& path) { return RegisterPrivateFont(MediaFilePath(path)) ? 0 : -1; }
 
-int RemovePrivateFontFile(const std::string& path) { return UnregisterPrivateFont(path) ? 0 : -1; }
+int RemovePrivateFontFile(const std::string& path) { return UnregisterPrivateFont(MediaFilePath(path)) ? 0 : -1; }
 
 int CreateFontToHandle(const std::string& face, int size, int thickness, int type) {
     if (!textStarted) return -1;
