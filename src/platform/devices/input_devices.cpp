@@ -124,8 +124,8 @@ void HandleDeviceEvent(const SDL_Event& event) {
     InputState& s = State();
     if (!s.started) return;
     if (event.type == SDL_KEYDOWN && !event.key.repeat) {
-        const int code = ScanCodeFromSdl(event.key.keysym.scancode, event.key.keysym.sym);
-        if (code > 0 && code < 256) s.pressedSinceRead[code] = 1;
+        for (int code : KeyboardLayoutCodes::Current().CodesOf(event.key.keysym.scancode))
+            if (code > 0 && code < 256) s.pressedSinceRead[code] = 1;
     } else if (event.type == SDL_JOYDEVICEADDED) {
         OpenPad(event.jdevice.which);
     } else if (event.type == SDL_JOYDEVICEREMOVED) {
@@ -148,10 +148,11 @@ int ReadKeyboardState(std::uint8_t keys[256]) {
     std::memset(keys, 0, 256);
     int count = 0;
     const Uint8* sdlKeys = SDL_GetKeyboardState(&count);
+    const KeyboardLayoutCodes layout = KeyboardLayoutCodes::Current();
     for (int scancode = 0; scancode < count; ++scancode) {
         if (!sdlKeys[scancode]) continue;
-        const int code = ScanCodeFromSdl(scancode, SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode)));
-        if (code > 0 && code < 256) keys[code] = 1;
+        for (int code : layout.CodesOf(scancode))
+            if (code > 0 && code < 256) keys[code] = 1;
     }
     for (int code = 0; code < 256; ++code) keys[code] |= s.pressedSinceRead[code];
     s.pressedSinceRead.fill(0);

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <utility>
+
 namespace {
 int ScanCodeFromLayout(int keycode) {
     switch (keycode) {
@@ -79,7 +81,7 @@ int ScanCodeFromPosition(int scancode) {
         case SDL_SCANCODE_F14: return 0x65;
         case SDL_SCANCODE_F15: return 0x66;
         case SDL_SCANCODE_INTERNATIONAL2: return 0x70;  // kana
-        case SDL_SCANCODE_INTERNATIONAL1: return 0x73;  // ro
+        case SDL_SCANCODE_INTERNATIONAL1: return 0x2B;  // ro, the Japanese backslash key
         case SDL_SCANCODE_INTERNATIONAL4: return 0x79;  // henkan
         case SDL_SCANCODE_INTERNATIONAL5: return 0x7B;  // muhenkan
         case SDL_SCANCODE_INTERNATIONAL3: return 0x7D;  // yen
@@ -116,8 +118,18 @@ int ScanCodeFromPosition(int scancode) {
 
 bool IsPunctuationPosition(int scancode) {
     return (scancode >= SDL_SCANCODE_MINUS && scancode <= SDL_SCANCODE_SLASH) ||
-           scancode == SDL_SCANCODE_NONUSBACKSLASH;
+           scancode == SDL_SCANCODE_NONUSBACKSLASH || scancode == SDL_SCANCODE_INTERNATIONAL1;
 }
+
+// Keys of the Japanese layout that other layouts lack, each with the key in
+// its place elsewhere ('[' and '\'' on a US keyboard).
+struct StandIn {
+    int code;
+    SDL_Scancode place;
+};
+constexpr StandIn kStandIns[] = {{0x91, SDL_SCANCODE_LEFTBRACKET}, {0x92, SDL_SCANCODE_APOSTROPHE}};
+
+int KeycodeOfCurrentLayout(int scancode) { return SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode)); }
 }  // namespace
 
 int ScanCodeFromSdl(int sdlScancode, int sdlKeycode) {
@@ -126,4 +138,25 @@ int ScanCodeFromSdl(int sdlScancode, int sdlKeycode) {
         if (byLayout != 0) return byLayout;
     }
     return ScanCodeFromPosition(sdlScancode);
+}
+
+KeyboardLayoutCodes::KeyboardLayoutCodes(std::function<int(int)> keycodeAt) : keycodeAt_(std::move(keycodeAt)) {
+    // Only punctuation follows the layout, so only it can give these codes.
+    standInNeeded_.fill(true);
+    for (int scancode = SDL_SCANCODE_A; scancode < SDL_NUM_SCANCODES; ++scancode) {
+        if (!IsPunctuationPosition(scancode)) continue;
+        const int code = ScanCodeFromSdl(scancode, keycodeAt_(scancode));
+        for (std::size_t i = 0; i < standInNeeded_.size(); ++i)
+            if (code == kStandIns[i].code) standInNeeded_[i] = false;
+    }
+}
+
+KeyboardLayoutCodes KeyboardLayoutCodes::Current() { return KeyboardLayoutCodes(&KeycodeOfCurrentLayout); }
+
+std::array<int, 2> KeyboardLayoutCodes::CodesOf(int sdlScancode) const {
+    std::array<int, 2> codes = {ScanCodeFromSdl(sdlScancode, keycodeAt_(sdlScancode)), 0};
+    for (std::size_t i = 0; i < standInNeeded_.size(); ++i)
+        if (standInNeeded_[i] && sdlScancode == kStandIns[i].place && codes[0] < kStandIns[i].code)
+            codes[1] = kStandIns[i].code;
+    return codes;
 }
