@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <utility>
 
 #include "platform/call_log.h"
@@ -261,6 +262,8 @@ int EndLibrary() {
 
 int ShowMessageBox(const std::string& text, const std::string& caption) {
     LogCall("ShowMessageBox", {}, text);
+    // Also on standard error: where no box can be shown, the message is not lost.
+    std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
     if (State().backend != Backend::Window) return 0;
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), State().window);
 }

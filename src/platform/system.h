@@ -42,7 +42,8 @@ int NowMilliseconds();
 void SleepMilliseconds(int ms);
 int EndLibrary();
 
-// A modal box with one OK button (logged, never shown, when headless).
+// A modal box with one OK button (logged, never shown, when headless). The
+// message also goes to standard error, shown or not.
 int ShowMessageBox(const std::string& text, const std::string& caption);
 
 // ---- For tests and tools ----
