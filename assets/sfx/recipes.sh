@@ -10,9 +10,9 @@ mix() { local out=$1; shift; sox -m "$@" $S "$out"; }
 
 # Menu confirm: a bright bell-like "pon" on C6 with a touch of octave.
 se_02() {
-  sox -n $S $T/a.wav synth 0.35 sine 1046.5 fade l 0.002 0.35 0.33
-  sox -n $S $T/b.wav synth 0.35 sine 2093 vol 0.35 fade l 0.002 0.18 0.17
-  sox -n $S $T/c.wav synth 0.35 sine 3139.5 vol 0.12 fade l 0.001 0.08 0.075
+  sox -n $S $T/a.wav synth 0.35 sine 1046.5 fade t 0.002 0.35 0.33
+  sox -n $S $T/b.wav synth 0.35 sine 2093 vol 0.35 fade t 0.002 0.18 0.17
+  sox -n $S $T/c.wav synth 0.35 sine 3139.5 vol 0.12 fade t 0.001 0.08 0.075
   mix "$1" $T/a.wav $T/b.wav $T/c.wav
 }
 
@@ -26,23 +26,23 @@ se_03() {
 
 # Cursor move: a tiny tick with a short tone behind it.
 se_04() {
-  sox -n $S $T/a.wav synth 0.06 sine 1760 fade l 0.001 0.06 0.055
-  sox -n $S $T/b.wav synth 0.012 whitenoise vol 0.4 highpass 3000 fade l 0.0005 0.012 0.011 pad 0 0.048
+  sox -n $S $T/a.wav synth 0.06 sine 1760 fade t 0.001 0.06 0.055
+  sox -n $S $T/b.wav synth 0.012 whitenoise vol 0.4 highpass 3000 fade t 0.0005 0.012 0.011 pad 0 0.048
   mix "$1" $T/a.wav $T/b.wav
 }
 
 # Unused slot: a small two-note chime.
 se_05() {
-  sox -n $S $T/a.wav synth 0.7 sine 1318.5 fade l 0.002 0.7 0.68
-  sox -n $S $T/b.wav synth 0.6 sine 1975.5 fade l 0.002 0.6 0.58 pad 0.1 0
+  sox -n $S $T/a.wav synth 0.7 sine 1318.5 fade t 0.002 0.7 0.68
+  sox -n $S $T/b.wav synth 0.6 sine 1975.5 fade t 0.002 0.6 0.58 pad 0.1 0
   mix "$1" $T/a.wav $T/b.wav
 }
 
 # Bump: a soft rubbery thud, a falling low tone over a dull noise knock.
 se_06() {
-  sox -n $S $T/a.wav synth 0.22 sine 190/55 fade l 0.002 0.22 0.2
-  sox -n $S $T/b.wav synth 0.07 brownnoise lowpass 600 fade l 0.001 0.07 0.065 pad 0 0.15
-  sox -n $S $T/c.wav synth 0.16 sine 340/260 vol 0.25 tremolo 28 60 fade l 0.002 0.16 0.15 pad 0.02 0.04
+  sox -n $S $T/a.wav synth 0.22 sine 190/55 fade t 0.002 0.22 0.2
+  sox -n $S $T/b.wav synth 0.07 brownnoise lowpass 600 fade t 0.001 0.07 0.065 pad 0 0.15
+  sox -n $S $T/c.wav synth 0.16 sine 340/260 vol 0.25 tremolo 28 60 fade t 0.002 0.16 0.15 pad 0.02 0.04
   mix "$1" $T/a.wav $T/b.wav $T/c.wav
 }
 
@@ -56,7 +56,7 @@ se_08() { jingle "$ASSETS/sfx/finish-later.py" "$1" 0.9; }
 se_09() {
   sox -n $S $T/a.wav synth 0.2 sine 880 fade h 0.003 0.2 0.08
   sox -n $S $T/b.wav synth 0.2 square 880 vol 0.15 lowpass 3000 fade h 0.003 0.2 0.08
-  sox -n $S $T/c.wav synth 0.035 pinknoise bandpass 1800 400h fade l 0 0.035 0.03 pad 0 0.165
+  sox -n $S $T/c.wav synth 0.035 pinknoise bandpass 1800 400h fade t 0 0.035 0.03 pad 0 0.165
   mix "$1" $T/a.wav $T/b.wav $T/c.wav
 }
 
@@ -84,9 +84,9 @@ se_11() {
 
 # Soy-sauce slick: a wet splat and two drips.
 se_12() {
-  sox -n $S $T/a.wav synth 0.12 brownnoise lowpass 900 fade l 0.002 0.12 0.11 pad 0 0.3
-  sox -n $S $T/b.wav synth 0.06 sine 900/2200 fade l 0.002 0.06 0.05 pad 0.12 0.24
-  sox -n $S $T/c.wav synth 0.05 sine 1100/2600 vol 0.6 fade l 0.002 0.05 0.045 pad 0.27 0.1
+  sox -n $S $T/a.wav synth 0.12 brownnoise lowpass 900 fade t 0.002 0.12 0.11 pad 0 0.3
+  sox -n $S $T/b.wav synth 0.06 sine 900/2200 fade t 0.002 0.06 0.05 pad 0.12 0.24
+  sox -n $S $T/c.wav synth 0.05 sine 1100/2600 vol 0.6 fade t 0.002 0.05 0.045 pad 0.27 0.1
   mix "$1" $T/a.wav $T/b.wav $T/c.wav
 }
 
@@ -94,8 +94,8 @@ se_12() {
 se_13() {
   local i=0 parts=()
   for f in 380 480 600; do
-    sox -n $S $T/p$i.wav synth 0.06 sine $f/$((f*2)) fade l 0.001 0.06 0.055 pad $(awk "BEGIN{print $i*0.09}") $(awk "BEGIN{print (2-$i)*0.09+0.02}")
-    sox -n $S $T/n$i.wav synth 0.01 whitenoise vol 0.3 lowpass 4000 pad $(awk "BEGIN{print $i*0.09}") $(awk "BEGIN{print (2-$i)*0.09+0.07}")
+    sox -n $S $T/p$i.wav synth 0.06 sine $f/$((f*2)) fade t 0.001 0.06 0.055 pad $(awk "BEGIN{print $i*0.09}") $(awk "BEGIN{print (2-$i)*0.09+0.02}")
+    sox -n $S $T/n$i.wav synth 0.01 whitenoise vol 0.3 lowpass 4000 fade t 0.001 0.01 0.004 pad $(awk "BEGIN{print $i*0.09}") $(awk "BEGIN{print (2-$i)*0.09+0.07}")
     parts+=($T/p$i.wav $T/n$i.wav); i=$((i+1))
   done
   mix "$1" "${parts[@]}"
@@ -103,8 +103,8 @@ se_13() {
 
 # Roe hit: a squishy burst, a falling wobbly pop over a soft noise splat.
 se_14() {
-  sox -n $S $T/a.wav synth 0.16 sine 1000/180 tremolo 40 70 fade l 0.001 0.16 0.15
-  sox -n $S $T/b.wav synth 0.09 pinknoise lowpass 1500 fade l 0.001 0.09 0.085 pad 0 0.07
+  sox -n $S $T/a.wav synth 0.16 sine 1000/180 tremolo 40 70 fade t 0.001 0.16 0.15
+  sox -n $S $T/b.wav synth 0.09 pinknoise lowpass 1500 fade t 0.001 0.09 0.085 pad 0 0.07
   mix "$1" $T/a.wav $T/b.wav
 }
 

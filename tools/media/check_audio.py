@@ -10,10 +10,21 @@ loop without a click: the step from the last sample back to the first must
 be no larger than the track's ordinary sample-to-sample steps. Effects must
 be 16-bit PCM at 44.1 kHz, short, and start and end near silence.
 
-Mix headroom: the game plays music at volume 180 and each effect at its
-slot's volume v, a gain of (v/255)^2.5. The worst case, the music's peak
-plus the four loudest effects' peaks, each times its gain, must stay below
-full scale. Exits with status 1 if any check fails.
+Loudness in the game (ffmpeg's ebur128 filter, EBU R128 / ITU-R BS.1770):
+the game plays music at volume 180 and each effect at its slot's volume v,
+a gain of (v/255)^2.5 in the mixer's 128 steps, mono effects on both
+speakers. Each track's integrated loudness at that gain must lie within
+MUSIC_LUFS +- 1.5 LU. An effect's level is its loudness while it sounds
+(the integrated loudness of the effect played back to back, so that the
+shortest clicks are measured over their own length, not a 400 ms window);
+it is printed against the quietest track. No effect the game plays may lie
+more than EFFECT_BELOW_MUSIC LU below it: the item sounds, at volume 100
+(-20.6 dB), cannot rise above music at -20 LUFS without their peaks
+crowding the mix, but they must not vanish under it.
+
+Mix headroom: the worst case, the loudest track's true peak plus the four
+loudest effects' true peaks, each at its gain, must stay below full scale.
+Exits with status 1 if any check fails.
 """
 import array
 import math
@@ -23,6 +34,9 @@ import sys
 import tempfile
 import wave
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from loudness import measure as loudness, repeats_for  # noqa: E402
+
 MUSIC = {"bgm-01-01-00.mp3": "race", "bgm-02-01-00.mp3": "results", "bgm-03-00-00.mp3": "menu"}
 MUSIC_VOLUME = 180
 EFFECT_VOLUME = {
@@ -31,11 +45,14 @@ EFFECT_VOLUME = {
     "se-10.wav": 126, "se-11.wav": 100, "se-12.wav": 100, "se-13.wav": 100,
     "se-14.wav": 100, "se-15.wav": 100,
 }
+NEVER_PLAYED = {"se-05.wav"}
 MAX_MP3_BYTES = 2 * 1024 * 1024
+MUSIC_LUFS = -20.0
+EFFECT_BELOW_MUSIC = 8.0
 
 
-def gain(volume):
-    return (volume / 255.0) ** 2.5
+def db_to_linear(db):
+    return 10 ** (db / 20.0)
 
 
 def read_wav(path):
@@ -63,13 +80,16 @@ def measure(ch, data):
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "Data/Music"
     failures = []
-    peaks = {}
+    peaks = {}  # true peak at the game's gain, linear
+    music_lufs, effect_lufs = {}, {}
 
     def fail(msg):
         failures.append(msg)
         print("  FAIL: " + msg)
 
-    print("%-18s %8s %7s %7s %7s %9s" % ("file", "seconds", "peak", "rms", "dBFS", "seam/step"))
+    print("%-18s %8s %7s %7s %7s %9s %7s %7s" % ("", "", "file", "file", "file", "", "game", "game"))
+    print("%-18s %8s %7s %7s %7s %9s %7s %7s"
+          % ("file", "seconds", "peak", "rms", "dBFS", "seam/step", "LUFS", "dBTP"))
     with tempfile.TemporaryDirectory() as tmp:
         for name in sorted(MUSIC):
             path = os.path.join(folder, name)
@@ -82,10 +102,14 @@ def main():
             (ch, width, rate, frames), data = read_wav(dec)
             secs = frames / rate
             peak, rms, step, seam = measure(ch, data)
-            peaks[name] = peak
+            lufs, true_peak = loudness(path, MUSIC_VOLUME)
+            music_lufs[name] = lufs
+            peaks[name] = db_to_linear(true_peak)
             ratio = seam / step if step else float("inf")
-            print("%-18s %8.2f %7.3f %7.4f %7.1f %9.2f   %s, %.2f MB, %d ch, %d Hz"
-                  % (name, secs, peak, rms, 20 * math.log10(rms), ratio, MUSIC[name], size / 1e6, ch, rate))
+            print("%-18s %8.2f %7.3f %7.4f %7.1f %9.2f %7.1f %7.1f   %s, %.2f MB"
+                  % (name, secs, peak, rms, 20 * math.log10(rms), ratio, lufs, true_peak, MUSIC[name], size / 1e6))
+            if abs(lufs - MUSIC_LUFS) > 1.5:
+                fail("%s plays at %.1f LUFS, not %.0f +- 1.5" % (name, lufs, MUSIC_LUFS))
             head = data[: int(0.02 * rate) * ch]
             head_rms = math.sqrt(sum(x * x for x in head) / len(head)) / 32768.0
             if not 45.0 <= secs <= 120.0:
@@ -110,11 +134,12 @@ def main():
             continue
         secs = frames / rate
         peak, rms, step, _seam = measure(ch, data)
-        peaks[name] = peak
+        lufs, true_peak = loudness(path, EFFECT_VOLUME[name], repeat=repeats_for(secs))
+        effect_lufs[name] = lufs
+        peaks[name] = db_to_linear(true_peak)
         edge = max(abs(data[0]), abs(data[-1])) / 32768.0
-        print("%-18s %8.2f %7.3f %7.4f %7.1f %9s   volume %d, gain %.3f, edges %.4f"
-              % (name, secs, peak, rms, 20 * math.log10(rms), "", EFFECT_VOLUME[name],
-                 gain(EFFECT_VOLUME[name]), edge))
+        print("%-18s %8.2f %7.3f %7.4f %7.1f %9s %7.1f %7.1f   volume %d, edges %.4f"
+              % (name, secs, peak, rms, 20 * math.log10(rms), "", lufs, true_peak, EFFECT_VOLUME[name], edge))
         if not 0.03 <= secs <= 3.0:
             fail("%s lasts %.2f s; effects are short" % (name, secs))
         if edge > 0.02:
@@ -123,14 +148,22 @@ def main():
             fail("%s is nearly silent" % name)
 
     if len(peaks) == len(MUSIC) + len(EFFECT_VOLUME):
-        loud = sorted(((peaks[n] * gain(v), n) for n, v in EFFECT_VOLUME.items()), reverse=True)[:4]
-        print("\nworst case in the game's mix (peak x gain):")
-        worst_music = max(peaks[n] for n in MUSIC) * gain(MUSIC_VOLUME)
-        print("  music        %.3f  (loudest track peak x %.3f)" % (worst_music, gain(MUSIC_VOLUME)))
+        quietest = min(music_lufs.values())
+        print("\nin the game: music %s LUFS integrated; effects above the quietest track:"
+              % " / ".join("%.1f" % music_lufs[n] for n in sorted(MUSIC)))
+        for name in sorted(effect_lufs):
+            above = effect_lufs[name] - quietest
+            print("  %-12s %+5.1f LU%s" % (name, above, "  (never played)" if name in NEVER_PLAYED else ""))
+            if name not in NEVER_PLAYED and above < -EFFECT_BELOW_MUSIC:
+                fail("%s is %.1f LU under the music" % (name, -above))
+        loud = sorted(((peaks[n], n) for n in EFFECT_VOLUME), reverse=True)[:4]
+        worst_music = max(peaks[n] for n in MUSIC)
+        print("\nworst case in the game's mix (true peaks at the game's gains):")
+        print("  music        %.3f" % worst_music)
         for level, n in loud:
             print("  %-12s %.3f" % (n, level))
         total = worst_music + sum(level for level, _ in loud)
-        print("  sum          %.3f  (must stay below 1.0)" % total)
+        print("  sum          %.3f = %.1f dBFS  (must stay below full scale)" % (total, 20 * math.log10(total)))
         if total >= 1.0:
             fail("music plus four effects can reach %.3f of full scale" % total)
 

@@ -11,7 +11,6 @@ play the same notes, so the crossfade is inaudible; it only folds the
 reverb and release tail of the end back over the beginning.
 """
 import array
-import math
 import sys
 import wave
 
@@ -32,10 +31,11 @@ def main():
         tail.byteswap()
     assert len(body) == p * ch and len(tail) == x * ch, "rendering too short"
     for i in range(x):
-        # Equal-power fade: the two signals are nearly identical, so a
-        # linear one would do too; cos/sin keeps the level steady anyway.
-        a = math.cos(0.5 * math.pi * i / x)
-        b = math.sin(0.5 * math.pi * i / x)
+        # Linear fade: the two signals are nearly identical (correlated), so
+        # their weights must sum to one; an equal-power fade would swell them
+        # by up to 3 dB mid-fade, above the limiter's ceiling.
+        b = i / x
+        a = 1.0 - b
         for c in range(ch):
             k = i * ch + c
             v = a * tail[k] + b * body[k]

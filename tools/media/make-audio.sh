@@ -3,14 +3,18 @@
 # assets/music/*.py and the fourteen effects from assets/sfx/.
 #
 # Music: score -> MIDI (tools/media/render_score.py, three passes of the loop)
-# -> fluidsynth with the FluidR3 General MIDI soundfont -> the second pass
-# cut out with the tail of the third folded over its head
-# (tools/media/loop_cut.py) -> level set with sox -> lame MP3 (VBR, with the
-# LAME header that carries encoder delay and padding for gapless looping).
-# Effects: sox synth chains and short fluidsynth jingles, then each one
-# normalised to its own peak level so that the game's mix has headroom.
-# Finally tools/media/check_audio.py measures everything and fails the
-# build if a level, a length or a loop seam is off.
+# -> fluidsynth with the FluidR3 General MIDI soundfont -> a gentle
+# compressor -> gain and a lookahead limiter that bring the loop to its
+# loudness in the game (tools/media/master_music.py) -> the second pass cut
+# out with the tail of the third folded over its head
+# (tools/media/loop_cut.py) -> lame MP3 (VBR, with the LAME header that
+# carries encoder delay and padding for gapless looping).
+# Effects: sox synth chains and short fluidsynth jingles, each driven into
+# the same limiter and then set to its own peak level, so that the game's
+# mix (music plus any four effects) stays below full scale.
+# Finally tools/media/check_audio.py measures everything (loudness in the
+# game with ffmpeg's ebur128) and fails the build if a level, a length or a
+# loop seam is off.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
@@ -22,7 +26,7 @@ T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
 mkdir -p "$OUT"
 
-for tool in sox fluidsynth lame python3; do
+for tool in sox fluidsynth lame ffmpeg python3; do
   command -v $tool >/dev/null || { echo "make-audio: $tool is missing" >&2; exit 1; }
 done
 [ -f "$SF" ] || { echo "make-audio: soundfont $SF is missing (Debian package fluid-soundfont-gm)" >&2; exit 1; }
@@ -31,24 +35,29 @@ synth_midi() { # MIDI WAV
   fluidsynth -ni -q -F "$2" -r 44100 -g 1.0 -R 1 -C 1 "$SF" "$1" >/dev/null
 }
 
-# Music: file, score, peak level in dBFS.
+# The game plays music at volume 180; every track sits at MUSIC_LUFS there,
+# its peaks held below MUSIC_CEILING (dBFS in the file) by the limiter.
+MUSIC_VOLUME=180 MUSIC_LUFS=-20 MUSIC_CEILING=-5.5
+
+# Music: file, score.
 music() {
-  local name=$1 score=$2 peak_db=$3 pass
+  local name=$1 score=$2 pass
   pass=$(python3 tools/media/render_score.py "$score" "$T/$name.mid" 3)
   synth_midi "$T/$name.mid" "$T/$name-raw.wav"
   # A gentle compressor over the whole rendering (before the cut, so its
   # state at both ends of the loop is the same) tames the plucked and drum
-  # transients and lets the tracks sit at an even loudness.
+  # transients before the limiter.
   sox "$T/$name-raw.wav" "$T/$name-full.wav" compand 0.004,0.15 6:-60,-60,-20,-20,0,-9 0 -20
-  python3 tools/media/loop_cut.py "$T/$name-full.wav" "$T/$name-loop.wav" "$pass" 0.3
-  sox "$T/$name-loop.wav" "$T/$name.wav" gain -n "$peak_db"
-  lame --quiet -V 4 -q 2 --noreplaygain "$T/$name.wav" "$OUT/$name.mp3"
   echo "music $name.mp3: one pass $pass s"
+  python3 tools/media/master_music.py "$T/$name-full.wav" "$T/$name-mastered.wav" "$pass" \
+    "$MUSIC_LUFS" "$MUSIC_VOLUME" "$MUSIC_CEILING"
+  python3 tools/media/loop_cut.py "$T/$name-mastered.wav" "$T/$name.wav" "$pass" 0.3
+  lame --quiet -V 4 -q 2 --noreplaygain "$T/$name.wav" "$OUT/$name.mp3"
 }
 
-music bgm-03-00-00 "$ASSETS/music/menu.py" -5
-music bgm-01-01-00 "$ASSETS/music/race.py" -9
-music bgm-02-01-00 "$ASSETS/music/results.py" -6
+music bgm-03-00-00 "$ASSETS/music/menu.py"
+music bgm-01-01-00 "$ASSETS/music/race.py"
+music bgm-02-01-00 "$ASSETS/music/results.py"
 
 # jingle SCORE OUT LENGTH: one pass of a short score, cut to LENGTH seconds
 # with a fade over the last fifth.
@@ -63,17 +72,29 @@ jingle() {
 # shellcheck source=../../assets/sfx/recipes.sh
 . "$ASSETS/sfx/recipes.sh"
 
-# Effect peak levels (linear, full scale = 1). The game plays slot volumes
-# 150 (02-04), 255 (05, 07, 08), 126 (06, 09, 10) and 100 (11-15); these
-# peaks keep the music plus any four effects below full scale.
-declare -A PEAK=(
-  [02]=0.60 [03]=0.50 [04]=0.45 [05]=0.08 [06]=0.75 [07]=0.24 [08]=0.18
-  [09]=0.75 [10]=0.75 [11]=0.89 [12]=0.89 [13]=0.89 [14]=0.89 [15]=0.89
+# Effects: each is driven EFFECT_DRIVE dB into a fast lookahead limiter,
+# which packs more loudness under the same peak, then set so that its peak
+# in the game (file peak times the slot's gain) is its PEAK in dBFS. The
+# four loudest peaks plus the music's stay below full scale: the finish
+# jingles get the most room, every other effect EFFECT_PEAK, which the
+# bump, countdown and start (volume 126) reach at FILE_MAX; the item sounds
+# (volume 100) stop at FILE_MAX below it. The chime of slot 5 is never
+# played and stays quiet.
+EFFECT_DRIVE=12 EFFECT_PEAK=-16.3 FILE_MAX=-1
+declare -A VOLUME=(
+  [02]=150 [03]=150 [04]=150 [05]=255 [06]=126 [07]=255 [08]=255
+  [09]=126 [10]=126 [11]=100 [12]=100 [13]=100 [14]=100 [15]=100
 )
+declare -A PEAK=([05]=-22 [07]=-14.2 [08]=-14.2)
+gain_db() { python3 -c "import sys; sys.path.insert(0, 'tools/media'); from loudness import mixer_gain_db; print('%.2f' % mixer_gain_db($1))"; }
 for n in 02 03 04 05 06 07 08 09 10 11 12 13 14 15; do
   "se_$n" "$T/se-$n-raw.wav"
-  db=$(awk "BEGIN{printf \"%.2f\", 20*log(${PEAK[$n]})/log(10)}")
-  sox "$T/se-$n-raw.wav" -r 44100 -c 1 -b 16 "$OUT/se-$n.wav" gain -n "$db"
+  sox "$T/se-$n-raw.wav" "$T/se-$n-norm.wav" gain -n 0
+  ffmpeg -hide_banner -loglevel error -y -i "$T/se-$n-norm.wav" -c:a pcm_s16le -bitexact \
+    -af "volume=${EFFECT_DRIVE}dB,alimiter=limit=0.9:attack=1:release=40:level=false:latency=true" "$T/se-$n-lim.wav"
+  peak=$(awk -v p="${PEAK[$n]:-$EFFECT_PEAK}" -v g="$(gain_db "${VOLUME[$n]}")" -v m=$FILE_MAX \
+    'BEGIN{d = p - g; if (d > m) d = m; printf "%.2f", d}')
+  sox "$T/se-$n-lim.wav" -r 44100 -c 1 -b 16 "$OUT/se-$n.wav" gain -n "$peak"
 done
 echo "effects: se-02.wav .. se-15.wav"
 
