@@ -8,7 +8,10 @@ runtime=(cmake ninja-build g++ pkg-config
   libepoxy-dev libphysfs-dev libfreetype-dev libfontconfig-dev zlib1g-dev libenet-dev
   libgl1-mesa-dri libegl-mesa0 libegl1 fontconfig
   fonts-horai-umefont fonts-aoyagi-soseki)
-testing=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick)
+# desktop-file-utils and appstream check the menu entry and metainfo; cpack
+# builds the Debian package with dpkg-dev's dpkg-shlibdeps and file.
+testing=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick
+  desktop-file-utils appstream dpkg-dev file)
 
 packages=("${runtime[@]}")
 if [ "${1:-}" = "--tests" ]; then packages+=("${testing[@]}"); fi
