@@ -14,25 +14,12 @@
 #include "platform/files/files.h"
 #include "platform/files/game_folders.h"
 #include "race/course.h"
-#include "media_folder.h"
 #include "support/headless_game.h"
 #include "support/sandbox.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A temporary folder of its own, removed with everything in it.
-struct TemporaryFolder {
-    TemporaryFolder() : path(MakeMediaFolder(ZARNETTO_SOURCE_DIR, "zarnetto-folder", false)) {
-        fs::remove_all(path / "Data");
-    }
-    ~TemporaryFolder() {
-        std::error_code error;
-        fs::remove_all(path, error);
-    }
-    fs::path path;
-};
 
 // Every file and folder below a folder (links not followed).
 std::set<std::string> Contents(const fs::path& folder) {

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "media_folder.h"
 #include "support/child_process.h"
+#include "support/sandbox.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -29,18 +29,6 @@ std::string ReadWhole(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-// A temporary folder, removed with everything in it.
-struct TemporaryFolder {
-    TemporaryFolder() : path(MakeMediaFolder(ZARNETTO_SOURCE_DIR, "zarnetto-install", false)) {
-        fs::remove_all(path / "Data");
-    }
-    ~TemporaryFolder() {
-        std::error_code error;
-        fs::remove_all(path, error);
-    }
-    fs::path path;
-};
 
 // Everything below a folder, each entry with what would show a change to it.
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {

@@ -38,3 +38,13 @@ std::string Sandbox::ReadFile(const std::string& relative) const {
 }
 
 bool Sandbox::Exists(const std::string& relative) const { return fs::exists(Path(relative)); }
+
+TemporaryFolder::TemporaryFolder() : path(MakeMediaFolder(ZARNETTO_SOURCE_DIR, "zarnetto-folder", false)) {
+    if (path.empty()) throw std::runtime_error("cannot make a temporary folder");
+    fs::remove_all(path / "Data");
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code error;
+    fs::remove_all(path, error);
+}

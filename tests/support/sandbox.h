@@ -24,5 +24,15 @@ private:
     std::filesystem::path previous_;
 };
 
+// An empty temporary folder, removed with everything in it; the working
+// directory stays as it is.
+struct TemporaryFolder {
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    std::filesystem::path path;
+};
+
 std::filesystem::path RepoPath(const std::string& relative);
 std::filesystem::path FixturePath(const std::string& relative);
