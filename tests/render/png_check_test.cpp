@@ -1,9 +1,12 @@
 // Pictures are checked when loaded and decoded when first drawn: the check
-// must turn away damaged files, and a file that passes it but still does not
-// decode must only leave its picture out.
+// must turn away damaged files and every picture whose pixels would not
+// decode, so such a picture fails to load like a missing one.
 #include <gtest/gtest.h>
+#include <SDL.h>
+#include <SDL_image.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -98,9 +101,101 @@ TEST(PngCheck, HeadersAndChunkOrderMustMakeSense) {
     }
 }
 
+Bytes HeaderOf(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colour,
+               std::uint8_t interlace = 0) {
+    Bytes header;
+    PutBigEndian(header, width);
+    PutBigEndian(header, height);
+    header.insert(header.end(), {depth, colour, 0, 0, interlace});
+    return header;
+}
+
+// Rows of the given widths in bytes, each after its filter byte (0 = none).
+Bytes RowsOf(std::initializer_list<std::size_t> rowBytes, std::uint8_t filter = 0) {
+    Bytes rows;
+    for (std::size_t bytes : rowBytes) {
+        rows.push_back(filter);
+        for (std::size_t i = 0; i < bytes; ++i) rows.push_back(i % 4 == 1 || i % 4 == 3 ? 255 : 0);
+    }
+    return rows;
+}
+
+Bytes Deflated(const Bytes& raw) {
+    Bytes packed(compressBound(static_cast<uLong>(raw.size())));
+    uLongf packedSize = static_cast<uLongf>(packed.size());
+    compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()));
+    packed.resize(packedSize);
+    return packed;
+}
+
+// A PNG of that header and image data, with a palette when given, the image
+// data split into `pieces` chunks.
+Bytes Assembled(const Bytes& header, const Bytes& imageData, const Bytes& palette = {}, std::size_t pieces = 1) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    PutChunk(png, "IHDR", header);
+    if (!palette.empty()) PutChunk(png, "PLTE", palette);
+    const std::size_t step = (imageData.size() + pieces - 1) / pieces;
+    for (std::size_t at = 0; at < imageData.size(); at += step)
+        PutChunk(png, "IDAT", Bytes(imageData.begin() + at, imageData.begin() + std::min(at + step, imageData.size())));
+    PutChunk(png, "IEND", {});
+    return png;
+}
+
+bool Decodes(const Bytes& png) {
+    SDL_RWops* stream = SDL_RWFromConstMem(png.data(), static_cast<int>(png.size()));
+    SDL_Surface* surface = IMG_Load_RW(stream, 1);
+    if (surface) SDL_FreeSurface(surface);
+    return surface != nullptr;
+}
+
+// The check at load and the decoder at first draw must agree on every picture.
+TEST(PngCheck, PassesExactlyThePicturesWhosePixelsDecode) {
+    const Bytes rgba3x4 = RowsOf({12, 12, 12, 12});
+    Bytes badFilter = rgba3x4;
+    badFilter[13] = 5;
+    const Bytes packed = Deflated(rgba3x4);
+    Bytes wrongStreamChecksum = packed;
+    wrongStreamChecksum.back() ^= 0x55;
+    Bytes extra = rgba3x4;
+    extra.insert(extra.end(), 40, 7);
+    // A 3 x 3 picture interlaced: the seven passes hold rows 1, 1, 2, 1, 1 and 3 pixels wide.
+    const Bytes interlaced = RowsOf({4, 4, 8, 4, 4, 12});
+    const struct {
+        const char* what;
+        Bytes png;
+        bool passes;
+    } cases[] = {
+        {"whole", Assembled(Header(3, 4), packed), true},
+        {"split over three chunks", Assembled(Header(3, 4), packed, {}, 3), true},
+        {"more data after the last row", Assembled(Header(3, 4), Deflated(extra)), true},
+        {"interlaced", Assembled(HeaderOf(3, 3, 8, 6, 1), Deflated(interlaced)), true},
+        {"palette", Assembled(HeaderOf(3, 1, 8, 3), Deflated(RowsOf({3}, 0)), {0, 255, 0}), true},
+        {"one bit grey, 9 wide", Assembled(HeaderOf(9, 2, 1, 0), Deflated(RowsOf({2, 2}))), true},
+        {"not deflate", Assembled(Header(3, 4), {1, 2, 3, 4, 5, 6, 7, 8}), false},
+        {"a row short", Assembled(Header(3, 4), Deflated(RowsOf({12, 12, 12}))), false},
+        {"a byte short", Assembled(Header(3, 4), Deflated(Bytes(rgba3x4.begin(), rgba3x4.end() - 1))), false},
+        {"stream cut off", Assembled(Header(3, 4), Bytes(packed.begin(), packed.end() - 9)), false},
+        {"unknown row filter", Assembled(Header(3, 4), Deflated(badFilter)), false},
+        {"interlaced header, plain rows", Assembled(HeaderOf(3, 3, 8, 6, 1), Deflated(RowsOf({12, 12, 12}))), false},
+        {"palette picture without a palette", Assembled(HeaderOf(3, 1, 8, 3), Deflated(RowsOf({3}))), false},
+        {"RGB of four bits", Assembled(HeaderOf(3, 1, 4, 2), Deflated(RowsOf({5}))), false},
+        {"unknown interlace", Assembled(HeaderOf(3, 4, 8, 6, 2), packed), false},
+    };
+    for (const auto& c : cases) {
+        int width = -1, height = -1;
+        EXPECT_EQ(CheckPng(c.png, &width, &height), c.passes) << c.what;
+        EXPECT_EQ(Decodes(c.png), c.passes) << c.what << " (decoder)";
+    }
+    // Past the last row the decoder does not look, so neither does the check.
+    const Bytes tail = Assembled(Header(3, 4), wrongStreamChecksum);
+    int width = 0, height = 0;
+    EXPECT_EQ(CheckPng(tail, &width, &height), Decodes(tail)) << "wrong stream checksum";
+}
+
 using UndecodablePicture = OffscreenScreen;
 
-TEST_F(UndecodablePicture, LoadsButIsLeftOutWhenDrawn) {
+// Chunks whole, pixels not: the picture fails to load, as a missing file does.
+TEST_F(UndecodablePicture, FailsToLoadLikeAMissingFile) {
     const Bytes notDeflate = {1, 2, 3, 4, 5, 6, 7, 8};
     const Bytes png = MakePng(8, 8, &notDeflate);
     sandbox_.WriteFile("Data/Graphic/broken.png", std::string(png.begin(), png.end()));
@@ -108,20 +203,18 @@ TEST_F(UndecodablePicture, LoadsButIsLeftOutWhenDrawn) {
     sandbox_.WriteFile("Data/Graphic/good.png", std::string(good.begin(), good.end()));
     const int broken = LoadImageFile("Data/Graphic/broken.png");
     const int fine = LoadImageFile("Data/Graphic/good.png");
-    ASSERT_NE(broken, -1);
+    EXPECT_EQ(broken, -1);
+    EXPECT_EQ(broken, LoadImageFile("Data/Graphic/missing.png"));
     ASSERT_NE(fine, -1);
     int width = 0, height = 0;
-    EXPECT_EQ(GetImageSize(broken, &width, &height), 0);
-    EXPECT_EQ(width, 8);
+    EXPECT_EQ(GetImageSize(broken, &width, &height), -1);
     EXPECT_EQ(PrepareImage(broken), -1);
     EXPECT_EQ(PrepareImage(fine), 0);
-    EXPECT_EQ(PrepareImage(-1), -1);
-    EXPECT_EQ(DrawImageStretched(0, 0, 100, 100, broken, 1), -1);
     EXPECT_EQ(DrawImageStretched(0, 0, 100, 100, broken, 1), -1);
     EXPECT_EQ(DrawImageStretched(200, 0, 300, 100, fine, 1), 0);
     Capture();
     EXPECT_EQ(Pixel(50, 50).g, 0);
     EXPECT_TRUE(IsGreen(Pixel(250, 50)));
-    EXPECT_EQ(DeleteImage(broken), 0);
+    EXPECT_EQ(DeleteImage(broken), -1);
 }
 }  // namespace
