@@ -27,8 +27,13 @@ void CMenu::BuildResultPage() {
     const int white = PackColor(255, 255, 255);
     const int heading = PackColor(0, 150, 255);
     std::array<RankingRow, kSeatCount> rows;
-    for (int p = 0; p < kSeatCount; ++p)
+    for (int p = 0; p < kSeatCount; ++p) {
         rows[p] = {course ? course->totalTime[p] : NoTime, p + 1, course ? course->sushiType[p] : -1};
+        if (!course) continue;
+        rows[p].computer = course->IsComputerSeat(p);
+        rows[p].unfinished = (course->placedByProgress >> p) & 1u;
+        rows[p].placeAmongUnfinished = course->progressPlace[p];
+    }
     rows = RankBySeatTime(rows);
 
     AddGraphicEntry(480, 300, 0, 1.0, {MenuBackgroundImage});
@@ -44,7 +49,7 @@ void CMenu::BuildResultPage() {
     // The winner's row is written larger.
     for (int r = 0; r < kSeatCount; ++r)
         AddStringEntry(370, kRowY[r], r == 0 ? TitleFont : MenuFont, white, 0,
-                       {"プレイヤー" + std::to_string(rows[r].player)});
+                       {rows[r].computer ? std::string("COM") : "プレイヤー" + std::to_string(rows[r].player)});
     for (int r = 0; r < kSeatCount; ++r) {
         const int sushi = rows[r].sushi;
         if (sushi >= 0 && sushi < kSushiTypeCount)
@@ -53,7 +58,8 @@ void CMenu::BuildResultPage() {
             AddStringEntry(586, r == 0 ? 210 : kRowY[r], MenuFont, white, 0, {""});
     }
     for (int r = 0; r < kSeatCount; ++r)
-        AddStringEntry(770, kRowY[r], r == 0 ? TitleFont : MenuFont, white, 0, {LapTimeText(rows[r].time)});
+        AddStringEntry(770, kRowY[r], r == 0 ? TitleFont : MenuFont, white, 0,
+                       {rows[r].unfinished ? std::string() : LapTimeText(rows[r].time)});
     AddStringEntry(480, 520, MenuFont, white, 0, {"コース選択へ戻る"});
     cursor = kBackEntry;
     leaveHook = &CMenu::DoNothing;

@@ -26,6 +26,26 @@ const std::vector<std::string> kStarRows[4] = {
     {"", "★★★　　", "★★★★　", "★★★★★", "★★　　　"},  // brake
 };
 constexpr int kStarRowY[4] = {370, 410, 450, 490};
+
+// Who drives the seat, in the order the steering entry steps through: a player
+// with free or handle steering, or the computer at one of its three levels.
+const std::vector<std::string> kSteeringChoices = {"フリー", "ハンドル", "COM弱", "COM中", "COM強"};
+constexpr int kFreeChoice = 0;
+constexpr int kHandleChoice = 1;
+constexpr int kFirstComputerChoice = 2;
+
+int SteeringChoice(const CCourse* course, int seat) {
+    if (!course) return kFreeChoice;
+    if (IsComputer(course->seatDriver[seat]))
+        return kFirstComputerChoice + static_cast<int>(course->seatDriver[seat]) - static_cast<int>(SeatDriver::ComWeak);
+    const bool handleSteering = course->cars[seat] && !course->cars[seat]->IsFreeSteering();
+    return handleSteering ? kHandleChoice : kFreeChoice;
+}
+
+SeatDriver DriverOfChoice(int choice) {
+    if (choice < kFirstComputerChoice) return SeatDriver::Player;
+    return static_cast<SeatDriver>(static_cast<int>(SeatDriver::ComWeak) + choice - kFirstComputerChoice);
+}
 }  // namespace
 
 void CMenu::BuildSushiSelectPage() {
@@ -34,8 +54,7 @@ void CMenu::BuildSushiSelectPage() {
     int steeringChoice[kSeatCount];
     for (int p = 0; p < kSeatCount; ++p) {
         sushiChoice[p] = course ? course->sushiType[p] + 1 : 0;
-        const bool handleSteering = course && course->cars[p] && !course->cars[p]->IsFreeSteering();
-        steeringChoice[p] = handleSteering ? 1 : 0;
+        steeringChoice[p] = SteeringChoice(course, p);
     }
 
     AddGraphicEntry(480, 300, 0, 1.0, {MenuBackgroundImage});
@@ -56,7 +75,7 @@ void CMenu::BuildSushiSelectPage() {
     for (int p = 0; p < kSeatCount; ++p)
         AddStringEntry(SeatX(p), 250, MenuFont, white, sushiChoice[p], {"なし", "マグロ", "サーモン", "イカ", "タコ"});
     for (int p = 0; p < kSeatCount; ++p)
-        AddStringEntry(SeatX(p), 290, MenuFont, white, steeringChoice[p], {"フリー", "ハンドル"});
+        AddStringEntry(SeatX(p), 290, MenuFont, white, steeringChoice[p], kSteeringChoices);
     cursor = kSushiEntry;
     leaveHook = &CMenu::ApplySushiChoice;
 
@@ -94,10 +113,13 @@ int CMenu::ApplySushiChoice() {
     bool anyone = false;
     for (int p = 0; p < kSeatCount; ++p) {
         const int sushi = EntryIndex(kSushiEntry + p) - 1;
+        const int steering = EntryIndex(kSteeringEntry + p);
         course->SetRacer(sushi, p);
+        course->seatDriver[p] = DriverOfChoice(steering);
         if (sushi == -1) continue;
         anyone = true;
-        if (course->cars[p]) course->cars[p]->SetFreeSteering(EntryIndex(kSteeringEntry + p) == 0);
+        // A computer racer points where it wants to go: free steering.
+        if (course->cars[p]) course->cars[p]->SetFreeSteering(steering != kHandleChoice);
     }
     if (!anyone) sceneState = SushiSelectSetup;
     return 0;

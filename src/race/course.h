@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "app/singleton_template.h"
+#include "cpu/computer_driver.h"
 #include "race/course_data.h"
 #include "race/race_input.h"
+#include "race/seat_driver.h"
 #include "racer/controllable_car.h"
 #include "racer/sushi_type.h"
 
@@ -57,6 +59,16 @@ public:
 
     const CourseData& CurrentCourse() const { return courses[courseIndex]; }
 
+    // Computer racers.
+    bool HasComputerRacer() const;
+    bool IsComputerSeat(int seat) const { return seat >= 0 && seat < kSeatCount && cars[seat] && IsComputer(seatDriver[seat]); }
+    // The driving line of the current course, made when a race with computer racers starts.
+    void PrepareComputerDrivers();
+    // This frame's controls of every computer seat, from the race as it stands.
+    void DriveComputerSeats();
+    // How far a seat has come: laps, then gates, then nearness to the next gate.
+    bool AheadInRace(int seat, int other) const;
+
     CFont* font = nullptr;
     CComputerGraphic* graphic = nullptr;
     CItem* item = nullptr;
@@ -83,6 +95,16 @@ public:
     std::vector<int> lapTimes[kSeatCount];
     int totalTime[kSeatCount] = {NoTime, NoTime, NoTime, NoTime};
     unsigned finished = 0;  // one bit per seat
+    // Who drives each seat (the sushi page sets it); a computer seat steers freely.
+    SeatDriver seatDriver[kSeatCount] = {SeatDriver::Player, SeatDriver::Player, SeatDriver::Player, SeatDriver::Player};
+    // What each computer driver remembers between frames: race state, reset by StartRace.
+    DriverMemory driverMemory[kSeatCount];
+    // Computer racers still on the course when the last player finished: one
+    // bit per seat, and their places among themselves by progress (0 first).
+    unsigned placedByProgress = 0;
+    int progressPlace[kSeatCount] = {};
+    // Made from the course when a race with computer racers starts; not race state.
+    DrivingLine drivingLine;
 
 private:
     void AdvanceBackground();
@@ -91,6 +113,9 @@ private:
     void LeaveStep();
     void AgeBlackholes();
     void FlyIkuraBalls();
+    bool PlayersAllFinished() const;
+    void PlaceUnfinishedComputers();
+    double DistanceToNextGate(int seat) const;
 
     int backgroundTicks = 0;  // race frames shown with the current background image
 };

@@ -72,6 +72,7 @@ int CCourse::StartRace() {
     blackholes.reserve(64);
     ikuraBalls.reserve(16);
     PrepareBackgrounds();
+    PrepareComputerDrivers();
     return 0;
 }
 
@@ -99,6 +100,9 @@ void CCourse::StepRace(const RaceInputFrame& frame) {
     if (courseIndex < 0 || courseIndex >= kCourseCount) return;
     AdvanceBackground();
 
+    // Computer seats decide from the race as it stands before anyone moves,
+    // and their controls replace whatever the frame carried for them.
+    DriveComputerSeats();
     CourseData& course = courses[courseIndex];
     for (int seat = 0; seat < kSeatCount; ++seat) {
         if (!cars[seat]) continue;
@@ -183,7 +187,13 @@ void CCourse::FinishStep() {
         finishFlashFrames = kFinishFlashFrames;
         finished |= bit;
     }
-    if (finished == kAllSeatsFinished) sceneState = RaceFinished;
+    if (finished == kAllSeatsFinished) {
+        sceneState = RaceFinished;
+    } else if (PlayersAllFinished()) {
+        // The players are home: the computers still driving are placed by how far they got.
+        PlaceUnfinishedComputers();
+        sceneState = RaceFinished;
+    }
 }
 
 void CCourse::LeaveStep() {
@@ -202,16 +212,20 @@ void CCourse::LeaveStep() {
 int CCourse::FinalizeRace() {
     for (int seat = 0; seat < kSeatCount; ++seat) {
         std::vector<int>& times = lapTimes[seat];
-        if (!cars[seat] || times.empty()) continue;
+        if (!cars[seat] || times.empty() || (placedByProgress & (1u << seat))) continue;
         // The lap table holds race times at each lap's end; turn them into lap durations.
         totalTime[seat] = times.back();
         for (std::size_t k = times.size() - 1; k >= 1; --k) times[k] -= times[k - 1];
     }
 
     LoadBestLaps();
+    // Only the players' laps can become the course's record.
     int fastestLap = NoTime;
-    for (const std::vector<int>& times : lapTimes)
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        if (IsComputerSeat(seat)) continue;
+        const std::vector<int>& times = lapTimes[seat];
         for (std::size_t k = 0; k < times.size() && k < lapCount; ++k) fastestLap = std::min(fastestLap, times[k]);
+    }
     int& record = courses[courseIndex].bestLap;
     if (fastestLap < record) record = fastestLap;
     SaveBestLaps();

@@ -1,0 +1,236 @@
+#include "cpu/computer_driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "race/field_item.h"
+
+namespace {
+constexpr double kPi = std::numbers::pi;
+constexpr double kFullTurn = 2.0 * std::numbers::pi;
+
+const DriverStyle* overrideStyle[4] = {};
+
+// Steering: the aim looks further ahead the faster the racer goes, and the
+// nose points past the aim by half the slide so that the velocity follows.
+constexpr double kLookPerSpeed = 6.0;
+constexpr double kSlideLead = 0.5;
+constexpr double kMaxLead = 0.6;
+// Braking: the corners ahead are looked at this far, every 12 units; a turn of
+// `need` radians d units ahead allows the speed that turns it in time.
+constexpr int kCornerLooks = 30;
+constexpr double kCornerStep = 12.0;
+constexpr double kStraight = 0.05;
+// Below this throttle the drive is kept on while braking, or the racer would crawl out of the corner.
+constexpr double kKeepDrive = 0.36;
+// Off the line by more than this, or out of sight of it: find the line again.
+constexpr double kLostDistance = 48.0;
+// Getting going again: nearly standing this long (while it should drive) starts a recovery.
+constexpr double kStandingSpeed = 0.6;
+constexpr int kStuckLimit = 40;
+constexpr int kRecoveryFrames = 50;
+// Things on the course worth a detour, and how far to the side they may lie.
+constexpr double kItemReachAhead = 160.0;
+constexpr double kItemReachSide = 45.0;
+constexpr double kHazardAhead = 120.0;
+constexpr double kHazardSide = 34.0;
+constexpr double kHazardOffset = 42.0;
+
+double Wrap(double angle) { return std::remainder(angle, kFullTurn); }
+
+double ScreenAngle(double dx, double dz) {
+    double angle = std::atan2(-dz, dx);
+    if (angle < 0) angle += kFullTurn;
+    return angle;
+}
+
+std::uint32_t NextRandom(std::uint32_t& state) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+int RandomBelow(std::uint32_t& state, int n) { return static_cast<int>(NextRandom(state) % static_cast<std::uint32_t>(n)); }
+
+enum SlipKind { SlipSteer = 0, SlipLift = 1, SlipLateBrake = 2 };
+
+void Slip(const DriverStyle& style, DriverMemory& memory) {
+    if (memory.mistakeFrames > 0) {
+        --memory.mistakeFrames;
+        return;
+    }
+    if (style.slipOdds <= 0 || RandomBelow(memory.randomState, style.slipOdds) != 0) return;
+    memory.mistakeKind = RandomBelow(memory.randomState, 3);
+    memory.mistakeFrames = 20 + RandomBelow(memory.randomState, 30);
+    const double size = 0.25 + 0.05 * RandomBelow(memory.randomState, 6);
+    memory.mistakeSteer = RandomBelow(memory.randomState, 2) ? size : -size;
+}
+
+bool Slipping(const DriverMemory& memory, int kind) { return memory.mistakeFrames > 0 && memory.mistakeKind == kind; }
+
+// Where on the line the racer is; after a push off the line, the nearest point it can see.
+int FindPlace(const DrivingLine& line, const DriverCarView& car, int hint) {
+    if (hint >= 0) {
+        const int near = line.NearestAround(car.x, car.z, hint);
+        const LinePoint& p = line.At(near);
+        if (std::hypot(p.x - car.x, p.z - car.z) <= kLostDistance) return near;
+    }
+    const int seen = line.NearestInSight(car.x, car.z);
+    if (seen >= 0) return seen;
+    return hint >= 0 ? line.NearestAround(car.x, car.z, hint) : 0;
+}
+
+// The slowest speed a corner ahead asks for, or the straight-line speed.
+double AllowedSpeed(const DrivingLine& line, const DriverCarView& car, int place, double travel,
+                    const DriverStyle& style) {
+    double allowed = car.topSpeed * style.speedShare;
+    for (int k = 1; k <= kCornerLooks; ++k) {
+        const double d = k * kCornerStep;
+        const LinePoint& ahead = line.At(place + static_cast<int>(d / DrivingLine::kSpacing));
+        const double need = std::abs(Wrap(ahead.angle - travel));
+        if (need > kStraight) allowed = std::min(allowed, style.cornerShare * (d + style.cornerSlack) * car.turnRate / need);
+    }
+    return allowed;
+}
+
+// A thing's place relative to the line at the racer: ahead along the line, and to its side.
+void AlongAndAside(const LinePoint& at, const DriverCarView& car, const DriverThing& thing, double& ahead,
+                   double& aside) {
+    const double dx = thing.x - car.x, dz = thing.z - car.z;
+    const double fx = std::cos(at.angle), fz = -std::sin(at.angle);
+    ahead = dx * fx + dz * fz;
+    aside = dx * -fz + dz * fx;
+}
+
+// Wasabi and roe near the way ahead draw the aim; gari and slicks on it push the aim aside.
+void AdjustAimForThings(const DrivingLine& line, const DriverView& view, int place, double& aimX, double& aimZ) {
+    const DriverCarView& car = view.car;
+    const LinePoint& here = line.At(place);
+    double bestPrize = kItemReachAhead, nearestHazard = kHazardAhead;
+    double prizeX = 0, prizeZ = 0, hazardAside = 0;
+    bool prize = false, hazard = false;
+    for (int i = 0; i < view.thingCount; ++i) {
+        const DriverThing& thing = view.things[i];
+        double ahead, aside;
+        AlongAndAside(here, car, thing, ahead, aside);
+        const bool wanted = car.itemKind == -1 && (thing.kind == Wasabi || thing.kind == Ikura);
+        const bool harmful = thing.kind == Gari || thing.kind == kSlickThing;
+        if (wanted && ahead > 10 && ahead < bestPrize && std::abs(aside) < kItemReachSide &&
+            line.Grid().ClearWay(car.x, car.z, thing.x, thing.z, 16.0)) {
+            bestPrize = ahead;
+            prizeX = thing.x;
+            prizeZ = thing.z;
+            prize = true;
+        } else if (harmful && ahead > 0 && ahead < nearestHazard && std::abs(aside) < kHazardSide) {
+            nearestHazard = ahead;
+            hazardAside = aside;
+            hazard = true;
+        }
+    }
+    if (prize) {
+        aimX = prizeX;
+        aimZ = prizeZ;
+        return;
+    }
+    if (!hazard) return;
+    // Pass the hazard on the side away from it, if the track leaves room there.
+    const double away = hazardAside > 0 ? -1.0 : 1.0;
+    const double sideX = std::sin(here.angle), sideZ = std::cos(here.angle);  // left of the direction of travel
+    const double shift = away * (kHazardOffset - std::abs(hazardAside));
+    const double x = aimX + sideX * shift, z = aimZ + sideZ * shift;
+    if (line.Grid().WallDistanceAt(x, z) > DrivingLine::kClearance * 0.6) {
+        aimX = x;
+        aimZ = z;
+    }
+}
+
+void Hold(SeatControls& controls, const DriverMemory& memory, int action, bool held) {
+    controls.holdFrames[action] = held ? memory.holdFrames[action] + 1 : 0;
+}
+}  // namespace
+
+DriverStyle StyleOf(SeatDriver level) {
+    const int index = static_cast<int>(level);
+    if (index >= 0 && index < 4 && overrideStyle[index]) return *overrideStyle[index];
+    switch (level) {
+        case SeatDriver::ComWeak: return {0.86, 0.80, 24.0, 20.0, false, 150};
+        case SeatDriver::ComMedium: return {0.94, 0.86, 24.0, 20.0, true, 0};
+        default: return {1.0, 1.0, 24.0, 20.0, true, 0};
+    }
+}
+
+void OverrideDriverStyle(SeatDriver level, const DriverStyle* style) {
+    const int index = static_cast<int>(level);
+    if (index >= 0 && index < 4) overrideStyle[index] = style;
+}
+
+DriverMemory StartDriverMemory(int seat, int courseIndex) {
+    DriverMemory memory;
+    // Any non-zero start keeps the generator going; the mixing spreads neighbouring seats apart.
+    std::uint32_t seed = 0x9E3779B9u * static_cast<std::uint32_t>(seat + 1) ^ 0x85EBCA6Bu * static_cast<std::uint32_t>(courseIndex + 7);
+    memory.randomState = seed != 0 ? seed : 1;
+    return memory;
+}
+
+SeatControls DecideControls(SeatDriver level, const DrivingLine& line, const DriverView& view, DriverMemory& memory) {
+    SeatControls controls;
+    const DriverCarView& car = view.car;
+    const DriverStyle style = StyleOf(level);
+    bool accelerate = true, brake = false;
+
+    if (line.Ready()) {
+        const double speed = std::hypot(car.vx, car.vz);
+        const double travel = speed > 0.5 ? ScreenAngle(car.vx, car.vz) : car.heading;
+        memory.lineIndex = FindPlace(line, car, memory.lineIndex);
+        const int place = memory.lineIndex;
+
+        if (view.started) {
+            const bool standing = speed < kStandingSpeed && car.spinFrames <= 0;
+            memory.stuckFrames = standing ? memory.stuckFrames + 1 : std::max(0, memory.stuckFrames - 2);
+            if (memory.stuckFrames > kStuckLimit) {
+                memory.stuckFrames = 0;
+                memory.recoveryFrames = kRecoveryFrames;
+            }
+            Slip(style, memory);
+        }
+
+        double aimAngle;
+        if (memory.recoveryFrames > 0) {
+            // Point straight at a piece of line in sight a little ahead and drive there.
+            --memory.recoveryFrames;
+            int target = place + 5;
+            for (int k = 5; k >= 1; --k)
+                if (line.Grid().ClearWay(car.x, car.z, line.At(place + k).x, line.At(place + k).z, 0.5)) {
+                    target = place + k;
+                    break;
+                }
+            aimAngle = ScreenAngle(line.At(target).x - car.x, line.At(target).z - car.z);
+        } else {
+            const int lookPoints = static_cast<int>((style.lookBase + kLookPerSpeed * speed) / DrivingLine::kSpacing);
+            const LinePoint& aim = line.At(place + std::max(1, lookPoints));
+            double aimX = aim.x, aimZ = aim.z;
+            if (style.usesItems) AdjustAimForThings(line, view, place, aimX, aimZ);
+            const double wanted = ScreenAngle(aimX - car.x, aimZ - car.z);
+            double lead = 0.0;
+            if (speed > 0.5) lead = std::clamp(kSlideLead * Wrap(wanted - travel), -kMaxLead, kMaxLead);
+            aimAngle = wanted + lead;
+            if (Slipping(memory, SlipSteer)) aimAngle += memory.mistakeSteer;
+
+            const double allowed = AllowedSpeed(line, car, place, travel, style);
+            brake = speed > allowed && !Slipping(memory, SlipLateBrake);
+            accelerate = (!brake && speed < allowed + 0.05) || car.throttle < kKeepDrive;
+            if (Slipping(memory, SlipLift)) accelerate = false;
+        }
+        aimAngle = std::fmod(aimAngle, kFullTurn);
+        if (aimAngle < 0) aimAngle += kFullTurn;
+        controls.directionActive = true;
+        controls.directionAngle = aimAngle;
+    }
+
+    Hold(controls, memory, Accelerate, accelerate);
+    Hold(controls, memory, Brake, brake);
+    for (int action = 0; action < kActionCount; ++action) memory.holdFrames[action] = controls.holdFrames[action];
+    return controls;
+}

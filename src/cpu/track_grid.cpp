@@ -1,0 +1,216 @@
+#include "cpu/track_grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+// Without walls the grid reaches this far past the course's other shapes.
+constexpr double kOpenMargin = 200.0;
+constexpr double kWalledMargin = 24.0;
+constexpr float kDiagonal = 1.41421356f;
+
+struct Bounds {
+    double minX = std::numeric_limits<double>::max(), minZ = std::numeric_limits<double>::max();
+    double maxX = std::numeric_limits<double>::lowest(), maxZ = std::numeric_limits<double>::lowest();
+    void Add(double x, double z) {
+        minX = std::min(minX, x);
+        minZ = std::min(minZ, z);
+        maxX = std::max(maxX, x);
+        maxZ = std::max(maxZ, z);
+    }
+    bool Valid() const { return minX <= maxX; }
+};
+
+Bounds CourseBounds(const CourseData& course, bool& walled) {
+    Bounds b;
+    walled = false;
+    for (const auto& wall : course.walls)
+        for (const IntPoint2& p : wall) {
+            b.Add(p.x, p.z);
+            walled = true;
+        }
+    for (const Gate& g : course.gates) {
+        b.Add(g.a.x, g.a.z);
+        b.Add(g.b.x, g.b.z);
+    }
+    for (const VectorD& p : course.startPosition) b.Add(p.x, p.z);
+    return b;
+}
+
+bool InTriangle(double px, double pz, const IntPoint2& a, const IntPoint2& b, const IntPoint2& c) {
+    const auto side = [&](const IntPoint2& p, const IntPoint2& q) {
+        return (q.x - p.x) * (pz - p.z) - (q.z - p.z) * (px - p.x);
+    };
+    const double d1 = side(a, b), d2 = side(b, c), d3 = side(c, a);
+    const bool negative = d1 < 0 || d2 < 0 || d3 < 0;
+    const bool positive = d1 > 0 || d2 > 0 || d3 > 0;
+    return !(negative && positive);
+}
+}  // namespace
+
+int TrackGrid::CellX(double x) const { return static_cast<int>(std::floor((x - originX_) / kCellSize)); }
+int TrackGrid::CellZ(double z) const { return static_cast<int>(std::floor((z - originZ_) / kCellSize)); }
+
+void TrackGrid::Build(const CourseData& course) {
+    bool walled = false;
+    const Bounds b = CourseBounds(course, walled);
+    width_ = height_ = 0;
+    wall_.clear();
+    onTrack_.clear();
+    slow_.clear();
+    wallDistance_.clear();
+    if (!b.Valid()) return;
+    const double margin = walled ? kWalledMargin : kOpenMargin;
+    originX_ = b.minX - margin;
+    originZ_ = b.minZ - margin;
+    // A course wider than the screen many times over is not one the game draws;
+    // a cap keeps a damaged file from taking the memory.
+    width_ = std::min(2048, static_cast<int>(std::ceil((b.maxX - b.minX + 2 * margin) / kCellSize)) + 1);
+    height_ = std::min(2048, static_cast<int>(std::ceil((b.maxZ - b.minZ + 2 * margin) / kCellSize)) + 1);
+    const std::size_t cells = static_cast<std::size_t>(width_) * height_;
+    wall_.assign(cells, 0);
+    onTrack_.assign(cells, 0);
+    slow_.assign(cells, 0);
+    wallDistance_.assign(cells, 0.0f);
+    MarkWalls(course);
+    FillFrom(course);
+    MeasureWallDistance();
+    MarkSlowGround(course);
+}
+
+void TrackGrid::MarkWalls(const CourseData& course) {
+    for (const auto& wall : course.walls) {
+        const std::size_t n = wall.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const IntPoint2& a = wall[(i + n - 1) % n];
+            const IntPoint2& c = wall[i];
+            const double length = std::hypot(c.x - a.x, c.z - a.z);
+            // Quarter-cell steps mark every cell the line passes through, so the
+            // fill cannot slip across it.
+            const int steps = std::max(1, static_cast<int>(std::ceil(length / (kCellSize * 0.25))));
+            for (int s = 0; s <= steps; ++s) {
+                const double t = static_cast<double>(s) / steps;
+                const int cx = CellX(a.x + (c.x - a.x) * t), cz = CellZ(a.z + (c.z - a.z) * t);
+                if (InGrid(cx, cz)) wall_[Index(cx, cz)] = 1;
+            }
+        }
+    }
+}
+
+void TrackGrid::FillFrom(const CourseData& course) {
+    std::vector<int> open;
+    open.reserve(onTrack_.size() / 4);
+    const auto seed = [&](double x, double z) {
+        // A start spot drawn right on a wall line still finds its side.
+        for (int r = 0; r <= 3; ++r)
+            for (int dz = -r; dz <= r; ++dz)
+                for (int dx = -r; dx <= r; ++dx) {
+                    const int cx = CellX(x) + dx, cz = CellZ(z) + dz;
+                    if (!InGrid(cx, cz) || wall_[Index(cx, cz)]) continue;
+                    if (!onTrack_[Index(cx, cz)]) {
+                        onTrack_[Index(cx, cz)] = 1;
+                        open.push_back(Index(cx, cz));
+                    }
+                    return;
+                }
+    };
+    for (const VectorD& p : course.startPosition) seed(p.x, p.z);
+    while (!open.empty()) {
+        const int cell = open.back();
+        open.pop_back();
+        const int cx = cell % width_, cz = cell / width_;
+        const int next[4][2] = {{cx + 1, cz}, {cx - 1, cz}, {cx, cz + 1}, {cx, cz - 1}};
+        for (const auto& n : next) {
+            if (!InGrid(n[0], n[1])) continue;
+            const int i = Index(n[0], n[1]);
+            if (wall_[i] || onTrack_[i]) continue;
+            onTrack_[i] = 1;
+            open.push_back(i);
+        }
+    }
+}
+
+// Two chamfer passes: distances in cells, then in world units.
+void TrackGrid::MeasureWallDistance() {
+    const float far = static_cast<float>(width_ + height_);
+    for (std::size_t i = 0; i < wallDistance_.size(); ++i) wallDistance_[i] = onTrack_[i] ? far : 0.0f;
+    const auto at = [&](int cx, int cz) { return InGrid(cx, cz) ? wallDistance_[Index(cx, cz)] : 0.0f; };
+    for (int cz = 0; cz < height_; ++cz)
+        for (int cx = 0; cx < width_; ++cx) {
+            float& d = wallDistance_[Index(cx, cz)];
+            if (d == 0.0f) continue;
+            d = std::min({d, at(cx - 1, cz) + 1.0f, at(cx, cz - 1) + 1.0f, at(cx - 1, cz - 1) + kDiagonal,
+                          at(cx + 1, cz - 1) + kDiagonal});
+        }
+    for (int cz = height_ - 1; cz >= 0; --cz)
+        for (int cx = width_ - 1; cx >= 0; --cx) {
+            float& d = wallDistance_[Index(cx, cz)];
+            if (d == 0.0f) continue;
+            d = std::min({d, at(cx + 1, cz) + 1.0f, at(cx, cz + 1) + 1.0f, at(cx + 1, cz + 1) + kDiagonal,
+                          at(cx - 1, cz + 1) + kDiagonal});
+        }
+    for (float& d : wallDistance_) d *= static_cast<float>(kCellSize);
+}
+
+void TrackGrid::MarkSlowGround(const CourseData& course) {
+    for (const auto& zone : course.slowZones)
+        for (std::size_t i = 0; i + 2 < zone.size(); ++i) {
+            const IntPoint2 &a = zone[i], &b = zone[i + 1], &c = zone[i + 2];
+            const int x0 = std::max(0, CellX(std::min({a.x, b.x, c.x})));
+            const int x1 = std::min(width_ - 1, CellX(std::max({a.x, b.x, c.x})));
+            const int z0 = std::max(0, CellZ(std::min({a.z, b.z, c.z})));
+            const int z1 = std::min(height_ - 1, CellZ(std::max({a.z, b.z, c.z})));
+            for (int cz = z0; cz <= z1; ++cz)
+                for (int cx = x0; cx <= x1; ++cx)
+                    if (InTriangle(CentreX(cx), CentreZ(cz), a, b, c)) slow_[Index(cx, cz)] = 1;
+        }
+}
+
+bool TrackGrid::OnTrackAt(double x, double z) const {
+    const int cx = CellX(x), cz = CellZ(z);
+    return InGrid(cx, cz) && onTrack_[Index(cx, cz)];
+}
+
+bool TrackGrid::SlowAt(double x, double z) const {
+    const int cx = CellX(x), cz = CellZ(z);
+    return InGrid(cx, cz) && slow_[Index(cx, cz)];
+}
+
+double TrackGrid::DistanceOrZero(int cx, int cz) const {
+    return InGrid(cx, cz) ? wallDistance_[Index(cx, cz)] : 0.0;
+}
+
+double TrackGrid::WallDistanceAt(double x, double z) const {
+    if (Empty()) return 0.0;
+    const double fx = (x - originX_) / kCellSize - 0.5, fz = (z - originZ_) / kCellSize - 0.5;
+    const int cx = static_cast<int>(std::floor(fx)), cz = static_cast<int>(std::floor(fz));
+    const double tx = fx - cx, tz = fz - cz;
+    const double top = DistanceOrZero(cx, cz) * (1 - tx) + DistanceOrZero(cx + 1, cz) * tx;
+    const double bottom = DistanceOrZero(cx, cz + 1) * (1 - tx) + DistanceOrZero(cx + 1, cz + 1) * tx;
+    return top * (1 - tz) + bottom * tz;
+}
+
+void TrackGrid::WallGradientAt(double x, double z, double& gx, double& gz) const {
+    const double h = kCellSize;
+    gx = WallDistanceAt(x + h, z) - WallDistanceAt(x - h, z);
+    gz = WallDistanceAt(x, z + h) - WallDistanceAt(x, z - h);
+    const double length = std::hypot(gx, gz);
+    if (length < 1e-9) {
+        gx = gz = 0.0;
+        return;
+    }
+    gx /= length;
+    gz /= length;
+}
+
+bool TrackGrid::ClearWay(double ax, double az, double bx, double bz, double clearance) const {
+    const double length = std::hypot(bx - ax, bz - az);
+    const int steps = std::max(1, static_cast<int>(length / (kCellSize * 1.5)));
+    for (int s = 0; s <= steps; ++s) {
+        const double t = static_cast<double>(s) / steps;
+        const int cx = CellX(ax + (bx - ax) * t), cz = CellZ(az + (bz - az) * t);
+        if (!InGrid(cx, cz) || !onTrack_[Index(cx, cz)] || wallDistance_[Index(cx, cz)] < clearance) return false;
+    }
+    return true;
+}

@@ -1,0 +1,95 @@
+// Seats driven by the computer: their driving line, their controls each frame,
+// and where they stand when the race ends before they finish.
+#include <algorithm>
+#include <cmath>
+
+#include "race/course.h"
+#include "race/item.h"
+
+namespace {
+// Items on the course plus every slick four soy-sauce trails can leave.
+constexpr int kMaxThings = 96;
+}  // namespace
+
+bool CCourse::HasComputerRacer() const {
+    for (int seat = 0; seat < kSeatCount; ++seat)
+        if (IsComputerSeat(seat)) return true;
+    return false;
+}
+
+void CCourse::PrepareComputerDrivers() {
+    for (int seat = 0; seat < kSeatCount; ++seat) driverMemory[seat] = StartDriverMemory(seat, courseIndex);
+    placedByProgress = 0;
+    for (int& place : progressPlace) place = 0;
+    if (HasComputerRacer() && courseIndex >= 0 && courseIndex < kCourseCount) drivingLine.Build(courses[courseIndex]);
+}
+
+void CCourse::DriveComputerSeats() {
+    if (!HasComputerRacer()) return;
+    DriverThing things[kMaxThings];
+    int thingCount = 0;
+    if (item)
+        for (const FieldItem& lying : item->items)
+            if (thingCount < kMaxThings) things[thingCount++] = {lying.position.x, lying.position.z, lying.kind};
+    for (const Blackhole& slick : blackholes)
+        if (thingCount < kMaxThings) things[thingCount++] = {slick.position.x, slick.position.z, kSlickThing};
+
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        if (!IsComputerSeat(seat)) continue;
+        const Car& car = *cars[seat];
+        DriverView view;
+        view.car = {car.position.x, car.position.z, car.velocity.x, car.velocity.z, car.heading, car.throttle,
+                    car.spinFrames, car.itemKind, car.topSpeed, car.baseTurnRate, car.brakeRate};
+        view.started = raceStartTime >= 0;
+        view.things = things;
+        view.thingCount = thingCount;
+        raceInput.seats[seat] = DecideControls(seatDriver[seat], drivingLine, view, driverMemory[seat]);
+    }
+}
+
+double CCourse::DistanceToNextGate(int seat) const {
+    const std::vector<Gate>& gates = CurrentCourse().gates;
+    const std::vector<bool>& passed = gatesPassed[seat];
+    std::size_t next = 0;
+    while (next < passed.size() && passed[next]) ++next;
+    if (next >= gates.size() || !cars[seat]) return 0.0;
+    const Gate& gate = gates[next];
+    const VectorD& p = cars[seat]->position;
+    const double dx = gate.b.x - gate.a.x, dz = gate.b.z - gate.a.z;
+    const double length2 = dx * dx + dz * dz;
+    const double t = length2 > 0 ? std::clamp(((p.x - gate.a.x) * dx + (p.z - gate.a.z) * dz) / length2, 0.0, 1.0) : 0.0;
+    return std::hypot(p.x - (gate.a.x + dx * t), p.z - (gate.a.z + dz * t));
+}
+
+bool CCourse::AheadInRace(int seat, int other) const {
+    if (lap[seat] != lap[other]) return lap[seat] > lap[other];
+    const auto count = [](const std::vector<bool>& flags) { return std::count(flags.begin(), flags.end(), true); };
+    const auto gates = count(gatesPassed[seat]), otherGates = count(gatesPassed[other]);
+    if (gates != otherGates) return gates > otherGates;
+    return DistanceToNextGate(seat) < DistanceToNextGate(other);
+}
+
+bool CCourse::PlayersAllFinished() const {
+    bool anyPlayer = false;
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        if (!cars[seat] || IsComputer(seatDriver[seat])) continue;
+        anyPlayer = true;
+        if (!(finished & (1u << seat))) return false;
+    }
+    return anyPlayer;
+}
+
+// The computers still running take the places after the players by how far
+// they have come; they count as finished from now on, without a time.
+void CCourse::PlaceUnfinishedComputers() {
+    int order[kSeatCount];
+    int count = 0;
+    for (int seat = 0; seat < kSeatCount; ++seat)
+        if (IsComputerSeat(seat) && !(finished & (1u << seat))) order[count++] = seat;
+    std::stable_sort(order, order + count, [&](int a, int b) { return AheadInRace(a, b); });
+    for (int place = 0; place < count; ++place) {
+        progressPlace[order[place]] = place;
+        placedByProgress |= 1u << order[place];
+        finished |= 1u << order[place];
+    }
+}

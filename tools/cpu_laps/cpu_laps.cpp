@@ -1,0 +1,187 @@
+// Lap times of the computer racers, headless.
+//   zarnetto_cpu_laps [races] [laps]
+// For every course and level: a race of four computer racers of that level
+// (tuna, salmon, squid, octopus), repeated with seeds 1..races; prints the mean
+// lap time of each sushi and of the field, the slowest lap, and how long
+// racers stood stuck. Then the fastest lap of each sushi alone on each course
+// that a search over the driver's settings finds.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/game.h"
+#include "app/scene_state.h"
+#include "cpu/computer_driver.h"
+#include "media_folder.h"
+#include "platform/random.h"
+#include "platform/system.h"
+#include "race/course.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kLevelNames[] = {"", "weak", "medium", "strong"};
+constexpr const char* kSushiNames[] = {"tuna", "salmon", "squid", "octopus"};
+constexpr const char* kCourseNames[] = {"O-lane", "Fuji-Lane", "hakoniwa"};
+
+struct RaceResult {
+    int lapSum[kSeatCount] = {};  // ms over all laps of the seat
+    int lapCount[kSeatCount] = {};
+    int bestLap[kSeatCount] = {NoTime, NoTime, NoTime, NoTime};
+    int longestStuck = 0;  // frames
+    bool finished = false;
+};
+
+// One race from the set-up to the results, stepped with a clock of 60 frames a second.
+RaceResult RunRace(CCourse& course, int maxFrames) {
+    RaceResult result;
+    sceneState = RaceCountdown;
+    course.StartRace();
+    int stuck[kSeatCount] = {};
+    for (int frame = 0; frame < maxFrames && sceneState != ResultSetup; ++frame) {
+        RaceInputFrame input;
+        input.clockMs = frame * 1000 / 60;
+        course.StepRace(input);
+        for (int seat = 0; seat < kSeatCount; ++seat) {
+            if (!course.cars[seat] || course.raceStartTime < 0 || (course.finished >> seat & 1)) continue;
+            const Car& car = *course.cars[seat];
+            const bool standing = std::hypot(car.velocity.x, car.velocity.z) < 0.5 && car.spinFrames <= 0;
+            stuck[seat] = standing ? stuck[seat] + 1 : 0;
+            result.longestStuck = std::max(result.longestStuck, stuck[seat]);
+        }
+    }
+    result.finished = sceneState == ResultSetup;
+    for (int seat = 0; seat < kSeatCount; ++seat)
+        for (int ms : course.lapTimes[seat])
+            if (ms != NoTime && ms > 0) {
+                result.lapSum[seat] += ms;
+                result.lapCount[seat] += 1;
+                result.bestLap[seat] = std::min(result.bestLap[seat], ms);
+            }
+    return result;
+}
+
+void Seat(CCourse& course, int courseIndex, const int (&sushi)[kSeatCount], SeatDriver driver) {
+    course.SelectCourse(courseIndex);
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        course.SetRacer(sushi[seat], seat);
+        course.seatDriver[seat] = driver;
+    }
+}
+
+void LevelTable(CCourse& course, int races, unsigned laps) {
+    std::printf("mean lap (s) over %d races of %u laps, four computers of one level\n", races, laps);
+    std::printf("%-10s %-7s %7s %7s %7s %7s %7s %9s %s\n", "course", "level", "tuna", "salmon", "squid", "octopus",
+                "field", "unfinish", "stuck(max frames)");
+    for (int c = 0; c < kCourseCount; ++c)
+        for (int level = 3; level >= 1; --level) {
+            double sum[kSeatCount] = {};
+            int count[kSeatCount] = {};
+            int unfinished = 0, stuck = 0;
+            for (int seed = 1; seed <= races; ++seed) {
+                SeedRandom(static_cast<std::uint32_t>(seed));
+                course.lapCount = laps;
+                Seat(course, c, {Tuna, Salmon, Squid, Octopus}, static_cast<SeatDriver>(level));
+                const RaceResult r = RunRace(course, 60 * 60 * 3);
+                unfinished += !r.finished;
+                stuck = std::max(stuck, r.longestStuck);
+                for (int seat = 0; seat < kSeatCount; ++seat) {
+                    sum[seat] += r.lapSum[seat];
+                    count[seat] += r.lapCount[seat];
+                }
+            }
+            double all = 0;
+            int allCount = 0;
+            std::printf("%-10s %-7s", kCourseNames[c], kLevelNames[level]);
+            for (int seat = 0; seat < kSeatCount; ++seat) {
+                std::printf(" %7.2f", count[seat] ? sum[seat] / count[seat] / 1000.0 : 0.0);
+                all += sum[seat];
+                allCount += count[seat];
+            }
+            std::printf(" %7.2f %9d %d\n", allCount ? all / allCount / 1000.0 : 0.0, unfinished, stuck);
+            std::fflush(stdout);
+        }
+}
+
+// The fastest lap of each sushi alone on each course over a grid of the
+// strong driver's settings (how hard it takes corners, how far it looks).
+void SearchFastestLaps(CCourse& course) {
+    std::printf("\nfastest lap (s) a search over the driver's settings finds, one racer alone, no items\n");
+    std::printf("%-10s %-8s %8s %8s  %s\n", "course", "sushi", "search", "strong", "settings of the fastest");
+    const DriverStyle strong = StyleOf(SeatDriver::ComStrong);
+    for (int c = 0; c < kCourseCount; ++c) {
+        // No items: a wasabi would make a lap faster than driving can.
+        const std::vector<ItemArea> areas = course.courses[c].itemAreas;
+        course.courses[c].itemAreas.clear();
+        for (int sushi = 0; sushi < kSushiTypeCount; ++sushi) {
+            int best = NoTime;
+            DriverStyle bestStyle = strong;
+            for (double corner : {0.9, 1.0, 1.1, 1.2, 1.35, 1.5})
+                for (double look : {16.0, 24.0, 32.0})
+                    for (double slack : {10.0, 20.0, 35.0}) {
+                        DriverStyle style = strong;
+                        style.cornerShare = corner;
+                        style.lookBase = look;
+                        style.cornerSlack = slack;
+                        style.usesItems = false;
+                        OverrideDriverStyle(SeatDriver::ComStrong, &style);
+                        course.lapCount = 3;
+                        Seat(course, c, {sushi, NoSushi, NoSushi, NoSushi}, SeatDriver::ComStrong);
+                        SeedRandom(1);
+                        const RaceResult r = RunRace(course, 60 * 60 * 2);
+                        if (r.bestLap[0] < best) {
+                            best = r.bestLap[0];
+                            bestStyle = style;
+                        }
+                    }
+            OverrideDriverStyle(SeatDriver::ComStrong, nullptr);
+            course.lapCount = 3;
+            Seat(course, c, {sushi, NoSushi, NoSushi, NoSushi}, SeatDriver::ComStrong);
+            SeedRandom(1);
+            const RaceResult own = RunRace(course, 60 * 60 * 2);
+            std::printf("%-10s %-8s %8.3f %8.3f  corner %.2f, look %.0f, slack %.0f\n", kCourseNames[c],
+                        kSushiNames[sushi], best / 1000.0, own.bestLap[0] / 1000.0, bestStyle.cornerShare,
+                        bestStyle.lookBase, bestStyle.cornerSlack);
+            std::fflush(stdout);
+        }
+        course.courses[c].itemAreas = areas;
+    }
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int races = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    const unsigned laps = argc > 2 ? static_cast<unsigned>(std::max(1, std::atoi(argv[2]))) : 3;
+    const bool search = argc > 3 && std::string(argv[3]) == "search";
+    const fs::path work = MakeMediaFolder(ZARNETTO_SOURCE_DIR, "zarnetto-cpu-laps");
+    if (work.empty()) return 1;
+    const fs::path previous = fs::current_path();
+    fs::current_path(work);
+    SetBackend(Backend::Headless);
+    if (GameStartup() != 0) return 1;
+    CCourse& course = *CCourse::GetInstance();
+
+    const auto started = std::chrono::steady_clock::now();
+    for (int c = 0; c < kCourseCount; ++c) {
+        course.SelectCourse(c);
+        const auto t0 = std::chrono::steady_clock::now();
+        course.drivingLine.Build(course.courses[c]);
+        const auto t1 = std::chrono::steady_clock::now();
+        std::printf("%-10s driving line: %d points, %.1f ms to prepare\n", kCourseNames[c], course.drivingLine.Size(),
+                    std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    LevelTable(course, races, laps);
+    if (search) SearchFastestLaps(course);
+    std::printf("(%.0f s)\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+
+    GameShutdown();
+    std::error_code error;
+    fs::current_path(previous, error);
+    fs::remove_all(work, error);
+    return 0;
+}
