@@ -17,15 +17,19 @@ const DriverStyle* overrideStyle[4] = {};
 constexpr double kLookPerSpeed = 6.0;
 constexpr double kSlideLead = 0.5;
 constexpr double kMaxLead = 0.6;
+constexpr double kTurnAbout = 1.4;
 // Braking: the corners ahead are looked at this far, every 12 units; a turn of
 // `need` radians d units ahead allows the speed that turns it in time.
 constexpr int kCornerLooks = 30;
 constexpr double kCornerStep = 12.0;
 constexpr double kStraight = 0.05;
+constexpr double kSlowest = 1.0;
 // Below this throttle the drive is kept on while braking, or the racer would crawl out of the corner.
 constexpr double kKeepDrive = 0.36;
 // Off the line by more than this, or out of sight of it: find the line again.
 constexpr double kLostDistance = 48.0;
+constexpr int kLostBehind = 12;
+constexpr int kLostAhead = 60;
 // Getting going again: nearly standing this long (while it should drive) starts a recovery.
 constexpr double kStandingSpeed = 0.6;
 constexpr int kStuckLimit = 40;
@@ -77,7 +81,13 @@ int FindPlace(const DrivingLine& line, const DriverCarView& car, int hint) {
         const LinePoint& p = line.At(near);
         if (std::hypot(p.x - car.x, p.z - car.z) <= kLostDistance) return near;
     }
-    const int seen = line.NearestInSight(car.x, car.z);
+    // The stretch just behind and ahead first: where the line crosses itself
+    // the other stretch may lie nearer.
+    if (hint >= 0) {
+        const int ahead = line.NearestInSight(car.x, car.z, hint - kLostBehind, kLostBehind + kLostAhead);
+        if (ahead >= 0) return ahead;
+    }
+    const int seen = line.NearestInSight(car.x, car.z, 0, line.Size());
     if (seen >= 0) return seen;
     return hint >= 0 ? line.NearestAround(car.x, car.z, hint) : 0;
 }
@@ -90,9 +100,14 @@ double AllowedSpeed(const DrivingLine& line, const DriverCarView& car, int place
         const double d = k * kCornerStep;
         const LinePoint& ahead = line.At(place + static_cast<int>(d / DrivingLine::kSpacing));
         const double need = std::abs(Wrap(ahead.angle - travel));
-        if (need > kStraight) allowed = std::min(allowed, style.cornerShare * (d + style.cornerSlack) * car.turnRate / need);
+        // The speed that turns `need` in the distance left, plus what the
+        // brakes can take off on the way there.
+        const double braking = style.brakeShare * d * car.brakeRate / (1.0 - car.brakeRate);
+        if (need > kStraight)
+            allowed = std::min(allowed, style.cornerShare * (d + style.cornerSlack) * car.turnRate / need + braking);
     }
-    return allowed;
+    // Never slower than a walk: a turn on the spot goes round at this speed.
+    return std::max(allowed, kSlowest);
 }
 
 // A thing's place relative to the line at the racer: ahead along the line, and to its side.
@@ -155,9 +170,9 @@ DriverStyle StyleOf(SeatDriver level) {
     const int index = static_cast<int>(level);
     if (index >= 0 && index < 4 && overrideStyle[index]) return *overrideStyle[index];
     switch (level) {
-        case SeatDriver::ComWeak: return {0.86, 0.80, 24.0, 20.0, false, 150};
-        case SeatDriver::ComMedium: return {0.94, 0.86, 24.0, 20.0, true, 0};
-        default: return {1.0, 1.0, 24.0, 20.0, true, 0};
+        case SeatDriver::ComWeak: return {0.80, 0.72, 28.0, 20.0, 0.0, false, 150};
+        case SeatDriver::ComMedium: return {0.90, 0.85, 32.0, 20.0, 0.0, true, 0};
+        default: return {1.0, 1.0, 32.0, 20.0, 0.0, true, 0};
     }
 }
 
@@ -213,12 +228,15 @@ SeatControls DecideControls(SeatDriver level, const DrivingLine& line, const Dri
             double aimX = aim.x, aimZ = aim.z;
             if (style.usesItems) AdjustAimForThings(line, view, place, aimX, aimZ);
             const double wanted = ScreenAngle(aimX - car.x, aimZ - car.z);
+            // Facing far away from the aim (after a spin, at the end of a lane):
+            // slow right down and turn nearly on the spot.
+            const bool turnAbout = std::abs(Wrap(wanted - car.heading)) > kTurnAbout;
             double lead = 0.0;
-            if (speed > 0.5) lead = std::clamp(kSlideLead * Wrap(wanted - travel), -kMaxLead, kMaxLead);
+            if (speed > 0.5 && !turnAbout) lead = std::clamp(kSlideLead * Wrap(wanted - travel), -kMaxLead, kMaxLead);
             aimAngle = wanted + lead;
             if (Slipping(memory, SlipSteer)) aimAngle += memory.mistakeSteer;
 
-            const double allowed = AllowedSpeed(line, car, place, travel, style);
+            const double allowed = turnAbout ? kSlowest : AllowedSpeed(line, car, place, travel, style);
             brake = speed > allowed && !Slipping(memory, SlipLateBrake);
             accelerate = (!brake && speed < allowed + 0.05) || car.throttle < kKeepDrive;
             if (Slipping(memory, SlipLift)) accelerate = false;

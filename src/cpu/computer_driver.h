@@ -59,6 +59,7 @@ struct DriverStyle {
     double cornerShare = 1.0;  // of the speed a corner allows
     double lookBase = 24.0;    // how far ahead the aim lies at standstill
     double cornerSlack = 20.0; // room a corner leaves for turning in
+    double brakeShare = 0.5;   // of the brakes' power counted on before a corner
     bool usesItems = true;     // goes for wasabi and roe, steers round gari and slicks
     int slipOdds = 0;          // one slip in this many frames on average; 0 for none
 };

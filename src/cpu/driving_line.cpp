@@ -17,6 +17,8 @@ constexpr double kMiddleReach = 60.0;
 constexpr double kSlowGroundCost = 4.0;
 constexpr int kTightenRounds = 240;
 constexpr int kResampleEvery = 40;
+constexpr double kSkipCost = 2.0;
+constexpr double kBackCost = 6.0;
 
 double StepCost(const TrackGrid& grid, int cell) {
     const double d = grid.WallDistance(cell);
@@ -237,7 +239,11 @@ int DrivingLine::NearestAround(double x, double z, int hint) const {
     double bestDistance = std::numeric_limits<double>::max();
     for (int k = -12; k <= 40; ++k) {
         const LinePoint& p = At(hint + k);
-        const double d = (p.x - x) * (p.x - x) + (p.z - z) * (p.z - z);
+        // Each point away from the hint costs a little, a step back more than
+        // a step on, so that where the line comes back along itself the racer
+        // keeps to the stretch it is on.
+        const double skip = k >= 0 ? kSkipCost * k : kBackCost * k;
+        const double d = (p.x - x) * (p.x - x) + (p.z - z) * (p.z - z) + skip * skip;
         if (d < bestDistance) {
             bestDistance = d;
             best = Wrap(hint + k);
@@ -246,10 +252,11 @@ int DrivingLine::NearestAround(double x, double z, int hint) const {
     return best;
 }
 
-int DrivingLine::NearestInSight(double x, double z) const {
+int DrivingLine::NearestInSight(double x, double z, int from, int count) const {
     int best = -1;
     double bestDistance = std::numeric_limits<double>::max();
-    for (int i = 0; i < Size(); ++i) {
+    for (int k = 0; k < std::min(count, Size()); ++k) {
+        const int i = Wrap(from + k);
         const LinePoint& p = points_[i];
         const double d = (p.x - x) * (p.x - x) + (p.z - z) * (p.z - z);
         if (d >= bestDistance) continue;

@@ -37,8 +37,9 @@ public:
 
     // The point nearest to (x, z) among those a little behind and ahead of hint.
     int NearestAround(double x, double z, int hint) const;
-    // The nearest point that can be reached in a straight line, anywhere on the loop; -1 if none.
-    int NearestInSight(double x, double z) const;
+    // The nearest of `count` points from `from` on that can be reached in a
+    // straight line; -1 if none.
+    int NearestInSight(double x, double z, int from, int count) const;
 
 private:
     std::vector<LinePoint> points_;

@@ -99,3 +99,28 @@ TEST_F(SushiPageTest, ChoicesReachTheSeatsAndComeBackOnTheNextVisit) {
         EXPECT_EQ(menu->EntryIndex(kSteering + seat), steering[seat]) << seat;
     }
 }
+
+TEST_F(SushiPageTest, SteeringStepsThroughTheComputerLevelsAndBack) {
+    ChooseSushi(1, 1);
+    Tap(kKeyDown);
+    ASSERT_EQ(menu->cursor, kSteering + 1);
+    const char* const cycle[] = {"ハンドル", "COM弱", "COM中", "COM強", "フリー", "ハンドル", "COM弱", "COM中"};
+    for (const char* value : cycle) {
+        Tap(kKeyEnter);
+        EXPECT_EQ(menu->EntryText(kSteering + 1), value);
+    }
+    // Leaving the page hands the seat to the medium computer, steering freely.
+    Tap(kKeyBackSpace);
+    ASSERT_EQ(sceneState, CourseSelect);
+    EXPECT_EQ(course->seatDriver[1], SeatDriver::ComMedium);
+    EXPECT_EQ(course->seatDriver[0], SeatDriver::Player);
+    ASSERT_NE(course->cars[1], nullptr);
+    EXPECT_TRUE(course->cars[1]->IsFreeSteering());
+
+    // The next visit shows the level again.
+    TapTimes(kKeyDown, 2);
+    Tap(kKeyEnter);
+    ASSERT_EQ(sceneState, SushiSelect);
+    EXPECT_EQ(menu->EntryText(kSteering + 1), "COM中");
+    EXPECT_EQ(menu->EntryText(kSteering), "フリー");
+}

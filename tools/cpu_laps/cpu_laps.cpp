@@ -1,5 +1,6 @@
 // Lap times of the computer racers, headless.
 //   zarnetto_cpu_laps [races] [laps]
+//   zarnetto_cpu_laps 0 0 search [course] [sushi]
 // For every course and level: a race of four computer racers of that level
 // (tuna, salmon, squid, octopus), repeated with seeds 1..races; prints the mean
 // lap time of each sushi and of the field, the slowest lap, and how long
@@ -110,24 +111,26 @@ void LevelTable(CCourse& course, int races, unsigned laps) {
 
 // The fastest lap of each sushi alone on each course over a grid of the
 // strong driver's settings (how hard it takes corners, how far it looks).
-void SearchFastestLaps(CCourse& course) {
+void SearchFastestLaps(CCourse& course, int onlyCourse, int onlySushi) {
     std::printf("\nfastest lap (s) a search over the driver's settings finds, one racer alone, no items\n");
     std::printf("%-10s %-8s %8s %8s  %s\n", "course", "sushi", "search", "strong", "settings of the fastest");
     const DriverStyle strong = StyleOf(SeatDriver::ComStrong);
     for (int c = 0; c < kCourseCount; ++c) {
+        if (onlyCourse >= 0 && c != onlyCourse) continue;
         // No items: a wasabi would make a lap faster than driving can.
         const std::vector<ItemArea> areas = course.courses[c].itemAreas;
         course.courses[c].itemAreas.clear();
         for (int sushi = 0; sushi < kSushiTypeCount; ++sushi) {
+            if (onlySushi >= 0 && sushi != onlySushi) continue;
             int best = NoTime;
             DriverStyle bestStyle = strong;
-            for (double corner : {0.9, 1.0, 1.1, 1.2, 1.35, 1.5})
+            for (double corner : {0.7, 0.8, 0.9, 1.0, 1.1, 1.2, 1.35})
                 for (double look : {16.0, 24.0, 32.0})
-                    for (double slack : {10.0, 20.0, 35.0}) {
+                    for (double brakes : {0.0, 0.5, 1.0}) {
                         DriverStyle style = strong;
                         style.cornerShare = corner;
                         style.lookBase = look;
-                        style.cornerSlack = slack;
+                        style.brakeShare = brakes;
                         style.usesItems = false;
                         OverrideDriverStyle(SeatDriver::ComStrong, &style);
                         course.lapCount = 3;
@@ -144,9 +147,9 @@ void SearchFastestLaps(CCourse& course) {
             Seat(course, c, {sushi, NoSushi, NoSushi, NoSushi}, SeatDriver::ComStrong);
             SeedRandom(1);
             const RaceResult own = RunRace(course, 60 * 60 * 2);
-            std::printf("%-10s %-8s %8.3f %8.3f  corner %.2f, look %.0f, slack %.0f\n", kCourseNames[c],
+            std::printf("%-10s %-8s %8.3f %8.3f  corner %.2f, look %.0f, brakes %.1f\n", kCourseNames[c],
                         kSushiNames[sushi], best / 1000.0, own.bestLap[0] / 1000.0, bestStyle.cornerShare,
-                        bestStyle.lookBase, bestStyle.cornerSlack);
+                        bestStyle.lookBase, bestStyle.brakeShare);
             std::fflush(stdout);
         }
         course.courses[c].itemAreas = areas;
@@ -175,8 +178,10 @@ int main(int argc, char** argv) {
         std::printf("%-10s driving line: %d points, %.1f ms to prepare\n", kCourseNames[c], course.drivingLine.Size(),
                     std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
-    LevelTable(course, races, laps);
-    if (search) SearchFastestLaps(course);
+    const int onlyCourse = argc > 4 ? std::atoi(argv[4]) : -1;
+    const int onlySushi = argc > 5 ? std::atoi(argv[5]) : -1;
+    if (!search) LevelTable(course, races, laps);
+    if (search) SearchFastestLaps(course, onlyCourse, onlySushi);
     std::printf("(%.0f s)\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 
     GameShutdown();

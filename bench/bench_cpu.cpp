@@ -1,0 +1,52 @@
+// The computer drivers: one frame's decisions of four computer seats mid-race
+// (seven items and twelve slicks to look at), and preparing a course's
+// driving line when a race starts.
+#include <benchmark/benchmark.h>
+
+#include "bench_world.h"
+#include "race/course.h"
+
+namespace {
+void HandSeatsToComputers(CCourse& course) {
+    const SeatDriver levels[kSeatCount] = {SeatDriver::ComStrong, SeatDriver::ComMedium, SeatDriver::ComWeak,
+                                           SeatDriver::ComStrong};
+    for (int seat = 0; seat < kSeatCount; ++seat) course.seatDriver[seat] = levels[seat];
+    course.PrepareComputerDrivers();
+}
+
+// Per decision: the time shown divided by the four seats.
+void BM_DriveFourComputerSeats(benchmark::State& state) {
+    BenchWorld world(Backend::Headless);
+    if (!world.Started()) return state.SkipWithError("the game did not start");
+    world.StartRace(static_cast<int>(state.range(0)));
+    CCourse* course = CCourse::GetInstance();
+    HandSeatsToComputers(*course);
+    int frames = 0;
+    for (auto _ : state) {
+        // Now and then a real frame, so the racers move on and the decisions change.
+        if (++frames % 64 == 0) {
+            state.PauseTiming();
+            course->UpdateRace();
+            world.TopUpRace();
+            state.ResumeTiming();
+        }
+        course->DriveComputerSeats();
+        benchmark::DoNotOptimize(course->raceInput);
+    }
+    state.SetItemsProcessed(state.iterations() * kSeatCount);
+    state.SetLabel(kCourseFiles[state.range(0)]);
+    for (SeatDriver& driver : course->seatDriver) driver = SeatDriver::Player;
+}
+
+void BM_PrepareDrivingLine(benchmark::State& state) {
+    BenchWorld world(Backend::Headless);
+    if (!world.Started()) return state.SkipWithError("the game did not start");
+    CCourse* course = CCourse::GetInstance();
+    const int index = static_cast<int>(state.range(0));
+    for (auto _ : state) course->drivingLine.Build(course->courses[index]);
+    state.SetLabel(kCourseFiles[index]);
+}
+}  // namespace
+
+BENCHMARK(BM_DriveFourComputerSeats)->DenseRange(0, kCourseCount - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PrepareDrivingLine)->DenseRange(0, kCourseCount - 1)->Unit(benchmark::kMillisecond);

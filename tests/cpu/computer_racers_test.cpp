@@ -1,0 +1,198 @@
+// Computer racers: they finish races on any course without getting stuck,
+// the levels keep their order, they drive only their own seats, and the race
+// end, results and records treat them as the rules say.
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "cpu_race_fixture.h"
+#include "input/input_action.h"
+#include "menu/ranking.h"
+#include "platform/random.h"
+#include "test_courses.h"
+
+namespace {
+const std::vector<SeatSetup> kFourComputers = {{Tuna, SeatDriver::ComStrong},
+                                               {Salmon, SeatDriver::ComMedium},
+                                               {Squid, SeatDriver::ComWeak},
+                                               {Octopus, SeatDriver::ComStrong}};
+
+// Frames a race of two laps may take before the test gives up.
+constexpr int kTwoLapFrames = 60 * 60;
+
+void ExpectFinishedWithoutStanding(const RaceRun& run, const CCourse& course, const std::string& where) {
+    EXPECT_TRUE(run.reachedResults) << where << ": the race did not reach the results in " << run.frames << " frames";
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        if (!course.cars[seat]) continue;
+        EXPECT_GT(course.lap[seat], course.lapCount) << where << ", seat " << seat;
+        EXPECT_LT(run.longestStand[seat], kStuckFrames) << where << ", seat " << seat << " stood too long";
+    }
+}
+
+int BestLapOnFile(const Sandbox& sandbox, int courseIndex) {
+    std::ifstream file(sandbox.Path(kBestLapPath));
+    int value = NoTime;
+    for (int k = 0; k <= courseIndex && (file >> value); ++k) {
+    }
+    return value;
+}
+}  // namespace
+
+TEST_F(CpuRaceTest, FourComputersFinishEveryShippedCourse) {
+    for (int index = 0; index < kCourseCount; ++index) {
+        course->lapCount = 2;
+        course->SelectCourse(index);
+        Seat(kFourComputers);
+        BeginRace();
+        ExpectFinishedWithoutStanding(RunToResults(kTwoLapFrames), *course, "course " + std::to_string(index));
+    }
+}
+
+TEST_F(CpuRaceTest, FourComputersFinishCoursesTheyHaveNeverSeen) {
+    for (const GeneratedCourse& generated : kGeneratedCourses) {
+        UseCourse(generated.make());
+        course->lapCount = 2;
+        Seat(kFourComputers);
+        BeginRace();
+        ASSERT_TRUE(course->drivingLine.Ready()) << generated.name;
+        ExpectFinishedWithoutStanding(RunToResults(kTwoLapFrames), *course, generated.name);
+    }
+}
+
+TEST_F(CpuRaceTest, StrongBeatsMediumBeatsWeakOverSeeds) {
+    // Each level alone with a tuna, so nobody is in anyone's way.
+    const SeatDriver levels[] = {SeatDriver::ComStrong, SeatDriver::ComMedium, SeatDriver::ComWeak};
+    long total[3] = {};
+    for (int level = 0; level < 3; ++level)
+        for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+            SeedRandom(seed);
+            course->lapCount = 2;
+            course->SelectCourse(0);
+            Seat({{Tuna, levels[level]}});
+            BeginRace();
+            const RaceRun run = RunToResults(kTwoLapFrames);
+            ASSERT_TRUE(run.reachedResults) << "level " << level << ", seed " << seed;
+            total[level] += course->totalTime[0];
+        }
+    EXPECT_LT(total[0], total[1]);
+    EXPECT_LT(total[1], total[2]);
+}
+
+TEST_F(CpuRaceTest, ComputersNeverWriteAPlayersControls) {
+    course->lapCount = 2;
+    course->SelectCourse(0);
+    Seat({{Tuna, SeatDriver::Player}, {Tuna, SeatDriver::ComStrong}, {Salmon, SeatDriver::Player}});
+    BeginRace();
+    SeatControls given;
+    given.holdFrames[Brake] = 3;
+    given.directionActive = true;
+    given.directionAngle = 1.25;
+    for (int n = 0; n < 200; ++n) {
+        Step([&](RaceInputFrame& input) {
+            input.seats[0] = given;
+            input.seats[1] = given;  // overridden: the computer drives seat 1
+        });
+        for (int seat : {0, 2}) {
+            const SeatControls expected = seat == 0 ? given : SeatControls{};
+            const SeatControls& seen = course->raceInput.seats[seat];
+            ASSERT_EQ(std::memcmp(seen.holdFrames, expected.holdFrames, sizeof seen.holdFrames), 0) << n;
+            ASSERT_EQ(seen.directionActive, expected.directionActive) << n;
+            ASSERT_EQ(seen.directionAngle, expected.directionAngle) << n;
+        }
+    }
+    EXPECT_GT(course->raceInput.seats[1].holdFrames[Accelerate], 0) << "the computer drives its own seat";
+    EXPECT_EQ(course->cars[1]->IsFreeSteering(), true);
+}
+
+TEST_F(CpuRaceTest, TheSameSeatsAndSeedGiveTheSameRace) {
+    VectorD first[kSeatCount];
+    DriverMemory memory[kSeatCount];
+    for (int run = 0; run < 2; ++run) {
+        SeedRandom(7);
+        course->lapCount = 3;
+        course->SelectCourse(1);
+        Seat(kFourComputers);
+        BeginRace();
+        for (int n = 0; n < 900; ++n) Step();
+        for (int seat = 0; seat < kSeatCount; ++seat) {
+            if (run == 0) {
+                first[seat] = course->cars[seat]->position;
+                memory[seat] = course->driverMemory[seat];
+                continue;
+            }
+            EXPECT_EQ(course->cars[seat]->position.x, first[seat].x) << seat;
+            EXPECT_EQ(course->cars[seat]->position.z, first[seat].z) << seat;
+            EXPECT_TRUE(course->driverMemory[seat] == memory[seat]) << seat;
+        }
+    }
+}
+
+TEST_F(CpuRaceTest, WhenThePlayersAreHomeTheComputersArePlacedByProgress) {
+    course->lapCount = 3;
+    course->SelectCourse(0);
+    Seat({{Tuna, SeatDriver::ComWeak}, {Tuna, SeatDriver::Player}, {Squid, SeatDriver::ComStrong}});
+    BeginRace();
+    for (int n = 0; n < 121; ++n) Step();
+    ASSERT_EQ(sceneState, Racing);
+    // Seat 2 is a lap ahead of seat 0; the player finishes at once.
+    const int gates = static_cast<int>(course->CurrentCourse().gates.size());
+    for (int g = 0; g < gates; ++g) course->CountGate(2, g);
+    course->CountGate(0, 0);
+    for (unsigned lap = 0; lap < course->lapCount; ++lap)
+        for (int g = 0; g < gates; ++g) course->CountGate(1, g);
+    Step();
+    ASSERT_EQ(sceneState, RaceFinished);
+    EXPECT_EQ(course->placedByProgress, 0b0101u);
+    EXPECT_EQ(course->progressPlace[2], 0);
+    EXPECT_EQ(course->progressPlace[0], 1);
+    EXPECT_EQ(course->finished, 0b1111u);
+
+    while (sceneState != ResultSetup) Step();
+    EXPECT_EQ(course->totalTime[0], NoTime);
+    EXPECT_EQ(course->totalTime[2], NoTime);
+
+    std::array<RankingRow, kSeatCount> rows;
+    for (int p = 0; p < kSeatCount; ++p) {
+        rows[p] = {course->totalTime[p], p + 1, course->sushiType[p], course->IsComputerSeat(p),
+                   ((course->placedByProgress >> p) & 1u) != 0, course->progressPlace[p]};
+    }
+    const auto ranked = RankBySeatTime(rows);
+    EXPECT_EQ(ranked[0].player, 2);
+    EXPECT_EQ(ranked[1].player, 3);
+    EXPECT_EQ(ranked[2].player, 1);
+    EXPECT_EQ(ranked[3].player, 4) << "the empty seat comes last";
+}
+
+TEST_F(CpuRaceTest, ARaceOfComputersEndsWhenTheyHaveAllFinished) {
+    course->lapCount = 1;
+    course->SelectCourse(2);
+    Seat({{Tuna, SeatDriver::ComStrong}, {Octopus, SeatDriver::ComWeak}});
+    BeginRace();
+    const RaceRun run = RunToResults(kTwoLapFrames);
+    ASSERT_TRUE(run.reachedResults);
+    EXPECT_EQ(course->placedByProgress, 0u);
+    for (int seat : {0, 1}) EXPECT_NE(course->totalTime[seat], NoTime) << seat;
+    EXPECT_EQ(std::max(run.finishFrame[0], run.finishFrame[1]) + 201, run.frames)
+        << "the results follow the last computer's finish";
+}
+
+TEST_F(CpuRaceTest, AComputersLapNeverBecomesTheRecord) {
+    course->lapCount = 1;
+    course->SelectCourse(0);
+    Seat(kFourComputers);
+    BeginRace();
+    ASSERT_TRUE(RunToResults(kTwoLapFrames).reachedResults);
+    EXPECT_EQ(course->courses[0].bestLap, NoTime);
+    EXPECT_EQ(BestLapOnFile(sandbox, 0), NoTime);
+
+    // A player's lap in a race with computers still counts.
+    Seat({{Tuna, SeatDriver::Player}, {Squid, SeatDriver::ComStrong}});
+    BeginRace();
+    for (int n = 0; n < 121; ++n) Step();
+    const int gates = static_cast<int>(course->CurrentCourse().gates.size());
+    for (int n = 0; n < 600; ++n) Step();
+    for (int g = 0; g < gates; ++g) course->CountGate(0, g);
+    ASSERT_TRUE(RunToResults(kTwoLapFrames).reachedResults);
+    EXPECT_EQ(course->courses[0].bestLap, course->totalTime[0]);
+    EXPECT_EQ(BestLapOnFile(sandbox, 0), course->totalTime[0]);
+}
