@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "input/key_config_file.h"
+#include "net/peer_guard.h"
 #include "platform/model/model_data.h"
 #include "race/best_lap_file.h"
 #include "race/course_file_reader.h"
@@ -46,11 +47,31 @@ void FuzzBestLaps(const std::uint8_t* data, std::size_t size) {
     ParseBestLaps(in, records);
 }
 
+void FuzzNetMessage(const std::uint8_t* data, std::size_t size) {
+    PeerGuard guard;
+    const std::optional<NetMessage> message =
+        AcceptFromPeer(guard, std::span(data, size), PeerRights{true, 0b0101}, 0);
+    if (!message) return;
+    // Whatever is accepted is within range and goes back out as the same bytes.
+    if (const auto* lobby = std::get_if<LobbyMessage>(&*message)) {
+        if (lobby->course < 0 || lobby->course >= kCourseCount || lobby->laps < kMinLaps || lobby->laps > kMaxLaps)
+            __builtin_trap();
+        for (const LobbySeat& seat : lobby->seats)
+            if (seat.owner < kNoMachine || seat.owner >= kMaxMachines || seat.sushi < 0 || seat.sushi >= kSushiKinds)
+                __builtin_trap();
+    }
+    if (const auto* inputs = std::get_if<InputMessage>(&*message))
+        for (const SeatInputs& seat : inputs->seats)
+            if (seat.seat != 0 && seat.seat != 2) __builtin_trap();
+    if (!DecodeNetMessage(EncodeNetMessage(*message))) __builtin_trap();
+}
+
 bool RunFuzzEntry(const std::string& target, const std::uint8_t* data, std::size_t size) {
     if (target == "course") FuzzCourseFile(data, size);
     else if (target == "model") FuzzModelFile(data, size);
     else if (target == "keyconfig") FuzzKeyConfig(data, size);
     else if (target == "bestlap") FuzzBestLaps(data, size);
+    else if (target == "netmessage") FuzzNetMessage(data, size);
     else return false;
     return true;
 }

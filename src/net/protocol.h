@@ -1,0 +1,124 @@
+#pragma once
+// The messages machines in a network game send each other, besides the
+// per-frame inputs: greeting and refusal, the lobby the host keeps, a
+// machine's requests for its own seats, readiness, the start of a race,
+// state fingerprints to catch a race that went apart, and leaving.
+// Every decoder is strict: a message that is short, long, out of range or of
+// the wrong version is refused whole, and nothing in it is used.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "net/input_message.h"
+#include "race/course_data.h"
+#include "race/seat_driver.h"
+
+// Raised whenever any message changes shape or meaning.
+inline constexpr std::uint32_t kProtocolVersion = 1;
+inline constexpr int kMaxMachines = 4;  // the host is machine 0
+inline constexpr int kNoMachine = -1;
+inline constexpr std::size_t kMaxNameBytes = 32;
+inline constexpr std::size_t kMaxReasonBytes = 200;
+inline constexpr int kMinLaps = 1;
+inline constexpr int kMaxLaps = 20;
+inline constexpr int kSushiKinds = 4;
+
+// A joining machine introduces itself; the host answers with a lobby or a
+// refusal.
+struct HelloMessage {
+    std::string gameVersion;
+    std::uint32_t protocolVersion = kProtocolVersion;
+    std::string machineName;
+    std::array<std::uint64_t, kCourseCount> courseHashes{};
+    bool operator==(const HelloMessage&) const = default;
+};
+
+struct RefusalMessage {
+    std::string reason;
+    bool operator==(const RefusalMessage&) const = default;
+};
+
+struct LobbySeat {
+    int owner = kNoMachine;  // the machine whose player drives it, or none
+    SeatDriver driver = SeatDriver::Player;  // a computer when not Player
+    int sushi = 0;
+    bool freeSteering = true;
+    bool operator==(const LobbySeat&) const = default;
+    // In the race: a machine's player or a computer.
+    bool Taken() const { return owner != kNoMachine || driver != SeatDriver::Player; }
+};
+
+struct LobbyMachine {
+    bool present = false;
+    std::string name;
+    int pingMs = 0;
+    bool ready = false;
+    bool operator==(const LobbyMachine&) const = default;
+};
+
+// The host's view of the game to come, sent to every machine whenever it
+// changes.
+struct LobbyMessage {
+    int yourMachine = 0;  // which machine the receiver is
+    int course = 0;
+    int laps = 7;
+    std::array<LobbySeat, kSeatCount> seats{};
+    std::array<LobbyMachine, kMaxMachines> machines{};
+    bool operator==(const LobbyMessage&) const = default;
+};
+
+// A machine asks for a seat, gives one up, or changes its racer. The host
+// grants only what concerns the asker's own seats (or free ones to claim).
+struct SeatRequestMessage {
+    enum class Kind : std::uint8_t { Claim = 0, Release = 1, Choose = 2 };
+    Kind kind = Kind::Claim;
+    int seat = 0;
+    int sushi = 0;
+    bool freeSteering = true;
+    bool operator==(const SeatRequestMessage&) const = default;
+};
+
+struct ReadyMessage {
+    bool ready = false;
+    bool operator==(const ReadyMessage&) const = default;
+};
+
+struct StartMessage {
+    std::uint64_t seed = 0;
+    int course = 0;
+    int laps = 7;
+    std::array<LobbySeat, kSeatCount> seats{};
+    bool operator==(const StartMessage&) const = default;
+};
+
+// The state fingerprint after a confirmed frame.
+struct StateHashMessage {
+    int frame = 0;
+    std::uint64_t hash = 0;
+    bool operator==(const StateHashMessage&) const = default;
+};
+
+struct LeaveMessage {
+    bool operator==(const LeaveMessage&) const = default;
+};
+
+using NetMessage = std::variant<HelloMessage, RefusalMessage, LobbyMessage, SeatRequestMessage, ReadyMessage,
+                                StartMessage, StateHashMessage, LeaveMessage, InputMessage>;
+
+std::vector<std::uint8_t> EncodeNetMessage(const NetMessage& message);
+// Nothing for anything but one well-formed message of this protocol version.
+std::optional<NetMessage> DecodeNetMessage(std::span<const std::uint8_t> bytes);
+
+// Why a joining machine cannot play with this one, in words for both
+// players; empty when they match.
+std::string HelloMismatch(const HelloMessage& mine, const HelloMessage& theirs);
+
+// A fingerprint of a file's bytes (FNV-1a, 64 bits).
+std::uint64_t HashBytes(std::span<const std::uint8_t> bytes);
+
+// Text from the network shown on screen: printable UTF-8 only.
+bool IsCleanText(const std::string& text);
