@@ -7,28 +7,10 @@
 #include <deque>
 #include <random>
 
+#include "mixing_game.h"
 #include "net/rollback_session.h"
 
 namespace {
-class MixingGame : public RollbackGame {
-public:
-    void SaveState(int slot) override { saved[slot] = state; }
-    void LoadState(int slot) override { state = saved[slot]; }
-    void Step(int frame, const SeatControls (&seats)[kSeatCount], bool resimulating) override {
-        for (int seat = 0; seat < kSeatCount; ++seat) {
-            std::uint64_t word = static_cast<std::uint64_t>(seats[seat].holdFrames[Accelerate] > 0) |
-                                 (static_cast<std::uint64_t>(seats[seat].directionActive) << 1);
-            state = (state ^ (word + static_cast<std::uint64_t>(frame) * 31 + seat)) * 0x100000001b3ull;
-        }
-        if (!resimulating) shownFrames += 1;
-    }
-    std::uint64_t StateHash() const override { return state; }
-
-    std::uint64_t state = 1469598103934665603ull;
-    std::array<std::uint64_t, RollbackSession::kRingFrames> saved{};
-    int shownFrames = 0;
-};
-
 SeatControls Controls(bool accelerate, bool steer) {
     SeatControls controls;
     controls.holdFrames[Accelerate] = accelerate ? 1 : 0;

@@ -1,0 +1,209 @@
+#include "net/net_race_session.h"
+
+#include <algorithm>
+
+namespace {
+constexpr unsigned kAllSeats = (1u << kSeatCount) - 1;
+// Events read in one tick at most, so a flood cannot hold a frame up.
+constexpr int kMaxEventsPerTick = 512;
+// Inputs further ahead of this machine than this are not kept yet; the
+// sender sends them again.
+constexpr int kMaxFramesAhead = 120;
+constexpr int kMaxPendingHashes = 64;
+// While ahead, one tick in this many runs no frame: a slowing of about 10 %.
+constexpr int kHoldBackEvery = 10;
+
+unsigned PlayerSeats(const NetRaceSetup& setup) {
+    unsigned seats = 0;
+    for (int seat = 0; seat < kSeatCount; ++seat)
+        if (setup.seatOwner[static_cast<std::size_t>(seat)] != kNoMachine) seats |= 1u << seat;
+    return seats;
+}
+}  // namespace
+
+int InputDelayFor(int roundTripMs) {
+    if (roundTripMs < 40) return 0;
+    if (roundTripMs < 100) return 1;
+    return 2;
+}
+
+NetRaceSession::NetRaceSession(RollbackGame& game, NetEndpoint& endpoint, const NetRaceSetup& setup)
+    : session_(game, PlayerSeats(setup)), endpoint_(endpoint), setup_(setup) {
+    setup_.inputDelay = std::clamp(setup_.inputDelay, 0, 2);
+}
+
+void NetRaceSession::AddPeer(int peer, int machine) {
+    Peer added;
+    added.peer = peer;
+    added.machine = machine;
+    peers_.push_back(added);
+}
+
+unsigned NetRaceSession::SeatsOf(int machine) const {
+    unsigned seats = 0;
+    for (int seat = 0; seat < kSeatCount; ++seat)
+        if (setup_.seatOwner[static_cast<std::size_t>(seat)] == machine) seats |= 1u << seat;
+    return seats;
+}
+
+unsigned NetRaceSession::SeatsSentTo(const Peer& peer) const {
+    if (setup_.localMachine == 0) return PlayerSeats(setup_) & ~SeatsOf(peer.machine) & kAllSeats;
+    return SeatsOf(setup_.localMachine);
+}
+
+unsigned NetRaceSession::SeatsReceivedFrom(const Peer& peer) const {
+    if (setup_.localMachine == 0) return SeatsOf(peer.machine);
+    return PlayerSeats(setup_) & ~SeatsOf(setup_.localMachine) & kAllSeats;
+}
+
+NetRaceSession::Peer* NetRaceSession::FindPeer(int peer) {
+    for (Peer& known : peers_)
+        if (known.peer == peer) return &known;
+    return nullptr;
+}
+
+bool NetRaceSession::Tick(std::int64_t nowMs, const SeatControls (&local)[kSeatCount]) {
+    ticks_ += 1;
+    Receive(nowMs);
+    bool ran = false;
+    if (RunningAhead() && ticks_ % kHoldBackEvery == 0) {
+        figures_.framesHeldBack += 1;
+    } else {
+        const unsigned mine = SeatsOf(setup_.localMachine);
+        // The first frames, before the delay lets a player's hand arrive, are
+        // neutral for everyone.
+        for (; nextLocalFrame_ <= session_.CurrentFrame() + setup_.inputDelay; ++nextLocalFrame_)
+            for (int seat = 0; seat < kSeatCount; ++seat)
+                if (mine & (1u << seat))
+                    Store(seat, nextLocalFrame_,
+                          nextLocalFrame_ < setup_.inputDelay ? WireControls{} : ToWire(local[seat]));
+        FeedSession();
+        ran = session_.Advance();
+    }
+    ExchangeHashes();
+    Send();
+    return ran;
+}
+
+void NetRaceSession::Pump(std::int64_t nowMs) {
+    Receive(nowMs);
+    FeedSession();
+    session_.Settle();
+    ExchangeHashes();
+    Send();
+}
+
+void NetRaceSession::Receive(std::int64_t nowMs) {
+    NetEvent event;
+    for (int read = 0; read < kMaxEventsPerTick && endpoint_.Poll(event); ++read) {
+        if (event.type != NetEventType::Received) continue;
+        Peer* from = FindPeer(event.peer);
+        if (!from) continue;
+        const PeerRights rights{from->machine == 0, SeatsReceivedFrom(*from)};
+        const std::optional<NetMessage> message =
+            AcceptFromPeer(from->guard, event.data, rights, static_cast<std::uint64_t>(std::max<std::int64_t>(nowMs, 0)));
+        if (message) Take(*from, *message);
+        else figures_.packetsDropped += 1;
+    }
+}
+
+void NetRaceSession::Take(Peer& from, const NetMessage& message) {
+    if (const auto* inputs = std::get_if<InputMessage>(&message)) {
+        from.acknowledged = std::max(from.acknowledged, inputs->acknowledgedFrame);
+        for (const SeatInputs& seat : inputs->seats)
+            for (std::size_t i = 0; i < seat.frames.size(); ++i)
+                Store(seat.seat, seat.firstFrame + static_cast<int>(i), seat.frames[i]);
+    } else if (const auto* report = std::get_if<StateHashMessage>(&message)) {
+        CheckHash(report->frame, report->hash, from.machine);
+    }
+}
+
+void NetRaceSession::Store(int seat, int frame, const WireControls& controls) {
+    std::vector<WireControls>& known = inputs_[static_cast<std::size_t>(seat)];
+    // Only the next frame of an unbroken run is kept: later ones come again.
+    if (frame != static_cast<int>(known.size()) || frame > session_.CurrentFrame() + kMaxFramesAhead) return;
+    known.push_back(controls);
+    wholeUpTo_[static_cast<std::size_t>(seat)] = frame;
+    session_.AddInput(seat, frame, FromWire(controls));
+}
+
+void NetRaceSession::FeedSession() {
+    // Inputs that arrived before the session's window reached them.
+    const int last = session_.CurrentFrame() + RollbackSession::kRingFrames;
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        const int whole = std::min(wholeUpTo_[static_cast<std::size_t>(seat)], last);
+        for (int frame = std::max(session_.ConfirmedFrame() + 1, 0); frame <= whole; ++frame)
+            if (!session_.HasInput(seat, frame))
+                session_.AddInput(seat, frame, FromWire(inputs_[static_cast<std::size_t>(seat)][static_cast<std::size_t>(frame)]));
+    }
+}
+
+void NetRaceSession::Send() {
+    for (const Peer& peer : peers_) {
+        InputMessage message;
+        const unsigned received = SeatsReceivedFrom(peer);
+        message.acknowledgedFrame = received ? 1 << 30 : -1;
+        for (int seat = 0; seat < kSeatCount; ++seat)
+            if (received & (1u << seat))
+                message.acknowledgedFrame = std::min(message.acknowledgedFrame, wholeUpTo_[static_cast<std::size_t>(seat)]);
+        const unsigned sent = SeatsSentTo(peer);
+        for (int seat = 0; seat < kSeatCount; ++seat) {
+            if ((sent & (1u << seat)) == 0) continue;
+            const std::vector<WireControls>& known = inputs_[static_cast<std::size_t>(seat)];
+            const int first = std::max(peer.acknowledged + 1, 0);
+            const int end = std::min(static_cast<int>(known.size()), first + kMaxFramesPerMessage);
+            if (first >= end) continue;
+            message.seats.push_back({seat, first, std::vector<WireControls>(known.begin() + first, known.begin() + end)});
+        }
+        const std::vector<std::uint8_t> bytes = EncodeInputMessage(message);
+        endpoint_.Send(peer.peer, kInputChannel, bytes, false);
+        figures_.bytesSent += bytes.size();
+        figures_.packetsSent += 1;
+    }
+    endpoint_.Flush();
+}
+
+void NetRaceSession::ExchangeHashes() {
+    for (int frame = hashedUpTo_ + 1; frame <= session_.ConfirmedFrame(); ++frame) {
+        hashedUpTo_ = frame;
+        if (frame % kHashEveryFrames != kHashEveryFrames - 1) continue;
+        const std::uint64_t hash = session_.HashAfter(frame);
+        ownHashes_[frame] = hash;
+        if (ownHashes_.size() > kMaxPendingHashes) ownHashes_.erase(ownHashes_.begin());
+        const std::vector<std::uint8_t> bytes = EncodeNetMessage(StateHashMessage{frame, hash});
+        for (const Peer& peer : peers_) endpoint_.Send(peer.peer, kReliableChannel, bytes, true);
+        figures_.bytesSent += bytes.size() * peers_.size();
+        figures_.packetsSent += peers_.size();
+        if (auto pending = theirHashes_.find(frame); pending != theirHashes_.end()) {
+            for (const auto& [machine, theirs] : pending->second) CheckHash(frame, theirs, machine);
+            theirHashes_.erase(pending);
+        }
+    }
+}
+
+void NetRaceSession::CheckHash(int frame, std::uint64_t theirs, int machine) {
+    if (frame % kHashEveryFrames != kHashEveryFrames - 1) return;
+    if (const auto own = ownHashes_.find(frame); own != ownHashes_.end()) {
+        if (own->second != theirs && desyncMessage_.empty())
+            desyncMessage_ = "The race went apart from machine " + std::to_string(machine + 1) + " at frame " +
+                             std::to_string(frame) + ".";
+        return;
+    }
+    if (frame <= hashedUpTo_ || theirHashes_.size() >= kMaxPendingHashes) return;  // too old or too many
+    std::vector<std::pair<int, std::uint64_t>>& waiting = theirHashes_[frame];
+    if (waiting.size() < static_cast<std::size_t>(kMaxMachines)) waiting.push_back({machine, theirs});
+}
+
+bool NetRaceSession::RunningAhead() const {
+    int roundTrip = 0;
+    for (const Peer& peer : peers_) roundTrip = std::max(roundTrip, endpoint_.RoundTripMs(peer.peer));
+    const int inFlightFrames = roundTrip * 60 / 2000;
+    const unsigned others = PlayerSeats(setup_) & ~SeatsOf(setup_.localMachine) & kAllSeats;
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        if ((others & (1u << seat)) == 0) continue;
+        // Where the seat's machine is now, as far as its inputs tell.
+        const int theirFrame = wholeUpTo_[static_cast<std::size_t>(seat)] - setup_.inputDelay + inFlightFrames;
+        if (session_.CurrentFrame() - theirFrame > 1) return true;
+    }
+    return false;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// One machine's side of a race over the network. Each frame it hands its own
+// players' controls to the rollback session a few frames ahead (the input
+// delay), sends every input a peer has not acknowledged, feeds what arrives
+// into the session, eases off when it runs ahead of the others, and compares
+// state fingerprints of confirmed frames about once a second.
+//
+// Machines form a star: guests talk to the host, and the host passes each
+// guest's inputs on to the others.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "net/peer_guard.h"
+#include "net/rollback_session.h"
+#include "platform/network/net_endpoint.h"
+
+struct NetRaceSetup {
+    int localMachine = 0;  // 0: the host
+    std::array<int, kSeatCount> seatOwner{kNoMachine, kNoMachine, kNoMachine, kNoMachine};
+    int inputDelay = 0;  // frames, see InputDelayFor
+};
+
+// Frames of input delay for a measured round trip: none on a near link, up
+// to two on a far one; rollback hides the rest.
+int InputDelayFor(int roundTripMs);
+
+struct NetRaceFigures {
+    std::uint64_t bytesSent = 0;
+    std::uint64_t packetsSent = 0;
+    std::uint64_t packetsDropped = 0;  // refused by the peer guard
+    std::uint64_t framesHeldBack = 0;  // frames skipped to let the others catch up
+};
+
+class NetRaceSession {
+public:
+    NetRaceSession(RollbackGame& game, NetEndpoint& endpoint, const NetRaceSetup& setup);
+
+    // The endpoint's peer number of another machine.
+    void AddPeer(int peer, int machine);
+
+    // One tick of the game's 60 a second: reads the network, adds this
+    // machine's controls (for its own seats), runs a frame unless held back
+    // or out of inputs, and sends. True when a frame was run.
+    bool Tick(std::int64_t nowMs, const SeatControls (&local)[kSeatCount]);
+    // Reads and sends without running a frame (after the race, say).
+    void Pump(std::int64_t nowMs);
+
+    const RollbackSession& Rollback() const { return session_; }
+    const NetRaceFigures& Figures() const { return figures_; }
+    // Set when a peer's fingerprint of a confirmed frame differs from ours.
+    bool Desynced() const { return !desyncMessage_.empty(); }
+    const std::string& DesyncMessage() const { return desyncMessage_; }
+
+    static constexpr int kHashEveryFrames = 60;
+
+private:
+    struct Peer {
+        int peer = -1;
+        int machine = kNoMachine;
+        PeerGuard guard;
+        int acknowledged = -1;  // the peer holds every input we send it up to here
+    };
+
+    unsigned SeatsOf(int machine) const;
+    // Seats whose inputs go from this machine to the peer, and come back.
+    unsigned SeatsSentTo(const Peer& peer) const;
+    unsigned SeatsReceivedFrom(const Peer& peer) const;
+    void Receive(std::int64_t nowMs);
+    void Take(Peer& from, const NetMessage& message);
+    void Store(int seat, int frame, const WireControls& controls);
+    void FeedSession();
+    void Send();
+    void ExchangeHashes();
+    void CheckHash(int frame, std::uint64_t theirs, int machine);
+    bool RunningAhead() const;
+    Peer* FindPeer(int peer);
+
+    RollbackSession session_;
+    NetEndpoint& endpoint_;
+    NetRaceSetup setup_;
+    std::vector<Peer> peers_;
+    // Every seat's known inputs, frame by frame, and how far they are whole.
+    std::array<std::vector<WireControls>, kSeatCount> inputs_;
+    std::array<int, kSeatCount> wholeUpTo_{-1, -1, -1, -1};
+    int nextLocalFrame_ = 0;
+    std::int64_t ticks_ = 0;
+    int hashedUpTo_ = -1;
+    std::map<int, std::uint64_t> ownHashes_;
+    std::map<int, std::vector<std::pair<int, std::uint64_t>>> theirHashes_;  // frame → (machine, hash)
+    std::string desyncMessage_;
+    NetRaceFigures figures_;
+};

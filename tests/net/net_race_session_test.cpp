@@ -1,0 +1,138 @@
+// Machines racing over a simulated network with latency, jitter, loss and
+// doubling: every machine must hold the same state at every confirmed frame,
+// whatever the link does, and say how deep it had to roll back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <random>
+
+#include "mixing_game.h"
+#include "net/net_race_session.h"
+#include "platform/network/simulated_network.h"
+
+namespace {
+// What a seat's player holds at a moment: changes every few frames.
+SeatControls Hand(int seat, int tick) {
+    std::mt19937 random(static_cast<std::uint32_t>(seat * 100003 + tick / 5));
+    SeatControls controls;
+    controls.holdFrames[Accelerate] = random() % 3 != 0 ? 1 : 0;
+    controls.directionActive = random() % 2 == 0;
+    controls.directionAngle = controls.directionActive ? (random() % 628) / 100.0 : -1.0;
+    return controls;
+}
+
+struct Machine {
+    MixingGame game;
+    std::unique_ptr<NetEndpoint> endpoint;
+    std::unique_ptr<NetRaceSession> session;
+    std::vector<std::uint64_t> confirmedHashes;  // after each confirmed frame
+};
+
+struct Outcome {
+    bool agreed = true;
+    int deepestRollback = 0;
+    std::uint64_t framesResimulated = 0;
+    double bytesPerSecond = 0;  // the most any machine sent
+    double stepMicroseconds = 0;
+};
+
+// Plays `frames` frames on `machineCount` machines; seat s belongs to machine
+// s % machineCount, except that with two machines seat 3 is a computer's.
+Outcome Race(int machineCount, const LinkConditions& link, int frames) {
+    SimulatedNetwork network(7 + static_cast<std::uint32_t>(link.latencyMs));
+    network.SetConditions(link);
+    NetRaceSetup setup;
+    for (int seat = 0; seat < kSeatCount; ++seat) setup.seatOwner[static_cast<std::size_t>(seat)] = seat % machineCount;
+    if (machineCount == 2) setup.seatOwner[3] = kNoMachine;
+    setup.inputDelay = InputDelayFor(2 * link.latencyMs);
+
+    std::vector<std::unique_ptr<Machine>> machines;
+    for (int m = 0; m < machineCount; ++m) {
+        machines.push_back(std::make_unique<Machine>());
+        machines.back()->endpoint = network.AddMachine();
+    }
+    for (int m = 1; m < machineCount; ++m) network.Connect(0, m);
+    for (int m = 0; m < machineCount; ++m) {
+        setup.localMachine = m;
+        Machine& machine = *machines[static_cast<std::size_t>(m)];
+        machine.session = std::make_unique<NetRaceSession>(machine.game, *machine.endpoint, setup);
+        if (m == 0)
+            for (int guest = 1; guest < machineCount; ++guest) machine.session->AddPeer(guest, guest);
+        else
+            machine.session->AddPeer(0, 0);
+    }
+
+    Outcome outcome;
+    const auto started = std::chrono::steady_clock::now();
+    std::int64_t nowMs = 0;
+    int tick = 0;
+    auto allConfirmed = [&] {
+        for (const auto& machine : machines)
+            if (machine->session->Rollback().ConfirmedFrame() < frames - 1) return false;
+        return true;
+    };
+    for (; !allConfirmed() && tick < 4 * frames; ++tick) {
+        nowMs = static_cast<std::int64_t>(tick) * 1000 / 60;
+        network.AdvanceTo(nowMs);
+        for (auto& machine : machines) {
+            SeatControls local[kSeatCount];
+            for (int seat = 0; seat < kSeatCount; ++seat) local[seat] = Hand(seat, tick);
+            if (machine->session->Rollback().CurrentFrame() < frames) machine->session->Tick(nowMs, local);
+            else machine->session->Pump(nowMs);
+            const RollbackSession& rollback = machine->session->Rollback();
+            for (int frame = static_cast<int>(machine->confirmedHashes.size());
+                 frame <= std::min(rollback.ConfirmedFrame(), frames - 1); ++frame)
+                machine->confirmedHashes.push_back(rollback.HashAfter(frame));
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_TRUE(allConfirmed()) << "stalled after " << tick << " ticks";
+    std::uint64_t steps = 0;
+    for (const auto& machine : machines) {
+        const Machine& first = *machines[0];
+        outcome.agreed = outcome.agreed && machine->confirmedHashes == first.confirmedHashes &&
+                         !machine->session->Desynced();
+        const RollbackFigures& figures = machine->session->Rollback().Figures();
+        outcome.deepestRollback = std::max(outcome.deepestRollback, figures.deepestRollback);
+        outcome.framesResimulated += figures.framesResimulated;
+        outcome.bytesPerSecond =
+            std::max(outcome.bytesPerSecond, machine->session->Figures().bytesSent / (nowMs / 1000.0));
+        steps += static_cast<std::uint64_t>(frames) + figures.framesResimulated;
+        EXPECT_EQ(machine->game.shownFrames, frames);  // re-run frames are not shown twice
+    }
+    outcome.stepMicroseconds = seconds * 1e6 / static_cast<double>(steps);
+    return outcome;
+}
+}  // namespace
+
+TEST(NetRaceSession, EveryMachineHoldsTheSameStateAtEveryConfirmedFrame) {
+    const struct {
+        int machines;
+        LinkConditions link;
+    } cases[] = {
+        {2, {0, 0, 0.0, 0.0}},     {2, {30, 10, 0.02, 0.02}},  {2, {50, 20, 0.05, 0.05}},
+        {2, {75, 30, 0.10, 0.05}}, {4, {0, 0, 0.0, 0.0}},      {4, {50, 20, 0.05, 0.05}},
+        {4, {75, 40, 0.10, 0.10}}, {2, {150, 20, 0.05, 0.05}},
+    };
+    for (const auto& [machines, link] : cases) {
+        SCOPED_TRACE(testing::Message() << machines << " machines, " << link.latencyMs << " ms one way");
+        const Outcome outcome = Race(machines, link, 900);
+        EXPECT_TRUE(outcome.agreed);
+        EXPECT_LE(outcome.deepestRollback, RollbackSession::kRingFrames);
+        std::printf("%d machines, %3d ms one way ±%2d, loss %2.0f %%, doubled %2.0f %%: deepest rollback %2d frames, "
+                    "%6llu frames re-run, %5.0f bytes/s sent, %.2f µs a step\n",
+                    machines, link.latencyMs, link.jitterMs, link.lossRate * 100, link.duplicateRate * 100,
+                    outcome.deepestRollback, static_cast<unsigned long long>(outcome.framesResimulated),
+                    outcome.bytesPerSecond, outcome.stepMicroseconds);
+    }
+}
+
+TEST(NetRaceSession, InputDelayGrowsWithTheRoundTrip) {
+    EXPECT_EQ(InputDelayFor(0), 0);
+    EXPECT_EQ(InputDelayFor(39), 0);
+    EXPECT_EQ(InputDelayFor(60), 1);
+    EXPECT_EQ(InputDelayFor(100), 2);
+    EXPECT_EQ(InputDelayFor(300), 2);
+}
