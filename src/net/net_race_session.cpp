@@ -65,6 +65,7 @@ NetRaceSession::Peer* NetRaceSession::FindPeer(int peer) {
 bool NetRaceSession::Tick(std::int64_t nowMs, const SeatControls (&local)[kSeatCount]) {
     ticks_ += 1;
     Receive(nowMs);
+    NoticeSilence(nowMs);
     bool ran = false;
     if (RunningAhead() && ticks_ % kHoldBackEvery == 0) {
         figures_.framesHeldBack += 1;
@@ -87,6 +88,7 @@ bool NetRaceSession::Tick(std::int64_t nowMs, const SeatControls (&local)[kSeatC
 
 void NetRaceSession::Pump(std::int64_t nowMs) {
     Receive(nowMs);
+    NoticeSilence(nowMs);
     FeedSession();
     session_.Settle();
     ExchangeHashes();
@@ -96,9 +98,11 @@ void NetRaceSession::Pump(std::int64_t nowMs) {
 void NetRaceSession::Receive(std::int64_t nowMs) {
     NetEvent event;
     for (int read = 0; read < kMaxEventsPerTick && endpoint_.Poll(event); ++read) {
-        if (event.type != NetEventType::Received) continue;
         Peer* from = FindPeer(event.peer);
-        if (!from) continue;
+        if (!from || from->gone) continue;
+        if (event.type == NetEventType::Disconnected) from->gone = true;
+        if (event.type != NetEventType::Received) continue;
+        from->lastHeardMs = nowMs;
         const PeerRights rights{from->machine == 0, SeatsReceivedFrom(*from)};
         const std::optional<NetMessage> message =
             AcceptFromPeer(from->guard, event.data, rights, static_cast<std::uint64_t>(std::max<std::int64_t>(nowMs, 0)));
@@ -115,6 +119,28 @@ void NetRaceSession::Take(Peer& from, const NetMessage& message) {
                 Store(seat.seat, seat.firstFrame + static_cast<int>(i), seat.frames[i]);
     } else if (const auto* report = std::get_if<StateHashMessage>(&message)) {
         CheckHash(report->frame, report->hash, from.machine);
+    } else if (std::holds_alternative<LeaveMessage>(message)) {
+        from.gone = true;
+    }
+}
+
+void NetRaceSession::Leave() {
+    const std::vector<std::uint8_t> bytes = EncodeNetMessage(LeaveMessage{});
+    for (const Peer& peer : peers_)
+        if (!peer.gone) endpoint_.Send(peer.peer, kReliableChannel, bytes, true);
+    endpoint_.Flush();
+}
+
+bool NetRaceSession::MachineGone(int machine) const {
+    for (const Peer& peer : peers_)
+        if (peer.machine == machine) return peer.gone;
+    return false;
+}
+
+void NetRaceSession::NoticeSilence(std::int64_t nowMs) {
+    for (Peer& peer : peers_) {
+        if (peer.lastHeardMs < 0) peer.lastHeardMs = nowMs;  // the clock starts at the first tick
+        if (nowMs - peer.lastHeardMs >= kSilentMs) peer.gone = true;
     }
 }
 
@@ -140,6 +166,7 @@ void NetRaceSession::FeedSession() {
 
 void NetRaceSession::Send() {
     for (const Peer& peer : peers_) {
+        if (peer.gone) continue;
         InputMessage message;
         const unsigned received = SeatsReceivedFrom(peer);
         message.acknowledgedFrame = received ? 1 << 30 : -1;
@@ -171,7 +198,8 @@ void NetRaceSession::ExchangeHashes() {
         ownHashes_[frame] = hash;
         if (ownHashes_.size() > kMaxPendingHashes) ownHashes_.erase(ownHashes_.begin());
         const std::vector<std::uint8_t> bytes = EncodeNetMessage(StateHashMessage{frame, hash});
-        for (const Peer& peer : peers_) endpoint_.Send(peer.peer, kReliableChannel, bytes, true);
+        for (const Peer& peer : peers_)
+            if (!peer.gone) endpoint_.Send(peer.peer, kReliableChannel, bytes, true);
         figures_.bytesSent += bytes.size() * peers_.size();
         figures_.packetsSent += peers_.size();
         if (auto pending = theirHashes_.find(frame); pending != theirHashes_.end()) {
@@ -196,7 +224,8 @@ void NetRaceSession::CheckHash(int frame, std::uint64_t theirs, int machine) {
 
 bool NetRaceSession::RunningAhead() const {
     int roundTrip = 0;
-    for (const Peer& peer : peers_) roundTrip = std::max(roundTrip, endpoint_.RoundTripMs(peer.peer));
+    for (const Peer& peer : peers_)
+        if (!peer.gone) roundTrip = std::max(roundTrip, endpoint_.RoundTripMs(peer.peer));
     const int inFlightFrames = roundTrip * 60 / 2000;
     const unsigned others = PlayerSeats(setup_) & ~SeatsOf(setup_.localMachine) & kAllSeats;
     for (int seat = 0; seat < kSeatCount; ++seat) {

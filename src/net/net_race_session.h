@@ -48,6 +48,13 @@ public:
     // Reads and sends without running a frame (after the race, say).
     void Pump(std::int64_t nowMs);
 
+    // Says goodbye to every peer (before closing the endpoint).
+    void Leave();
+    // A machine that said goodbye, dropped its connection or has not been
+    // heard from for kSilentMs.
+    bool MachineGone(int machine) const;
+    bool HostGone() const { return setup_.localMachine != 0 && MachineGone(0); }
+
     const RollbackSession& Rollback() const { return session_; }
     const NetRaceFigures& Figures() const { return figures_; }
     // Set when a peer's fingerprint of a confirmed frame differs from ours.
@@ -55,6 +62,7 @@ public:
     const std::string& DesyncMessage() const { return desyncMessage_; }
 
     static constexpr int kHashEveryFrames = 60;
+    static constexpr std::int64_t kSilentMs = 3000;
 
 private:
     struct Peer {
@@ -62,6 +70,8 @@ private:
         int machine = kNoMachine;
         PeerGuard guard;
         int acknowledged = -1;  // the peer holds every input we send it up to here
+        std::int64_t lastHeardMs = -1;
+        bool gone = false;
     };
 
     unsigned SeatsOf(int machine) const;
@@ -69,6 +79,7 @@ private:
     unsigned SeatsSentTo(const Peer& peer) const;
     unsigned SeatsReceivedFrom(const Peer& peer) const;
     void Receive(std::int64_t nowMs);
+    void NoticeSilence(std::int64_t nowMs);
     void Take(Peer& from, const NetMessage& message);
     void Store(int seat, int frame, const WireControls& controls);
     void FeedSession();

@@ -30,6 +30,26 @@ struct Machine {
     std::vector<std::uint64_t> confirmedHashes;  // after each confirmed frame
 };
 
+// The host is machine 0; guests connect to it alone.
+std::vector<std::unique_ptr<Machine>> Machines(SimulatedNetwork& network, int machineCount, NetRaceSetup setup) {
+    std::vector<std::unique_ptr<Machine>> machines;
+    for (int m = 0; m < machineCount; ++m) {
+        machines.push_back(std::make_unique<Machine>());
+        machines.back()->endpoint = network.AddMachine();
+    }
+    for (int m = 1; m < machineCount; ++m) network.Connect(0, m);
+    for (int m = 0; m < machineCount; ++m) {
+        setup.localMachine = m;
+        Machine& machine = *machines[static_cast<std::size_t>(m)];
+        machine.session = std::make_unique<NetRaceSession>(machine.game, *machine.endpoint, setup);
+        if (m == 0)
+            for (int guest = 1; guest < machineCount; ++guest) machine.session->AddPeer(guest, guest);
+        else
+            machine.session->AddPeer(0, 0);
+    }
+    return machines;
+}
+
 struct Outcome {
     bool agreed = true;
     int deepestRollback = 0;
@@ -48,22 +68,7 @@ Outcome Race(int machineCount, const LinkConditions& link, int frames) {
     if (machineCount == 2) setup.seatOwner[3] = kNoMachine;
     setup.inputDelay = InputDelayFor(2 * link.latencyMs);
 
-    std::vector<std::unique_ptr<Machine>> machines;
-    for (int m = 0; m < machineCount; ++m) {
-        machines.push_back(std::make_unique<Machine>());
-        machines.back()->endpoint = network.AddMachine();
-    }
-    for (int m = 1; m < machineCount; ++m) network.Connect(0, m);
-    for (int m = 0; m < machineCount; ++m) {
-        setup.localMachine = m;
-        Machine& machine = *machines[static_cast<std::size_t>(m)];
-        machine.session = std::make_unique<NetRaceSession>(machine.game, *machine.endpoint, setup);
-        if (m == 0)
-            for (int guest = 1; guest < machineCount; ++guest) machine.session->AddPeer(guest, guest);
-        else
-            machine.session->AddPeer(0, 0);
-    }
-
+    std::vector<std::unique_ptr<Machine>> machines = Machines(network, machineCount, setup);
     Outcome outcome;
     const auto started = std::chrono::steady_clock::now();
     std::int64_t nowMs = 0;
@@ -126,6 +131,59 @@ TEST(NetRaceSession, EveryMachineHoldsTheSameStateAtEveryConfirmedFrame) {
                     machines, link.latencyMs, link.jitterMs, link.lossRate * 100, link.duplicateRate * 100,
                     outcome.deepestRollback, static_cast<unsigned long long>(outcome.framesResimulated),
                     outcome.bytesPerSecond, outcome.stepMicroseconds);
+    }
+}
+
+TEST(NetRaceSession, AMachineThatLeavesOrFallsSilentIsNoticed) {
+    enum class Fault { Leaves, Silenced };
+    const struct {
+        const char* what;
+        int machine;
+        Fault fault;
+    } cases[] = {
+        {"a guest says goodbye", 2, Fault::Leaves},
+        {"a guest's cable is pulled", 1, Fault::Silenced},
+        {"the host says goodbye", 0, Fault::Leaves},
+        {"the host's cable is pulled", 0, Fault::Silenced},
+    };
+    for (const auto& [what, lost, fault] : cases) {
+        SCOPED_TRACE(what);
+        SimulatedNetwork network(3);
+        network.SetConditions({30, 5, 0.05, 0.0});
+        NetRaceSetup setup;
+        setup.seatOwner = {0, 1, 2, kNoMachine};
+        std::vector<std::unique_ptr<Machine>> machines = Machines(network, 3, setup);
+        constexpr int kFaultTick = 120;
+        int noticedAt = -1;
+        for (int tick = 0; tick < kFaultTick + 300 && noticedAt < 0; ++tick) {
+            const std::int64_t nowMs = static_cast<std::int64_t>(tick) * 1000 / 60;
+            network.AdvanceTo(nowMs);
+            if (tick == kFaultTick) {
+                if (fault == Fault::Leaves) machines[static_cast<std::size_t>(lost)]->session->Leave();
+                else network.Silence(lost);
+            }
+            for (int m = 0; m < 3; ++m) {
+                if (m == lost && tick >= kFaultTick) continue;
+                SeatControls local[kSeatCount];
+                machines[static_cast<std::size_t>(m)]->session->Tick(nowMs, local);
+            }
+            const int watcher = lost == 0 ? 1 : 0;
+            const NetRaceSession& watching = *machines[static_cast<std::size_t>(watcher)]->session;
+            if (lost == 0 ? watching.HostGone() : watching.MachineGone(lost)) noticedAt = tick;
+        }
+        ASSERT_GE(noticedAt, kFaultTick);
+        const int silentTicks = static_cast<int>(NetRaceSession::kSilentMs * 60 / 1000);
+        if (fault == Fault::Leaves) {
+            EXPECT_LE(noticedAt, kFaultTick + 10);
+        } else {
+            EXPECT_NEAR(noticedAt, kFaultTick + silentTicks, 10);
+        }
+        // The other machines were never taken for gone.
+        for (int m = 1; m < 3; ++m) {
+            if (m != lost) {
+                EXPECT_FALSE(machines[0]->session->MachineGone(m));
+            }
+        }
     }
 }
 
