@@ -75,12 +75,13 @@ void RunScene() {
 }
 }  // namespace
 
-int GameStartup() {
+int GameStartup(const DisplaySettings& display) {
     ChangeWindowMode(1);
     SetWindowTitle("Zarnetto");
     SetKeepRunningWhenInactive(0);
     SetWindowClientSize(960, 600);
     SetScreenMode(960, 600, 16, 60);
+    ApplyDisplaySettings(display);
     SetLogFileOutput(0);
     SetUseArchives(1);
     SetArchiveExtension("zarnettodata");
@@ -139,11 +140,13 @@ void GameShutdown() {
     EndLibrary();
 }
 
-int RunGame(const CommandLine& /*options*/) {
-    if (GameStartup() != 0) return -1;
+int RunGame(const CommandLine& options) {
+    const DisplaySettings display = WithCommandLine(LoadDisplaySettings(), options);
+    if (GameStartup(display) != 0) return -1;
     while (GameShouldContinue()) {
         if (!GameFrame()) break;
     }
+    KeepDisplayChoice(display);
     GameShutdown();
     return 0;
 }

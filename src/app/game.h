@@ -1,9 +1,11 @@
 #pragma once
 // The entry routine, split so that tests can run the game frame by frame.
+#include "app/display_settings.h"
 
 // Configures and starts the library, creates the services. 0, or -1 when
-// the library cannot start (nothing else is then done).
-int GameStartup();
+// the library cannot start (nothing else is then done). The game's screen is
+// 960 x 600 whatever the display settings; they only say how it is shown.
+int GameStartup(const DisplaySettings& display = DisplaySettings{});
 // Whether the loop goes on: the window is open and the state is not Quit.
 bool GameShouldContinue();
 // One frame. Returns false when Escape ended the game in this frame.
@@ -11,6 +13,7 @@ bool GameFrame();
 // Releases resources, saves best laps, destroys the services, ends the library.
 void GameShutdown();
 struct CommandLine;
-// The whole game: startup, loop, shutdown. 0 after a normal end, -1 when the
-// library cannot be started.
+// The whole game: startup (the player's display settings with the options
+// over them), loop, shutdown (keeping a display choice the player made). 0
+// after a normal end, -1 when the library cannot be started.
 int RunGame(const CommandLine& options);

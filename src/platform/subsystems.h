@@ -9,8 +9,13 @@ struct LibraryConfig {
     bool windowed = true;
     bool keepRunningWhenInactive = false;
     std::string title = "";
-    int width = 640;
-    int height = 480;
+    // The game's screen, the unit of all 2D drawing.
+    int screenWidth = 640;
+    int screenHeight = 480;
+    // The window's client area when it is not fullscreen (it shows the
+    // screen scaled to fit).
+    int windowWidth = 640;
+    int windowHeight = 480;
     bool useArchives = false;
     std::string archiveExtension = "dxa";
 };
@@ -19,9 +24,12 @@ LibraryConfig& Config();
 // True in the Window and Offscreen backends once the GL context exists.
 bool HasGpu();
 
-// The renderer (OpenGL 3.3 core). Start gets the window whose context is current.
-bool StartRenderer(SDL_Window* window, int width, int height);
+// The renderer (OpenGL 3.3 core). Start gets the window whose context is
+// current and the size of the game's screen, shown scaled in the window.
+bool StartRenderer(SDL_Window* window, int screenWidth, int screenHeight);
 void StopRenderer();
+// The window may have changed size: the screen follows its drawable area.
+void RendererFollowWindow(SDL_Window* window);
 void RendererClear();
 // True when the frame was drawn and must be swapped to the screen.
 bool RendererPresent();

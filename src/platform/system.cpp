@@ -23,6 +23,8 @@ struct SystemState {
     std::uint64_t virtualMs = 0;
     std::function<void()> messageHook;
     std::int64_t presentedFrames = 0;
+    Uint64 pointerMovedMs = 0;
+    bool pointerShown = true;
 };
 
 SystemState& State() {
@@ -32,6 +34,45 @@ SystemState& State() {
 
 bool UsesVirtualClock() { return State().backend != Backend::Window; }
 
+constexpr int kSmallestWindow[2] = {320, 200};
+// The mouse pointer hides after this long without moving.
+constexpr Uint64 kPointerIdleMs = 2000;
+
+bool WindowIsFullscreen() {
+    const SystemState& s = State();
+    return s.window && (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+// The window's size as the player last left it outside fullscreen, and the
+// screen fitted to its drawable area.
+void FollowWindowSize() {
+    SystemState& s = State();
+    if (!s.window) return;
+    if (!WindowIsFullscreen()) SDL_GetWindowSize(s.window, &Config().windowWidth, &Config().windowHeight);
+    if (s.hasGpu) RendererFollowWindow(s.window);
+}
+
+void ApplyWindowMode() {
+    SystemState& s = State();
+    if (!s.window) return;
+    const LibraryConfig& config = Config();
+    SDL_SetWindowFullscreen(s.window, config.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Back in a window: the size asked for while it was fullscreen.
+    if (config.windowed) SDL_SetWindowSize(s.window, config.windowWidth, config.windowHeight);
+    FollowWindowSize();
+    if (s.hasGpu) RendererForgetScreen();
+}
+
+// Hidden in fullscreen, and in a window once it has rested a while.
+void UpdatePointer() {
+    SystemState& s = State();
+    if (s.backend != Backend::Window || !s.window) return;
+    const bool shown = Config().windowed && SDL_GetTicks64() - s.pointerMovedMs < kPointerIdleMs;
+    if (shown == s.pointerShown) return;
+    SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+    s.pointerShown = shown;
+}
+
 bool CreateWindowAndContext(bool visible) {
     SystemState& s = State();
     const LibraryConfig& config = Config();
@@ -40,17 +81,21 @@ bool CreateWindowAndContext(bool visible) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    Uint32 flags = SDL_WINDOW_OPENGL | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
-    if (!config.windowed) flags |= SDL_WINDOW_FULLSCREEN;
+    // Sizes are in the desktop's units; on a scaled (HiDPI) desktop the
+    // drawable area has more pixels than that, and the screen is drawn at them.
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                   (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    if (!config.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     s.window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                config.width, config.height, flags);
+                                config.windowWidth, config.windowHeight, flags);
     if (!s.window) return false;
+    SDL_SetWindowMinimumSize(s.window, kSmallestWindow[0], kSmallestWindow[1]);
     s.glContext = SDL_GL_CreateContext(s.window);
     if (!s.glContext) return false;
     SDL_GL_MakeCurrent(s.window, s.glContext);
     // The game paces itself; vsync would fight its sleeps.
     SDL_GL_SetSwapInterval(0);
-    if (!StartRenderer(s.window, config.width, config.height)) return false;
+    if (!StartRenderer(s.window, config.screenWidth, config.screenHeight)) return false;
     s.hasGpu = true;
     return true;
 }
@@ -90,7 +135,17 @@ void HandleEvent(const SDL_Event& event) {
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) s.focusLost = true;
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) s.focusLost = false;
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) s.closed = true;
-            if (WindowContentLost(event.window.event)) RendererForgetScreen();
+            if (WindowContentLost(event.window.event)) {
+                FollowWindowSize();
+                RendererForgetScreen();
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            s.pointerMovedMs = SDL_GetTicks64();
+            break;
+        case SDL_KEYDOWN:
+            if (IsFullscreenShortcut(event.key)) ChangeWindowMode(Config().windowed ? 0 : 1);
+            HandleDeviceEvent(event);
             break;
         default:
             HandleDeviceEvent(event);
@@ -101,6 +156,7 @@ void HandleEvent(const SDL_Event& event) {
 void PumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
+    UpdatePointer();
 }
 }  // namespace
 
@@ -116,8 +172,10 @@ Backend GetBackend() { return State().backend; }
 
 int ChangeWindowMode(int windowed) {
     Config().windowed = windowed != 0;
+    ApplyWindowMode();
     return 0;
 }
+int GetWindowMode() { return Config().windowed ? 1 : 0; }
 int SetWindowTitle(const std::string& title) {
     Config().title = title;
     if (State().window) SDL_SetWindowTitle(State().window, title.c_str());
@@ -129,13 +187,28 @@ int SetKeepRunningWhenInactive(int keepRunning) {
 }
 int SetWindowClientSize(int width, int height) {
     if (width <= 0 || height <= 0) return -1;
-    Config().width = width;
-    Config().height = height;
+    Config().windowWidth = width;
+    Config().windowHeight = height;
+    SystemState& s = State();
+    // In fullscreen the size waits for the window to come back.
+    if (s.window && !WindowIsFullscreen()) {
+        SDL_SetWindowSize(s.window, width, height);
+        FollowWindowSize();
+    }
+    return 0;
+}
+int GetWindowClientSize(int* width, int* height) {
+    if (width) *width = Config().windowWidth;
+    if (height) *height = Config().windowHeight;
     return 0;
 }
 int SetScreenMode(int width, int height, int /*colourBits*/, int /*refreshRate*/) {
     // Colour depth and refresh rate are the desktop's in a window; the game
-    // paces itself to 60 frames per second.
+    // paces itself to 60 frames per second. The screen's size is fixed once
+    // the library runs; the window starts at the same size.
+    if (width <= 0 || height <= 0 || State().running) return -1;
+    Config().screenWidth = width;
+    Config().screenHeight = height;
     return SetWindowClientSize(width, height);
 }
 int SetLogFileOutput(int /*enabled*/) { return 0; }
@@ -154,6 +227,7 @@ int StartLibrary() {
     s.closed = s.closeRequested = s.focusLost = false;
     s.presentedFrames = 0;
     s.virtualMs = 0;
+    s.pointerShown = true;
     SetCallLogging(s.backend == Backend::Headless);
     ClearCallLog();
 
@@ -162,6 +236,7 @@ int StartLibrary() {
     if (s.backend == Backend::Offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (s.backend != Backend::Headless) subsystems |= SDL_INIT_VIDEO;
     if (SDL_Init(subsystems) != 0) return -1;
+    s.pointerMovedMs = SDL_GetTicks64();
 
     if (s.backend != Backend::Headless && !CreateWindowAndContext(s.backend == Backend::Window)) {
         DestroyWindowAndContext();

@@ -13,10 +13,20 @@ enum class Backend { Window, Offscreen, Headless };
 // Configuration, before StartLibrary.
 void SetBackend(Backend backend);
 Backend GetBackend();
+// 1: a window; 0: borderless fullscreen on the display the window is on.
+// Also while the library runs (Alt+Enter and F11 toggle it too).
 int ChangeWindowMode(int windowed);
+int GetWindowMode();
 int SetWindowTitle(const std::string& title);
 int SetKeepRunningWhenInactive(int keepRunning);
+// The window's client area outside fullscreen, in the desktop's units (the
+// player may drag it to any size). Also while the library runs; in
+// fullscreen it takes effect when the window comes back.
 int SetWindowClientSize(int width, int height);
+int GetWindowClientSize(int* width, int* height);
+// The game's screen: every 2D position is in its pixels, whatever the size
+// of the window, which shows it as large as it fits, centred, with black
+// bars. Sets the window's size to match. Before StartLibrary only.
 int SetScreenMode(int width, int height, int colourBits, int refreshRate);
 int SetLogFileOutput(int enabled);
 int SetUseArchives(int enabled);

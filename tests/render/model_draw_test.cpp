@@ -122,3 +122,33 @@ TEST_F(ModelDrawing, ModelsPaintOverEarlierDrawingAndDeletedModelsRefuse) {
     ASSERT_EQ(DeleteModel(model_), 0);
     EXPECT_EQ(DrawModel(model_), -1);
 }
+
+TEST_F(ModelDrawing, PicturesAndModelsOutliveFullscreenAndResizing) {
+    WriteTwoBandPng("Data/Graphic/bands.png", 16, 16, {255, 0, 0, 255}, {0, 0, 255, 255});
+    const int bands = LoadImageFile("Data/Graphic/bands.png");
+    DrawImageStretched(0, 0, 96, 96, bands, 1);
+    DrawModel(model_);
+    PresentFrame();
+
+    ChangeWindowMode(0);
+    EXPECT_EQ(GetWindowMode(), 0);
+    ChangeWindowMode(1);
+    EXPECT_EQ(GetWindowMode(), 1);
+    // 640 x 500: the screen two thirds of its size, 640 x 400 from row 50.
+    ASSERT_EQ(SetWindowClientSize(640, 500), 0);
+    ProcessWindowMessages();
+    ClearScreen(nullptr);
+    DrawImageStretched(0, 0, 96, 96, bands, 1);
+    DrawModel(model_);
+    PresentFrame();
+    Capture();
+    EXPECT_TRUE(IsRed(Pixel(30, 60)));
+    EXPECT_TRUE(IsBlue(Pixel(30, 105)));
+    EXPECT_FALSE(IsRed(Pixel(30, 45)));  // the bar above
+    EXPECT_TRUE(IsBright(Pixel(320, 250)));
+    const double half = 50 * 520.0 / 500.0 * 2 / 3;
+    int left, top, right, bottom;
+    ASSERT_TRUE(FindBox(IsBright, &left, &top, &right, &bottom));
+    EXPECT_NEAR(left, 320 - half, 1.5);
+    EXPECT_NEAR(right + 1, 320 + half, 1.5);
+}

@@ -28,9 +28,14 @@ void WriteTwoBandPng(const std::string& path, int width, int height, Rgba top, R
     SDL_FreeSurface(surface);
 }
 
-void OffscreenScreen::SetUp() {
+void OffscreenScreen::SetUp() { StartScreen(960, 600); }
+
+void OffscreenScreen::StartScreen(int windowWidth, int windowHeight) {
     SetBackend(Backend::Offscreen);
-    SetWindowClientSize(960, 600);
+    // The library keeps its configuration from one start to the next.
+    ChangeWindowMode(1);
+    SetScreenMode(960, 600, 32, 60);
+    SetWindowClientSize(windowWidth, windowHeight);
     if (StartLibrary() != 0) GTEST_SKIP() << "no offscreen OpenGL 3.3: " << SDL_GetError();
     SetDrawTarget(-2);
     ClearScreen(nullptr);

@@ -1,6 +1,7 @@
 #pragma once
-// A 960 x 600 offscreen GL screen in a sandbox folder, and small helpers to
-// make pictures and read pixels back.
+// A 960 x 600 offscreen GL screen in a sandbox folder (shown in a window of
+// the same size, or of another when a test starts it so), and small helpers
+// to make pictures and read pixels back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,8 @@ class OffscreenScreen : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The game's 960 x 600 screen in a window of this size (SetUp: the same).
+    void StartScreen(int windowWidth, int windowHeight);
 
     // Reads the back buffer once; Pixel reads from that copy.
     void Capture();

@@ -77,6 +77,8 @@ TEST_F(RepeatedFrames, AnythingThatChangesThePictureIsDrawn) {
          },
          1},
         {"skipping turned off", [] { SetRepeatedFramesSkipped(false); }, 1},
+        {"the window resized", [] { SetWindowClientSize(800, 500); }, 1},
+        {"fullscreen switched on", [] { ChangeWindowMode(0); }, 1},
     };
     for (const auto& c : cases) {
         SetRepeatedFramesSkipped(true);
@@ -85,7 +87,8 @@ TEST_F(RepeatedFrames, AnythingThatChangesThePictureIsDrawn) {
     SetRepeatedFramesSkipped(true);
     PresentScene();
     Capture();
-    EXPECT_TRUE(IsGreen(Pixel(150, 150)));
+    // 800 x 500 shows the screen at five sixths of its size.
+    EXPECT_TRUE(IsGreen(Pixel(125, 125)));
 }
 
 TEST_F(RepeatedFrames, MovedOrFadedDrawingIsDrawn) {

@@ -11,8 +11,8 @@ HeadlessGame::HeadlessGame() {
 
 HeadlessGame::~HeadlessGame() { Stop(); }
 
-bool HeadlessGame::Start() {
-    started_ = running_ = GameStartup() == 0;
+bool HeadlessGame::Start(const DisplaySettings& display) {
+    started_ = running_ = GameStartup(display) == 0;
     return running_;
 }
 

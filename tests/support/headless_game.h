@@ -3,6 +3,7 @@
 // a virtual clock, and keys held or released by the test between frames.
 #include <vector>
 
+#include "app/display_settings.h"
 #include "platform/call_log.h"
 
 class HeadlessGame {
@@ -13,7 +14,7 @@ public:
     HeadlessGame& operator=(const HeadlessGame&) = delete;
 
     // Starts the library and the services. False when the library failed.
-    bool Start();
+    bool Start(const DisplaySettings& display = DisplaySettings{});
     // Runs one frame of the scene loop, as the entry routine does. False once
     // the loop has ended (window closed, Quit, or Escape in this frame).
     bool Frame();

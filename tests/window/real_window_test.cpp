@@ -163,3 +163,32 @@ TEST(RealWindow, TitleToCourseSelectionAndQuitWithEscape) {
     EXPECT_EQ(sandbox.ReadFile("Data/Config/KeyConfig.cfg"),
               "0 44 45 17 31 30 32 1 2\n0 47 48 20 34 33 35 1 2\n0 50 51 23 37 36 38 1 2\n0 53 43 145 146 39 27 1 2");
 }
+
+TEST(RealWindow, TheScreenScalesWithTheWindowAndAResizeIsKept) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Ready());
+    Sandbox sandbox;
+
+    // The whole 1280 x 800 screen of the display: the title at 4/3 of its size.
+    const pid_t game = Spawn({ZARNETTO_GAME_BINARY, "--window", "1280x800"},
+                             {"DISPLAY=" + display.Name(), "SDL_AUDIODRIVER=dummy"});
+    ASSERT_GT(game, 0);
+    const std::string window =
+        Shell("DISPLAY=" + display.Name() + " timeout 20 xdotool search --sync --onlyvisible --name '^Zarnetto$' | head -1");
+    ASSERT_FALSE(window.empty()) << "no window titled Zarnetto";
+    Shell("DISPLAY=" + display.Name() + " xdotool windowfocus --sync " + window);
+    const Pixel yellow{255, 255, 0};
+    EXPECT_TRUE(WaitForPixels(display.Name(), window, 527, 580, yellow, 20000ms)) << "no scaled title page";
+
+    // Dragged to the game's own size, the title is drawn there at once.
+    Shell("DISPLAY=" + display.Name() + " xdotool windowsize --sync " + window + " 960 600");
+    EXPECT_TRUE(WaitForPixels(display.Name(), window, 395, 435, yellow, 20000ms)) << "the title did not follow";
+
+    PressKey(display.Name(), "Escape");
+    const int status = WaitForExit(game, 10000ms);
+    if (status == -1) kill(game, SIGKILL);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(sandbox.ReadFile("Data/Config/Display.cfg"), "window 960 600\n");
+}

@@ -25,6 +25,8 @@ struct InputState {
     std::array<std::uint8_t, 256> scriptedKeys{};
     // Keys pressed since the last read: a tap shorter than a frame still counts once.
     std::array<std::uint8_t, 256> pressedSinceRead{};
+    // Keys taken by a window shortcut, hidden from the game until released.
+    std::array<std::uint8_t, 256> heldForShortcut{};
     std::array<std::optional<PadState>, 4> scriptedPads;
     std::vector<ConnectedPad> pads;  // in the order they were connected
 };
@@ -117,15 +119,27 @@ void StopInputDevices() {
     InputState& s = State();
     for (const ConnectedPad& pad : s.pads) ClosePad(pad);
     s.pads.clear();
+    s.heldForShortcut.fill(0);
     s.started = false;
+}
+
+bool IsFullscreenShortcut(const SDL_KeyboardEvent& key) {
+    if (key.type != SDL_KEYDOWN || key.repeat) return false;
+    const SDL_Keycode sym = key.keysym.sym;
+    const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
+    return sym == SDLK_F11 || (enter && (key.keysym.mod & KMOD_ALT) != 0);
 }
 
 void HandleDeviceEvent(const SDL_Event& event) {
     InputState& s = State();
     if (!s.started) return;
     if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+        const bool shortcutEnter = IsFullscreenShortcut(event.key) && event.key.keysym.sym != SDLK_F11;
         for (int code : KeyboardLayoutCodes::Current().CodesOf(event.key.keysym.scancode))
-            if (code > 0 && code < 256) s.pressedSinceRead[code] = 1;
+            if (code > 0 && code < 256) (shortcutEnter ? s.heldForShortcut : s.pressedSinceRead)[code] = 1;
+    } else if (event.type == SDL_KEYUP) {
+        for (int code : KeyboardLayoutCodes::Current().CodesOf(event.key.keysym.scancode))
+            if (code > 0 && code < 256) s.heldForShortcut[code] = 0;
     } else if (event.type == SDL_JOYDEVICEADDED) {
         OpenPad(event.jdevice.which);
     } else if (event.type == SDL_JOYDEVICEREMOVED) {
@@ -143,19 +157,21 @@ int ReadKeyboardState(std::uint8_t keys[256]) {
     if (!s.started || !IsLibraryRunning()) return -1;
     if (!s.realKeyboard) {
         std::memcpy(keys, s.scriptedKeys.data(), 256);
-        return 0;
+    } else {
+        std::memset(keys, 0, 256);
+        int count = 0;
+        const Uint8* sdlKeys = SDL_GetKeyboardState(&count);
+        const KeyboardLayoutCodes layout = KeyboardLayoutCodes::Current();
+        for (int scancode = 0; scancode < count; ++scancode) {
+            if (!sdlKeys[scancode]) continue;
+            for (int code : layout.CodesOf(scancode))
+                if (code > 0 && code < 256) keys[code] = 1;
+        }
+        for (int code = 0; code < 256; ++code) keys[code] |= s.pressedSinceRead[code];
+        s.pressedSinceRead.fill(0);
     }
-    std::memset(keys, 0, 256);
-    int count = 0;
-    const Uint8* sdlKeys = SDL_GetKeyboardState(&count);
-    const KeyboardLayoutCodes layout = KeyboardLayoutCodes::Current();
-    for (int scancode = 0; scancode < count; ++scancode) {
-        if (!sdlKeys[scancode]) continue;
-        for (int code : layout.CodesOf(scancode))
-            if (code > 0 && code < 256) keys[code] = 1;
-    }
-    for (int code = 0; code < 256; ++code) keys[code] |= s.pressedSinceRead[code];
-    s.pressedSinceRead.fill(0);
+    for (int code = 0; code < 256; ++code)
+        if (s.heldForShortcut[code]) keys[code] = 0;
     return 0;
 }
 

@@ -11,7 +11,9 @@
 namespace {
 struct RendererState {
     bool running = false;
-    int width = 0, height = 0;
+    int width = 0, height = 0;                  // the game's screen
+    int drawableWidth = 0, drawableHeight = 0;  // the window's pixels
+    Letterbox box;
     GLuint quadArray = 0, quadBuffer = 0;
     float opacity = 1.0f;
     CameraBasis camera;
@@ -92,6 +94,32 @@ void UseFreshDepth(int slice) {
     glDepthRange(nearest, nearest + 1.0 / kDepthSlices);
 }
 
+// The strips of the drawable area beside (or above and below) the screen.
+void ClearBars() {
+    const RendererState& s = State();
+    const Letterbox& b = s.box;
+    if (b.width == s.drawableWidth && b.height == s.drawableHeight) return;
+    // Rectangles in GL's bottom-up rows: left, right, top, bottom strips.
+    const int glY = s.drawableHeight - b.y - b.height;
+    const int bars[4][4] = {{0, 0, b.x, s.drawableHeight},
+                            {b.x + b.width, 0, s.drawableWidth - b.x - b.width, s.drawableHeight},
+                            {0, glY + b.height, s.drawableWidth, s.drawableHeight - glY - b.height},
+                            {0, 0, s.drawableWidth, glY}};
+    glEnable(GL_SCISSOR_TEST);
+    for (const auto& bar : bars) {
+        if (bar[2] <= 0 || bar[3] <= 0) continue;
+        glScissor(bar[0], bar[1], bar[2], bar[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void UseLetterbox() {
+    RendererState& s = State();
+    s.box = FitScreen(s.width, s.height, s.drawableWidth, s.drawableHeight);
+    glViewport(s.box.x, s.drawableHeight - s.box.y - s.box.height, s.box.width, s.box.height);
+}
+
 // Replays the recorded frame into the back buffer.
 void DrawRecording() {
     RendererState& s = State();
@@ -106,7 +134,11 @@ void DrawRecording() {
     if (!quads.empty())
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(GlVertex)), quads.data(),
                      GL_STREAM_DRAW);
-    if (frame.StartsCleared()) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // A frame painted over the last one still owes the bars their black.
+    if (frame.StartsCleared())
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    else
+        ClearBars();
     Mat4 modelTransform, modelMatrix;
     int depthSlice = 0;
     for (const DrawCommand& command : frame.Commands()) {
@@ -152,14 +184,16 @@ DrawList& Recording() {
 const float kQuadUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 }  // namespace
 
-bool StartGlRenderer(int width, int height) {
+bool StartGlRenderer(int screenWidth, int screenHeight, int drawableWidth, int drawableHeight) {
     RendererState& s = State();
     if (s.running) StopGlRenderer();
     if (!StartPrograms()) return false;
-    s.width = width;
-    s.height = height;
+    s.width = screenWidth;
+    s.height = screenHeight;
+    s.drawableWidth = drawableWidth;
+    s.drawableHeight = drawableHeight;
     s.opacity = 1.0f;
-    s.screen = Mat4ScreenPixels(width, height);
+    s.screen = Mat4ScreenPixels(screenWidth, screenHeight);
 
     glGenVertexArrays(1, &s.quadArray);
     glGenBuffers(1, &s.quadBuffer);
@@ -168,7 +202,7 @@ bool StartGlRenderer(int width, int height) {
     glBufferData(GL_ARRAY_BUFFER, 4 * sizeof(GlVertex), nullptr, GL_STREAM_DRAW);
     DescribeVertexLayout();
 
-    glViewport(0, 0, width, height);
+    UseLetterbox();
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -195,6 +229,33 @@ void StopGlRenderer() {
 bool IsGlRendererRunning() { return State().running; }
 int ScreenWidth() { return State().width; }
 int ScreenHeight() { return State().height; }
+int DrawableWidth() { return State().drawableWidth; }
+int DrawableHeight() { return State().drawableHeight; }
+const Letterbox& ScreenLetterbox() { return State().box; }
+
+void SetGlDrawableSize(int width, int height) {
+    RendererState& s = State();
+    if (!s.running || (width == s.drawableWidth && height == s.drawableHeight)) return;
+    s.drawableWidth = width;
+    s.drawableHeight = height;
+    UseLetterbox();
+    s.backBufferHoldsRecording = false;
+    s.shownKnown = false;
+}
+
+float SnapToPixelX(float x) {
+    const RendererState& s = State();
+    if (s.width <= 0 || s.box.width == s.width) return x;
+    const double perPixel = static_cast<double>(s.box.width) / s.width;
+    return static_cast<float>(std::round(x * perPixel) / perPixel);
+}
+
+float SnapToPixelY(float y) {
+    const RendererState& s = State();
+    if (s.height <= 0 || s.box.height == s.height) return y;
+    const double perPixel = static_cast<double>(s.box.height) / s.height;
+    return static_cast<float>(std::round(y * perPixel) / perPixel);
+}
 
 void ClearGlFrame() {
     RendererState& s = State();

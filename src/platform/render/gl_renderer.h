@@ -9,14 +9,31 @@
 // is presented or read back. A presented frame that repeats the one on the
 // screen, with no texture or mesh uploaded since and the window not exposed,
 // is not drawn again.
+//
+// The game draws on a screen of fixed size (its pixels are the units of every
+// 2D call); the window's drawable area may be any size. The screen is shown
+// in its letterbox (letterbox.h) and rasterised at the drawable's own
+// resolution, so nothing is drawn small and blown up.
 #include "platform/render/draw_list.h"
 #include "platform/render/gl_matrix.h"
+#include "platform/render/letterbox.h"
 
-bool StartGlRenderer(int width, int height);
+bool StartGlRenderer(int screenWidth, int screenHeight, int drawableWidth, int drawableHeight);
 void StopGlRenderer();
 bool IsGlRendererRunning();
 int ScreenWidth();
 int ScreenHeight();
+// The window's drawable area changed size: the next frame is drawn in its new
+// letterbox whatever it holds.
+void SetGlDrawableSize(int width, int height);
+int DrawableWidth();
+int DrawableHeight();
+const Letterbox& ScreenLetterbox();
+// The screen coordinate of the drawable pixel edge nearest to x (or y): a
+// picture with exactly one texel per drawable pixel placed there is not
+// smeared by filtering.
+float SnapToPixelX(float x);
+float SnapToPixelY(float y);
 void ClearGlFrame();
 
 // Sends what is recorded so far to the GPU unless the back buffer already

@@ -148,7 +148,7 @@ std::vector<std::uint8_t> ReadBackBuffer(int* width, int* height) {
     *width = *height = 0;
     if (!HasGpu() || !IsGlRendererRunning()) return {};
     FlushGlFrame();
-    const int w = ScreenWidth(), h = ScreenHeight();
+    const int w = DrawableWidth(), h = DrawableHeight();
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -179,7 +179,17 @@ void FinishFrameForMeasurement() {
     FinishGlFrame();
 }
 
-bool StartRenderer(SDL_Window*, int width, int height) { return StartGlRenderer(width, height); }
+bool StartRenderer(SDL_Window* window, int screenWidth, int screenHeight) {
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    return StartGlRenderer(screenWidth, screenHeight, drawableWidth, drawableHeight);
+}
+
+void RendererFollowWindow(SDL_Window* window) {
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    SetGlDrawableSize(drawableWidth, drawableHeight);
+}
 
 void StopRenderer() {
     ReleaseTextTextures();

@@ -38,7 +38,8 @@ int DrawBillboard(const VectorF& position, float centreX, float centreY, float s
                   int image, int transparent, int reverse);
 
 // ---- For tests and tools ----
-// RGBA rows of the back buffer as last drawn, top row first (Offscreen/Window).
+// RGBA rows of the back buffer as last drawn, top row first (Offscreen/Window):
+// the window's whole drawable area, the scaled screen and its black bars.
 // Empty when there is no GPU (Headless).
 std::vector<std::uint8_t> ReadBackBuffer(int* width, int* height);
 // Writes the back buffer as a PNG file on the real file system.

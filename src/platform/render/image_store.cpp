@@ -46,7 +46,7 @@ Slot* FindSlot(int image) {
 
 // Decodes and uploads a picture; false when it cannot be drawn.
 bool Upload(SDL_Surface* surface, StoredImage* image) {
-    image->texture = UploadTexture(surface, false, &image->opaque);
+    image->texture = UploadTexture(surface, false, &image->opaque, true);
     return image->texture != 0;
 }
 

@@ -87,19 +87,6 @@ std::optional<FontSource> ResolveFace(const std::string& face) {
     return DefaultFace();
 }
 
-TTF_Font* Open(const FontSource& source, int pointSize) {
-    return TTF_OpenFontIndex(source.file.c_str(), pointSize, source.index);
-}
-
-// A font of size n is n pixels from the top of its tallest glyph to the
-// bottom of its lowest, so the em is scaled until the line height fits.
-void FitLineHeight(TTF_Font* font, int size) {
-    const int height = TTF_FontHeight(font);
-    if (height <= 0 || height == size) return;
-    const int pointSize = std::max(1, (size * size + height / 2) / height);
-    TTF_SetFontSize(font, pointSize);
-}
-
 // The byte length of the longest run of whole UTF-8 characters within length.
 std::size_t WholeCharacters(const std::string& text, int length) {
     std::size_t cut = std::min(static_cast<std::size_t>(std::max(length, 0)), text.size());
@@ -124,11 +111,7 @@ int CreateFontToHandle(const std::string& face, int size, int thickness, int typ
     if (size == 0 || size > kLargestSize) return -1;
     const auto source = ResolveFace(face);
     if (!source) return -1;
-    TTF_Font* font = Open(*source, size);
-    if (!font) return -1;
-    FitLineHeight(font, size);
-    if (thickness >= kBoldThickness) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
-    return AddFontHandle(font, type == kAntialiasedType);
+    return AddFontHandle({source->file, source->index, size, thickness >= kBoldThickness, type == kAntialiasedType});
 }
 
 int MeasureTextWidthWithFont(const std::string& text, int length, int font) {

@@ -1,6 +1,9 @@
 // Text drawing. Each string is rasterised once, in white, into a texture that
 // is tinted by the colour when drawn; strings not drawn for ten seconds are
-// freed so the cache cannot grow without bound.
+// freed so the cache cannot grow without bound. Strings are rasterised at the
+// size the screen is shown at, one texel per window pixel, so text is as
+// crisp in a large window as at the screen's own size; a new scale starts a
+// new cache.
 #include "platform/text/text_draw.h"
 
 #include <SDL.h>
@@ -36,6 +39,7 @@ using StringsOfFont = std::unordered_map<std::string, CachedText, StringHash, st
 struct TextCache {
     std::unordered_map<int, StringsOfFont> fonts;
     std::int64_t frame = 0;
+    double scale = 1.0;  // of the strings in the cache
 };
 
 TextCache& Cache() {
@@ -43,9 +47,15 @@ TextCache& Cache() {
     return cache;
 }
 
-CachedText Rasterise(int font, const std::string& text) {
+void ReleaseCachedStrings(TextCache& cache) {
+    for (auto& [font, strings] : cache.fonts)
+        for (auto& [text, cached] : strings) DeleteTexture(cached.texture);
+    cache.fonts.clear();
+}
+
+CachedText Rasterise(int font, const std::string& text, double scale) {
     CachedText cached;
-    TTF_Font* face = FontFromHandle(font);
+    TTF_Font* face = FontAtScale(font, scale);
     if (!face || text.empty()) return cached;
     SDL_Surface* surface = TTF_RenderUTF8_Blended(face, text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!surface) return cached;
@@ -58,9 +68,14 @@ CachedText Rasterise(int font, const std::string& text) {
 
 const CachedText& Lookup(int font, const std::string& text) {
     TextCache& cache = Cache();
+    const double scale = ScreenLetterbox().scale;
+    if (scale != cache.scale) {
+        ReleaseCachedStrings(cache);
+        cache.scale = scale;
+    }
     StringsOfFont& strings = cache.fonts[font];
     auto found = strings.find(std::string_view(text));
-    if (found == strings.end()) found = strings.emplace(text, Rasterise(font, text)).first;
+    if (found == strings.end()) found = strings.emplace(text, Rasterise(font, text, scale)).first;
     found->second.lastUsedFrame = cache.frame;
     return found->second;
 }
@@ -82,8 +97,13 @@ int DrawTextWithFont(int x, int y, const std::string& text, int colour, int font
     paint.colour[1] = static_cast<float>((colour >> 8) & 255) / 255.0f;
     paint.colour[2] = static_cast<float>(colour & 255) / 255.0f;
     paint.texture = cached.texture;
-    const float left = static_cast<float>(x), top = static_cast<float>(y);
-    const float right = left + static_cast<float>(cached.width), bottom = top + static_cast<float>(cached.height);
+    // Texels land on whole window pixels, one each.
+    const Letterbox& box = ScreenLetterbox();
+    const float texelsPerUnitX = static_cast<float>(box.width) / static_cast<float>(ScreenWidth());
+    const float texelsPerUnitY = static_cast<float>(box.height) / static_cast<float>(ScreenHeight());
+    const float left = SnapToPixelX(static_cast<float>(x)), top = SnapToPixelY(static_cast<float>(y));
+    const float right = left + static_cast<float>(cached.width) / texelsPerUnitX;
+    const float bottom = top + static_cast<float>(cached.height) / texelsPerUnitY;
     const float corners[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
     DrawScreenQuad(corners, paint);
     return 0;
@@ -101,10 +121,5 @@ void AgeTextTextures() {
         });
 }
 
-void ReleaseTextTextures() {
-    TextCache& cache = Cache();
-    for (auto& [font, strings] : cache.fonts)
-        for (auto& [text, cached] : strings) DeleteTexture(cached.texture);
-    cache.fonts.clear();
-}
+void ReleaseTextTextures() { ReleaseCachedStrings(Cache()); }
 
