@@ -28,10 +28,11 @@ void SteerAll() {
 }
 }  // namespace
 
-BenchWorld::BenchWorld(Backend backend) : work_(MakeWorkFolder()), previous_(fs::current_path()) {
+BenchWorld::BenchWorld(Backend backend, const DisplaySettings& display)
+    : work_(MakeWorkFolder()), previous_(fs::current_path()) {
     fs::current_path(work_);
     SetBackend(backend);
-    started_ = GameStartup() == 0;
+    started_ = GameStartup(display) == 0;
     // The real game never records its calls; neither do the measurements.
     SetCallLogging(false);
 }

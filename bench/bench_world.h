@@ -4,14 +4,16 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/display_settings.h"
 #include "platform/system.h"
 
 class CCourse;
 
 class BenchWorld {
 public:
-    // Headless for game logic; Offscreen to draw with the real renderer.
-    explicit BenchWorld(Backend backend);
+    // Headless for game logic; Offscreen to draw with the real renderer, in
+    // a window of the display settings' size.
+    explicit BenchWorld(Backend backend, const DisplaySettings& display = DisplaySettings{});
     ~BenchWorld();
     BenchWorld(const BenchWorld&) = delete;
     BenchWorld& operator=(const BenchWorld&) = delete;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,61 +135,69 @@ void PressKey(const std::string& display, const std::string& key) {
 }
 }  // namespace
 
-TEST(RealWindow, TitleToCourseSelectionAndQuitWithEscape) {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
-        if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
-    VirtualDisplay display;
-    ASSERT_TRUE(display.Ready());
-    Sandbox sandbox;
+// The game started on an X server of its own, its window found and focused.
+class RealWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "import"})
+            if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+        display_ = std::make_unique<VirtualDisplay>();
+        ASSERT_TRUE(display_->Ready());
+    }
 
-    const pid_t game = Spawn({ZARNETTO_GAME_BINARY}, {"DISPLAY=" + display.Name(), "SDL_AUDIODRIVER=dummy"});
-    ASSERT_GT(game, 0);
-    const std::string window =
-        Shell("DISPLAY=" + display.Name() + " timeout 20 xdotool search --sync --onlyvisible --name '^Zarnetto$' | head -1");
-    ASSERT_FALSE(window.empty()) << "no window titled Zarnetto";
-    Shell("DISPLAY=" + display.Name() + " xdotool windowfocus --sync " + window);
+    void StartGame(std::vector<std::string> options) {
+        options.insert(options.begin(), ZARNETTO_GAME_BINARY);
+        game_ = Spawn(options, {"DISPLAY=" + Display(), "SDL_AUDIODRIVER=dummy"});
+        ASSERT_GT(game_, 0);
+        window_ = Shell("DISPLAY=" + Display() +
+                        " timeout 20 xdotool search --sync --onlyvisible --name '^Zarnetto$' | head -1");
+        ASSERT_FALSE(window_.empty()) << "no window titled Zarnetto";
+        Shell("DISPLAY=" + Display() + " xdotool windowfocus --sync " + window_);
+    }
+
+    // Escape, and the game's exit status.
+    int QuitWithEscape() {
+        PressKey(Display(), "Escape");
+        const int status = WaitForExit(game_, 10000ms);
+        if (status == -1) kill(game_, SIGKILL);
+        return status;
+    }
+
+    const std::string& Display() const { return display_->Name(); }
+
+    std::unique_ptr<VirtualDisplay> display_;
+    Sandbox sandbox_;
+    pid_t game_ = -1;
+    std::string window_;
+};
+
+TEST_F(RealWindow, TitleToCourseSelectionAndQuitWithEscape) {
+    StartGame({});
 
     // The title page: "ゲーム開始" is selected, so it shows in yellow.
     const Pixel yellow{255, 255, 0}, pink{255, 128, 255};
-    EXPECT_TRUE(WaitForPixels(display.Name(), window, 395, 435, yellow, 20000ms)) << "no title page";
+    EXPECT_TRUE(WaitForPixels(Display(), window_, 395, 435, yellow, 20000ms)) << "no title page";
 
-    PressKey(display.Name(), "Return");
+    PressKey(Display(), "Return");
     // The course page: its pink heading.
-    EXPECT_TRUE(WaitForPixels(display.Name(), window, 45, 90, pink, 20000ms)) << "no course page";
+    EXPECT_TRUE(WaitForPixels(Display(), window_, 45, 90, pink, 20000ms)) << "no course page";
 
-    PressKey(display.Name(), "Escape");
-    const int status = WaitForExit(game, 10000ms);
-    if (status == -1) kill(game, SIGKILL);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(sandbox.ReadFile("Data/Config/KeyConfig.cfg"),
+    EXPECT_EQ(QuitWithEscape(), 0);
+    EXPECT_EQ(sandbox_.ReadFile("Data/Config/KeyConfig.cfg"),
               "0 44 45 17 31 30 32 1 2\n0 47 48 20 34 33 35 1 2\n0 50 51 23 37 36 38 1 2\n0 53 43 145 146 39 27 1 2");
+    EXPECT_FALSE(sandbox_.Exists("Data/Config/Display.cfg")) << "the window was left as it opened";
 }
 
-TEST(RealWindow, TheScreenScalesWithTheWindowAndAResizeIsKept) {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
-        if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
-    VirtualDisplay display;
-    ASSERT_TRUE(display.Ready());
-    Sandbox sandbox;
-
+TEST_F(RealWindow, TheScreenScalesWithTheWindowAndAResizeIsKept) {
     // The whole 1280 x 800 screen of the display: the title at 4/3 of its size.
-    const pid_t game = Spawn({ZARNETTO_GAME_BINARY, "--window", "1280x800"},
-                             {"DISPLAY=" + display.Name(), "SDL_AUDIODRIVER=dummy"});
-    ASSERT_GT(game, 0);
-    const std::string window =
-        Shell("DISPLAY=" + display.Name() + " timeout 20 xdotool search --sync --onlyvisible --name '^Zarnetto$' | head -1");
-    ASSERT_FALSE(window.empty()) << "no window titled Zarnetto";
-    Shell("DISPLAY=" + display.Name() + " xdotool windowfocus --sync " + window);
+    StartGame({"--window", "1280x800"});
     const Pixel yellow{255, 255, 0};
-    EXPECT_TRUE(WaitForPixels(display.Name(), window, 527, 580, yellow, 20000ms)) << "no scaled title page";
+    EXPECT_TRUE(WaitForPixels(Display(), window_, 527, 580, yellow, 20000ms)) << "no scaled title page";
 
     // Dragged to the game's own size, the title is drawn there at once.
-    Shell("DISPLAY=" + display.Name() + " xdotool windowsize --sync " + window + " 960 600");
-    EXPECT_TRUE(WaitForPixels(display.Name(), window, 395, 435, yellow, 20000ms)) << "the title did not follow";
+    Shell("DISPLAY=" + Display() + " xdotool windowsize --sync " + window_ + " 960 600");
+    EXPECT_TRUE(WaitForPixels(Display(), window_, 395, 435, yellow, 20000ms)) << "the title did not follow";
 
-    PressKey(display.Name(), "Escape");
-    const int status = WaitForExit(game, 10000ms);
-    if (status == -1) kill(game, SIGKILL);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(sandbox.ReadFile("Data/Config/Display.cfg"), "window 960 600\n");
+    EXPECT_EQ(QuitWithEscape(), 0);
+    EXPECT_EQ(sandbox_.ReadFile("Data/Config/Display.cfg"), "window 960 600\n");
 }
