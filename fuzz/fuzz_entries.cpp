@@ -8,6 +8,8 @@
 #include "platform/model/model_data.h"
 #include "race/best_lap_file.h"
 #include "race/course_file_reader.h"
+#include "replay/frame_codec.h"
+#include "replay/replay.h"
 
 namespace {
 std::string_view AsText(const std::uint8_t* data, std::size_t size) {
@@ -64,6 +66,20 @@ void FuzzNetMessage(const std::uint8_t* data, std::size_t size) {
         for (const SeatInputs& seat : inputs->seats)
             if (seat.seat != 0 && seat.seat != 2) __builtin_trap();
     if (!DecodeNetMessage(EncodeNetMessage(*message))) __builtin_trap();
+void FuzzReplay(const std::uint8_t* data, std::size_t size) {
+    const ReplayReading reading = DecodeReplay(std::string(AsText(data, size)));
+    if (!reading.ok) {
+        if (reading.error.empty()) __builtin_trap();
+        return;
+    }
+    // A replay that reads plays to its end, and writes back as it was read.
+    FrameDecoder decoder(reading.replay.frames);
+    RaceInputFrame frame;
+    for (std::uint32_t i = 0; i < reading.replay.frameCount; ++i)
+        if (!decoder.Next(frame)) __builtin_trap();
+    const ReplayReading again = DecodeReplay(EncodeReplay(reading.replay));
+    if (!again.ok || again.replay.frames != reading.replay.frames || again.replay.hashes != reading.replay.hashes)
+        __builtin_trap();
 }
 
 bool RunFuzzEntry(const std::string& target, const std::uint8_t* data, std::size_t size) {
@@ -72,6 +88,7 @@ bool RunFuzzEntry(const std::string& target, const std::uint8_t* data, std::size
     else if (target == "keyconfig") FuzzKeyConfig(data, size);
     else if (target == "bestlap") FuzzBestLaps(data, size);
     else if (target == "netmessage") FuzzNetMessage(data, size);
+    else if (target == "replay") FuzzReplay(data, size);
     else return false;
     return true;
 }

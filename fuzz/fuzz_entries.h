@@ -12,6 +12,7 @@ void FuzzKeyConfig(const std::uint8_t* data, std::size_t size);
 void FuzzBestLaps(const std::uint8_t* data, std::size_t size);
 // A packet from another machine in a network game.
 void FuzzNetMessage(const std::uint8_t* data, std::size_t size);
+void FuzzReplay(const std::uint8_t* data, std::size_t size);
 
 // Runs the entry of a target by name; false for an unknown name.
 bool RunFuzzEntry(const std::string& target, const std::uint8_t* data, std::size_t size);

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Fuzzes one reader of outside data for a while:
-#   tools/fuzz.sh course|model|keyconfig|bestlap|netmessage SECONDS
+#   tools/fuzz.sh course|model|keyconfig|bestlap|netmessage|replay SECONDS
 # The corpus starts from the real files and the test fixtures; inputs that
 # crash are written to fuzz-out/<target>/ (copy them to
 # tests/fixtures/fuzz/<target>/ once fixed, and the test suite replays them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target=${1:?target: course, model, keyconfig, bestlap or netmessage}
+target=${1:?target: course, model, keyconfig, bestlap, netmessage or replay}
 seconds=${2:-60}
 command -v clang++ >/dev/null || { echo "needs clang (Debian: clang, libclang-rt-14-dev)"; exit 1; }
 
@@ -26,6 +26,7 @@ case $target in
   netmessage) printf 'Y\001' > "$corpus/ready.bin"; printf 'Q' > "$corpus/leave.bin"
     printf 'X\130\002\000\000\357\276\255\336\357\276\255\336' > "$corpus/hash.bin"
     printf 'I\000\000\000\000\001\000\000\000\000\000\001\003\101\000\100' > "$corpus/inputs.bin" ;;
+  replay) seed tests/fixtures/replay/*.zrp ;;
   bestlap) printf '5999999\n5999999\n5999999\n' > "$corpus/none.dat"; printf '83456\n9001\n12000\n' > "$corpus/some.dat" ;;
 esac
 seed tests/fixtures/fuzz/"$target"/*

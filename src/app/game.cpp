@@ -1,6 +1,11 @@
 #include "app/game.h"
 
+#include <cstdio>
+#include <string>
+
+#include "app/command_line.h"
 #include "app/fps.h"
+#include "app/replay_session.h"
 #include "app/scene_state.h"
 #include "input/input.h"
 #include "input/key_names.h"
@@ -11,6 +16,7 @@
 #include "race/course.h"
 #include "race/item.h"
 #include "racer/camera.h"
+#include "platform/random.h"
 #include "platform/system.h"
 
 namespace {
@@ -39,6 +45,7 @@ void RunRace() {
 }
 
 void RunScene() {
+    CheckResultsReplayKey();
     switch (sceneState) {
         case TitleSetup:
         case KeyConfigSetup:
@@ -60,6 +67,7 @@ void RunScene() {
             break;
         case RaceSetup:
             CMusic::GetInstance()->PlayMusic(RaceMusic);
+            CCourse::GetInstance()->raceSeed = NewRaceSeed();
             CCourse::GetInstance()->StartRace();
             sceneState = RaceCountdown;
             RunRace();
@@ -67,11 +75,15 @@ void RunScene() {
         case RaceCountdown:
         case Racing:
         case RaceFinished:
-            RunRace();
+            if (WatchingReplay())
+                RunWatchedRace();
+            else
+                RunRace();
             break;
         default:
             break;
     }
+    RedirectAfterWatching();
 }
 }  // namespace
 
@@ -101,6 +113,7 @@ int GameStartup(const DisplaySettings& display) {
     sceneState = TitleSetup;
     CItem::GetInstance()->course = CCourse::GetInstance();
     BuildKeyNames();
+    StartReplays();
     return 0;
 }
 
@@ -121,6 +134,7 @@ bool GameFrame() {
 }
 
 void GameShutdown() {
+    StopReplays();
     // Quitting from the key configuration page (Escape or the window closed)
     // keeps the keys bound there, as leaving the page does.
     if (sceneState == KeyConfig) CInput::GetInstance()->SaveBindings();
@@ -141,8 +155,18 @@ void GameShutdown() {
 }
 
 int RunGame(const CommandLine& options) {
+    if (options.verify) return VerifyReplayFile(options.replayFile);
     const DisplaySettings display = WithCommandLine(LoadDisplaySettings(), options);
     if (GameStartup(display) != 0) return -1;
+    if (!options.replayFile.empty()) {
+        const std::string refused = WatchReplayFile(options.replayFile);
+        if (!refused.empty()) {
+            std::fprintf(stderr, "zarnetto: %s: %s
+", options.replayFile.c_str(), refused.c_str());
+            GameShutdown();
+            return 2;
+        }
+    }
     while (GameShouldContinue()) {
         if (!GameFrame()) break;
     }

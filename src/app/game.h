@@ -15,5 +15,7 @@ void GameShutdown();
 struct CommandLine;
 // The whole game: startup (the player's display settings with the options
 // over them), loop, shutdown (keeping a display choice the player made). 0
-// after a normal end, -1 when the library cannot be started.
+// after a normal end, -1 when the library cannot be started. With a replay
+// file: 2 when it cannot be used; checking one (verify) gives 0, 3 at a frame
+// that differs, or 2.
 int RunGame(const CommandLine& options);

@@ -23,5 +23,6 @@ int main(int argc, char** argv) {
     // players' files in their own data folder; from a checkout it keeps to
     // the working directory.
     if (const auto installed = FindInstalledGame()) UseGameFolders(*installed);
-    return RunGame(options) == 0 ? 0 : 1;
+    const int status = RunGame(options);
+    return status < 0 ? 1 : status;
 }

@@ -6,10 +6,30 @@
 #include <utility>
 
 namespace {
-std::mt19937& Generator() {
-    static std::mt19937 generator(std::random_device{}());
-    return generator;
+// SplitMix64: one 64-bit word of state, fully defined arithmetic, so a seed
+// gives the same draws whatever the compiler or standard library.
+std::uint64_t& State() {
+    static std::uint64_t state = (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+    return state;
 }
+
+std::uint64_t NextWord() {
+    std::uint64_t z = (State() += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// Uniform in 0..n; rejection keeps every value equally likely.
+std::uint64_t DrawUpTo(std::uint64_t n) {
+    const std::uint64_t range = n + 1;
+    const std::uint64_t limit = UINT64_MAX - UINT64_MAX % range;
+    std::uint64_t word;
+    do word = NextWord();
+    while (word >= limit);
+    return word % range;
+}
+
 std::function<std::int64_t(std::int64_t)>& ScriptedSource() {
     static std::function<std::int64_t(std::int64_t)> source;
     return source;
@@ -19,15 +39,21 @@ std::function<std::int64_t(std::int64_t)>& ScriptedSource() {
 int RandomUpTo(int n) {
     if (n <= 0) return 0;
     if (ScriptedSource()) return static_cast<int>(ScriptedSource()(n));
-    return std::uniform_int_distribution<int>(0, n)(Generator());
+    return static_cast<int>(DrawUpTo(static_cast<std::uint64_t>(n)));
 }
 
 std::int64_t RandomUpTo64(std::int64_t n) {
     if (n <= std::numeric_limits<int>::max()) return RandomUpTo(static_cast<int>(std::max<std::int64_t>(n, 0)));
     if (ScriptedSource()) return ScriptedSource()(n);
-    return std::uniform_int_distribution<std::int64_t>(0, n)(Generator());
+    return static_cast<std::int64_t>(DrawUpTo(static_cast<std::uint64_t>(n)));
 }
 
-void SeedRandom(std::uint32_t seed) { Generator().seed(seed); }
+void SeedRandom(std::uint32_t seed) { State() = seed; }
+
+std::uint64_t RandomState() { return State(); }
+
+void SetRandomState(std::uint64_t state) { State() = state; }
+
+std::uint32_t NewRaceSeed() { return static_cast<std::uint32_t>(NextWord() >> 32); }
 
 void SetRandomSource(std::function<std::int64_t(std::int64_t)> source) { ScriptedSource() = std::move(source); }

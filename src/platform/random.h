@@ -6,8 +6,16 @@
 int RandomUpTo(int n);
 // The same for ranges past int; within int's range it draws exactly as RandomUpTo.
 std::int64_t RandomUpTo64(std::int64_t n);
-// Reseeds the game's generator (tests use it for repeatable races).
+// Reseeds the game's generator: the same seed gives the same draws, on every
+// build and machine.
 void SeedRandom(std::uint32_t seed);
+// The generator's whole state, for saving a race and checking that two runs
+// agree; setting it back resumes the same draws.
+std::uint64_t RandomState();
+void SetRandomState(std::uint64_t state);
+// A seed for a new race, drawn outside the race's own sequence (a scripted
+// source is not asked).
+std::uint32_t NewRaceSeed();
 // Tests may script the draws: the source gets n and returns the value to use.
 // An empty function restores the seeded generator.
 void SetRandomSource(std::function<std::int64_t(std::int64_t)> source);

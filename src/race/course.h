@@ -9,6 +9,7 @@
 #include "cpu/computer_driver.h"
 #include "race/course_data.h"
 #include "race/race_input.h"
+#include "race/race_listener.h"
 #include "race/seat_driver.h"
 #include "racer/controllable_car.h"
 #include "racer/sushi_type.h"
@@ -82,6 +83,9 @@ public:
     int courseIndex = 0;
     int backgroundFrame = 0;
     std::uint32_t lapCount = 7;
+    // Seeds the random generator when the race starts; chosen by whoever
+    // starts the race (a new one each race, or a recorded one to replay it).
+    std::uint32_t raceSeed = 0;
     int raceStartTime = -1;
     int raceTime = -1;
     RaceInputFrame raceInput;  // the frame being stepped; racers read their seat's controls here
@@ -105,6 +109,12 @@ public:
     int progressPlace[kSeatCount] = {};
     // Made from the course when a race with computer racers starts; not race state.
     DrivingLine drivingLine;
+    // A replayed race being watched or checked: it keeps the lap records as
+    // they are and is not recorded again.
+    bool replaying = false;
+    // Followers of the race (recorder, ghost); the race never depends on them.
+    std::vector<RaceListener*> listeners;
+    int backgroundTicks = 0;  // race frames shown with the current background image
 
 private:
     void AdvanceBackground();
@@ -116,6 +126,4 @@ private:
     bool PlayersAllFinished() const;
     void PlaceUnfinishedComputers();
     double DistanceToNextGate(int seat) const;
-
-    int backgroundTicks = 0;  // race frames shown with the current background image
 };

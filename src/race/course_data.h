@@ -39,6 +39,7 @@ struct CourseData {
     std::vector<ItemArea> itemAreas;
     std::vector<std::vector<IntPoint2>> slowZones;  // triangle strips
     int bestLap = NoTime;
+    std::uint64_t fileHash = 0;  // of the course file's bytes: a recorded race names its course by it
 };
 
 // A soy-sauce slick lying on the course.

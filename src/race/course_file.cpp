@@ -12,6 +12,13 @@ namespace {
 // Far beyond any real course; a larger file is read only this far.
 constexpr std::size_t kMaxCourseFileBytes = 4 * 1024 * 1024;
 
+// FNV-1a over the file's bytes.
+std::uint64_t HashCourseText(const std::string& text) {
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    for (unsigned char c : text) hash = (hash ^ c) * 0x100000001B3ull;
+    return hash;
+}
+
 int LoadBackground(const std::string& name) {
     if (!IsSafeBackgroundName(name)) return -1;
     std::string path = "Data/Graphic/" + name;
@@ -33,6 +40,7 @@ int CCourse::LoadCourseFile(int index, const std::string& path) {
 
     CourseFileContents contents = ReadCourseText(text);
     CourseData& course = courses[index];
+    course.fileHash = HashCourseText(text);
 
     course.backgroundCount = static_cast<std::uint32_t>(contents.backgroundNames.size());
     course.backgrounds = std::make_unique<int[]>(contents.backgroundNames.size());

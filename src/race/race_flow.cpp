@@ -40,6 +40,7 @@ void PlayEffect(const CMusic* music, int slot) {
 }  // namespace
 
 int CCourse::StartRace() {
+    SeedRandom(raceSeed);
     raceStartTime = -1;
     raceTime = -1;
     endCounter = -1;
@@ -73,6 +74,7 @@ int CCourse::StartRace() {
     ikuraBalls.reserve(16);
     PrepareBackgrounds();
     PrepareComputerDrivers();
+    for (RaceListener* listener : listeners) listener->RaceStarted(*this);
     return 0;
 }
 
@@ -154,6 +156,7 @@ void CCourse::StepRace(const RaceInputFrame& frame) {
     }
 
     if (raceStartTime >= 0) raceTime = raceInput.clockMs - raceStartTime;
+    for (RaceListener* listener : listeners) listener->RaceStepped(*this, frame);
 }
 
 void CCourse::AdvanceBackground() {
@@ -218,6 +221,8 @@ int CCourse::FinalizeRace() {
         for (std::size_t k = times.size() - 1; k >= 1; --k) times[k] -= times[k - 1];
     }
 
+    // A replay shows a race already run: its laps were weighed then.
+    if (replaying) return 0;
     LoadBestLaps();
     // Only the players' laps can become the course's record.
     int fastestLap = NoTime;

@@ -46,6 +46,8 @@ bool Car::IsFreeSteering() const { return true; }
 void Car::Control() {}
 
 void Car::PlaceModel() {
+    placedPosition = position;
+    placedHeading = heading;
     const MatrixD matrix = MatrixMultiplyD(MatrixRotateYD(heading), MatrixTranslateD(position));
     SetModelMatrix(modelHandle, matrix);
     RefreshModelCollision(modelHandle, kCollisionFrame);

@@ -59,6 +59,10 @@ public:
     double baseTurnRate = 0.0;
     double brakeTurnFactor = 0.0;
     double baseDrag = 0.0;
+    // Where the last PlaceModel put the collision part (other racers see it
+    // there), kept so a saved race can be put back exactly.
+    VectorD placedPosition;
+    double placedHeading = 0.0;
 
 protected:
     // Services taken when the racer is made.

@@ -12,7 +12,7 @@
 
 TEST(FuzzReplay, KeptInputsReadCleanly) {
     int replayed = 0;
-    for (const char* target : {"course", "model", "keyconfig", "bestlap", "netmessage"}) {
+    for (const char* target : {"course", "model", "keyconfig", "bestlap", "netmessage", "replay"}) {
         const auto folder = FixturePath(std::string("fuzz/") + target);
         if (!std::filesystem::exists(folder)) continue;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {

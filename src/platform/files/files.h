@@ -69,3 +69,8 @@ enum class SaveStage {
 // The hook returns false to stop the save at that stage (the save then
 // reports failure). An empty hook removes it.
 void SetSaveFaultHook(std::function<bool(SaveStage)> hook);
+
+// zlib compression of a block of bytes, and its inverse. Decompress refuses
+// (nothing) a damaged stream and one that would grow past maxSize bytes.
+std::string CompressBytes(const std::string& bytes);
+std::optional<std::string> DecompressBytes(const std::string& compressed, std::size_t maxSize);

@@ -1,0 +1,185 @@
+#include "app/replay_session.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "app/command_line.h"
+#include "app/game.h"
+#include "app/scene_state.h"
+#include "input/input.h"
+#include "media/music.h"
+#include "platform/call_log.h"
+#include "platform/files/files.h"
+#include "platform/system.h"
+#include "race/course.h"
+#include "racer/sushi_type.h"
+#include "replay/replay_player.h"
+#include "replay/replay_recorder.h"
+
+namespace {
+constexpr int kKeyR = 0x13;
+constexpr int kPadNorthButton = 3;
+constexpr int kFastForwardSteps = 4;
+
+void SaveLastRace(const Replay& replay) {
+    WriteReplayFile(PlayerFilePath(kLastReplayPath), EncodeReplay(replay), PlayerFilePath(kPreviousReplayPath));
+}
+
+struct Replays {
+    ReplayRecorder recorder{GameVersion(), SaveLastRace};
+    ReplayPlayer player;
+    bool watching = false;       // a recorded race is on the screen
+    bool watchedToEnd = false;   // its results are showing
+    bool replayKeyWasDown = true;
+};
+
+std::unique_ptr<Replays>& State() {
+    static std::unique_ptr<Replays> replays;
+    return replays;
+}
+
+bool RaceRunning() { return sceneState == RaceCountdown || sceneState == Racing || sceneState == RaceFinished; }
+
+bool ReplayKeyDown() {
+    const CInput* input = CInput::GetInstance();
+    if (!input) return false;
+    if (input->IsKeyDown(kKeyR)) return true;
+    for (int player = 0; player < kPlayerCount; ++player)
+        if (input->GetDevice(player) == Pad && input->IsPadButtonDown(player, kPadNorthButton)) return true;
+    return false;
+}
+
+const char* SushiName(int sushi) {
+    static const char* const kNames[kSushiTypeCount] = {"tuna", "salmon", "squid", "octopus"};
+    return sushi >= 0 && sushi < kSushiTypeCount ? kNames[sushi] : "none";
+}
+
+// Each seat's laps in milliseconds, whether the race was finalised (the table
+// holds lap durations) or left (it holds race times at each lap's end).
+void PrintLapTimes(const CCourse& course, bool finalised) {
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        if (!course.cars[seat]) continue;
+        std::printf("seat %d %s:", seat + 1, SushiName(course.sushiType[seat]));
+        int previous = 0;
+        for (int time : course.lapTimes[seat]) {
+            if (time == NoTime) break;
+            std::printf(" %d", finalised ? time : time - previous);
+            previous = time;
+        }
+        if (course.totalTime[seat] != NoTime) std::printf(" (total %d)", course.totalTime[seat]);
+        std::printf("\n");
+    }
+}
+}  // namespace
+
+void StartReplays() {
+    State() = std::make_unique<Replays>();
+    if (CCourse* course = CCourse::GetInstance()) course->listeners.push_back(&State()->recorder);
+}
+
+void StopReplays() {
+    if (!State()) return;
+    if (CCourse* course = CCourse::GetInstance()) std::erase(course->listeners, &State()->recorder);
+    State().reset();
+}
+
+std::string WatchReplay(const Replay& replay) {
+    Replays* replays = State().get();
+    CCourse* course = CCourse::GetInstance();
+    if (!replays || !course) return "the game is not running";
+    const std::string refused = replays->player.Begin(*course, replay);
+    if (!refused.empty()) return refused;
+    if (CMusic* music = CMusic::GetInstance()) music->PlayMusic(RaceMusic);
+    replays->watching = true;
+    replays->watchedToEnd = false;
+    return "";
+}
+
+std::string WatchReplayFile(const std::string& path) {
+    const ReplayReading reading = ReadReplayFile(path);
+    if (!reading.ok) return reading.error;
+    return WatchReplay(reading.replay);
+}
+
+bool WatchingReplay() { return State() && State()->watching; }
+
+void RunWatchedRace() {
+    Replays* replays = State().get();
+    CCourse* course = CCourse::GetInstance();
+    if (!replays || !course) return;
+    const CInput* input = CInput::GetInstance();
+    const bool fast = input && input->MenuHoldFrames(Accelerate) > 0;
+    for (int step = 0; step < (fast ? kFastForwardSteps : 1) && RaceRunning(); ++step)
+        if (!replays->player.Step(*course)) break;
+    course->DrawRace();
+    // The recording ran out with the race still on (a race cut short by the
+    // game closing is never saved, so this is only a safeguard): show the results.
+    if (RaceRunning() && replays->player.Done()) {
+        course->FinalizeRace();
+        sceneState = ResultSetup;
+    }
+    if (!RaceRunning()) {
+        replays->player.End(*course);
+        replays->watching = false;
+        replays->watchedToEnd = true;
+    }
+}
+
+void CheckResultsReplayKey() {
+    Replays* replays = State().get();
+    if (!replays) return;
+    const bool down = ReplayKeyDown();
+    const bool pressed = down && !replays->replayKeyWasDown;
+    replays->replayKeyWasDown = down;
+    if (!pressed || sceneState != Result || replays->recorder.LastRace().frameCount == 0) return;
+    const std::string refused = WatchReplay(replays->recorder.LastRace());
+    if (refused.empty()) return;
+    std::fprintf(stderr, "zarnetto: %s\n", refused.c_str());
+}
+
+void RedirectAfterWatching() {
+    Replays* replays = State().get();
+    if (!replays || !replays->watchedToEnd) return;
+    if (sceneState == CourseSelectSetup) {
+        replays->watchedToEnd = false;
+        sceneState = TitleSetup;
+    } else if (sceneState != ResultSetup && sceneState != Result) {
+        replays->watchedToEnd = false;
+    }
+}
+
+int VerifyReplayFile(const std::string& path) {
+    const ReplayReading reading = ReadReplayFile(path);
+    if (!reading.ok) {
+        std::fprintf(stderr, "zarnetto: %s: %s\n", path.c_str(), reading.error.c_str());
+        return 2;
+    }
+    SetBackend(Backend::Headless);
+    SetCallLogging(false);
+    if (GameStartup() != 0) {
+        std::fprintf(stderr, "zarnetto: the game library could not start\n");
+        return 2;
+    }
+    CCourse* course = CCourse::GetInstance();
+    ReplayPlayer player;
+    const std::string refused = player.Begin(*course, reading.replay);
+    int status = 0;
+    if (!refused.empty()) {
+        std::fprintf(stderr, "zarnetto: %s: %s\n", path.c_str(), refused.c_str());
+        status = 2;
+    } else {
+        while (player.Step(*course) && player.MismatchFrame() == 0) {
+        }
+        if (player.MismatchFrame() != 0) {
+            std::printf("mismatch after frame %u of %u\n", player.MismatchFrame(), player.FrameCount());
+            status = 3;
+        } else {
+            PrintLapTimes(*course, sceneState == ResultSetup);
+            std::printf("state hash %016llx\n", static_cast<unsigned long long>(player.LastHash()));
+        }
+        player.End(*course);
+    }
+    GameShutdown();
+    return status;
+}

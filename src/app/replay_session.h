@@ -1,0 +1,34 @@
+#pragma once
+// The game's replays: every race is recorded and saved as Data/Replay/last.zrp
+// when it reaches the results or is left; a recorded race can be watched in
+// the window (from the command line, or with R on the results page) or
+// checked without one.
+#include <string>
+
+struct Replay;
+
+// Follows the races from start-up on (call once the services exist).
+void StartReplays();
+void StopReplays();
+
+// Watching. Begins the recorded race in the window; returns why it cannot.
+std::string WatchReplay(const Replay& replay);
+std::string WatchReplayFile(const std::string& path);
+bool WatchingReplay();
+// A race frame while watching: one recorded step (four while Accelerate is
+// held), then the drawing.
+void RunWatchedRace();
+// The results page's own key: R (or the pad's north button) pressed there
+// watches the race just run. Call every frame before the scene runs.
+void CheckResultsReplayKey();
+// Where the menus go next: after a watched race the results lead back to the
+// title instead of the course page.
+void RedirectAfterWatching();
+
+// Checks a replay file without window or sound: prints each racer's lap
+// times and the final state hash. 0 when it agrees with the recording
+// throughout, 3 at the first frame it does not, 2 for a file it cannot use.
+int VerifyReplayFile(const std::string& path);
+
+inline constexpr const char* kLastReplayPath = "Data/Replay/last.zrp";
+inline constexpr const char* kPreviousReplayPath = "Data/Replay/last-1.zrp";

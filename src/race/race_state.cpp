@@ -1,0 +1,216 @@
+#include "race/race_state.h"
+
+#include <bit>
+#include <cstring>
+
+#include "app/scene_state.h"
+#include "platform/random.h"
+#include "race/course.h"
+#include "race/item.h"
+
+namespace {
+// Word-at-a-time mixing: a few nanoseconds per field, good enough spread that
+// any change of any field shows.
+class StateHasher {
+public:
+    void Add(std::uint64_t word) {
+        hash_ ^= word * 0x9E3779B97F4A7C15ull;
+        hash_ = std::rotl(hash_, 27) * 0xFF51AFD7ED558CCDull + 0x52DCE729ull;
+    }
+    void Add(int value) { Add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(value))); }
+    void Add(unsigned value) { Add(static_cast<std::uint64_t>(value)); }
+    void Add(bool value) { Add(static_cast<std::uint64_t>(value ? 1 : 0)); }
+    void Add(double value) { Add(std::bit_cast<std::uint64_t>(value)); }
+    void Add(const VectorD& v) {
+        Add(v.x);
+        Add(v.y);
+        Add(v.z);
+    }
+    std::uint64_t Finish() const {
+        std::uint64_t h = hash_;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        return h ^ (h >> 29);
+    }
+
+private:
+    std::uint64_t hash_ = 0x5A524E4554544F31ull;
+};
+
+void AddRacer(StateHasher& h, const Car& car) {
+    h.Add(car.position);
+    h.Add(car.velocity);
+    h.Add(car.acceleration);
+    h.Add(car.throttle);
+    h.Add(car.heading);
+    h.Add(car.turnRate);
+    h.Add(car.drag);
+    h.Add(car.powerBonus);
+    h.Add(car.accelFactor);
+    h.Add(car.topSpeedFactor);
+    h.Add(car.spinFrames);
+    h.Add(car.itemKind);
+    h.Add(car.itemFrames);
+    h.Add(car.IsFreeSteering());
+}
+
+RacerState CaptureRacer(const Car& car) {
+    RacerState r;
+    r.position = car.position;
+    r.velocity = car.velocity;
+    r.acceleration = car.acceleration;
+    r.throttle = car.throttle;
+    r.heading = car.heading;
+    r.turnRate = car.turnRate;
+    r.drag = car.drag;
+    r.powerBonus = car.powerBonus;
+    r.accelFactor = car.accelFactor;
+    r.topSpeedFactor = car.topSpeedFactor;
+    r.spinFrames = car.spinFrames;
+    r.itemKind = car.itemKind;
+    r.itemFrames = car.itemFrames;
+    r.freeSteering = car.IsFreeSteering();
+    r.placedPosition = car.placedPosition;
+    r.placedHeading = car.placedHeading;
+    return r;
+}
+
+void RestoreRacer(Car& car, const RacerState& r) {
+    // The collision part first, where the saved race had last placed it.
+    car.position = r.placedPosition;
+    car.heading = r.placedHeading;
+    car.PlaceModel();
+    car.position = r.position;
+    car.velocity = r.velocity;
+    car.acceleration = r.acceleration;
+    car.throttle = r.throttle;
+    car.heading = r.heading;
+    car.turnRate = r.turnRate;
+    car.drag = r.drag;
+    car.powerBonus = r.powerBonus;
+    car.accelFactor = r.accelFactor;
+    car.topSpeedFactor = r.topSpeedFactor;
+    car.spinFrames = r.spinFrames;
+    car.itemKind = r.itemKind;
+    car.itemFrames = r.itemFrames;
+    car.SetFreeSteering(r.freeSteering);
+}
+}  // namespace
+
+std::uint64_t HashRaceState(const CCourse& course, const CItem* items) {
+    StateHasher h;
+    // finishFlashFrames is left out: the drawing counts it down, and a race
+    // checked without drawing must agree with the one that was shown.
+    h.Add(sceneState);
+    h.Add(course.courseIndex);
+    h.Add(course.lapCount);
+    h.Add(RandomState());
+    h.Add(course.endCounter);
+    h.Add(course.countdownFrames);
+    h.Add(course.abortHoldFrames);
+    h.Add(course.backgroundFrame);
+    h.Add(course.backgroundTicks);
+    h.Add(course.raceStartTime);
+    h.Add(course.raceTime);
+    h.Add(course.finished);
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        h.Add(course.sushiType[seat]);
+        h.Add(course.lap[seat]);
+        h.Add(course.totalTime[seat]);
+        std::uint64_t gates = course.gatesPassed[seat].size();
+        for (std::size_t g = 0; g < course.gatesPassed[seat].size(); ++g)
+            if (course.gatesPassed[seat][g]) gates ^= std::rotl(std::uint64_t{1}, static_cast<int>(g % 56) + 8);
+        h.Add(gates);
+        for (int time : course.lapTimes[seat]) h.Add(time);
+        if (course.cars[seat]) AddRacer(h, *course.cars[seat]);
+    }
+    // Computer drivers' memory per seat joins the hash here once they keep any.
+    h.Add(static_cast<std::uint64_t>(course.blackholes.size()));
+    for (const Blackhole& slick : course.blackholes) {
+        h.Add(slick.position);
+        h.Add(slick.life);
+    }
+    h.Add(static_cast<std::uint64_t>(course.ikuraBalls.size()));
+    for (const IkuraBall& ball : course.ikuraBalls) {
+        h.Add(ball.position);
+        h.Add(ball.target);
+        h.Add(ball.frames);
+    }
+    if (items) {
+        h.Add(items->spawnTimer);
+        h.Add(static_cast<std::uint64_t>(items->items.size()));
+        for (const FieldItem& item : items->items) {
+            h.Add(item.kind);
+            h.Add(item.position);
+            h.Add(item.life);
+        }
+    }
+    return h.Finish();
+}
+
+RaceState CaptureRaceState(const CCourse& course, const CItem* items) {
+    RaceState s;
+    s.sceneState = sceneState;
+    s.courseIndex = course.courseIndex;
+    s.lapCount = course.lapCount;
+    s.raceSeed = course.raceSeed;
+    s.random = RandomState();
+    s.endCounter = course.endCounter;
+    s.countdownFrames = course.countdownFrames;
+    s.abortHoldFrames = course.abortHoldFrames;
+    s.finishFlashFrames = course.finishFlashFrames;
+    s.backgroundFrame = course.backgroundFrame;
+    s.backgroundTicks = course.backgroundTicks;
+    s.raceStartTime = course.raceStartTime;
+    s.raceTime = course.raceTime;
+    s.lastInput = course.raceInput;
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        s.sushiType[seat] = course.sushiType[seat];
+        if (course.cars[seat]) s.racers[seat] = CaptureRacer(*course.cars[seat]);
+        s.lap[seat] = course.lap[seat];
+        s.gatesPassed[seat] = course.gatesPassed[seat];
+        s.lapTimes[seat] = course.lapTimes[seat];
+        s.totalTime[seat] = course.totalTime[seat];
+    }
+    s.finished = course.finished;
+    s.blackholes = course.blackholes;
+    s.ikuraBalls = course.ikuraBalls;
+    if (items) {
+        s.items = items->items;
+        s.spawnTimer = items->spawnTimer;
+    }
+    return s;
+}
+
+void RestoreRaceState(CCourse& course, CItem* items, const RaceState& s) {
+    sceneState = s.sceneState;
+    course.SelectCourse(s.courseIndex);
+    course.lapCount = s.lapCount;
+    course.raceSeed = s.raceSeed;
+    SetRandomState(s.random);
+    course.endCounter = s.endCounter;
+    course.countdownFrames = s.countdownFrames;
+    course.abortHoldFrames = s.abortHoldFrames;
+    course.finishFlashFrames = s.finishFlashFrames;
+    course.backgroundFrame = s.backgroundFrame;
+    course.backgroundTicks = s.backgroundTicks;
+    course.raceStartTime = s.raceStartTime;
+    course.raceTime = s.raceTime;
+    course.raceInput = s.lastInput;
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        if (course.sushiType[seat] != s.sushiType[seat] || !course.cars[seat] != (s.sushiType[seat] < 0))
+            course.SetRacer(s.sushiType[seat], seat);
+        if (course.cars[seat]) RestoreRacer(*course.cars[seat], s.racers[seat]);
+        course.lap[seat] = s.lap[seat];
+        course.gatesPassed[seat] = s.gatesPassed[seat];
+        course.lapTimes[seat] = s.lapTimes[seat];
+        course.totalTime[seat] = s.totalTime[seat];
+    }
+    course.finished = s.finished;
+    course.blackholes = s.blackholes;
+    course.ikuraBalls = s.ikuraBalls;
+    if (items) {
+        items->items = s.items;
+        items->spawnTimer = s.spawnTimer;
+    }
+}

@@ -1,0 +1,70 @@
+#include "replay/replay_recorder.h"
+
+#include <utility>
+
+#include "app/scene_state.h"
+#include "race/course.h"
+#include "race/race_state.h"
+
+namespace {
+// Room for a long race up front, so recording does not touch the heap while
+// the race runs: about half an hour of four busy seats.
+constexpr std::size_t kFrameBytesReserve = 512 * 1024;
+constexpr std::size_t kHashesReserve = 2048;
+
+bool RaceRunning() { return sceneState == RaceCountdown || sceneState == Racing || sceneState == RaceFinished; }
+}  // namespace
+
+ReplayHeader DescribeRace(const CCourse& course, const std::string& gameVersion) {
+    ReplayHeader header;
+    header.gameVersion = gameVersion;
+    header.courseIndex = course.courseIndex;
+    header.courseHash = course.CurrentCourse().fileHash;
+    header.laps = course.lapCount;
+    header.seed = course.raceSeed;
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        ReplaySeat& s = header.seats[seat];
+        s.sushi = course.cars[seat] ? course.sushiType[seat] : -1;
+        s.freeSteering = course.IsSeatFreeSteering(seat);
+        // Computer drivers are recorded here once seats can have them.
+        s.driver = SeatDriver::Player;
+    }
+    return header;
+}
+
+ReplayRecorder::ReplayRecorder(std::string gameVersion, RaceEnded raceEnded)
+    : gameVersion_(std::move(gameVersion)), raceEnded_(std::move(raceEnded)) {}
+
+void ReplayRecorder::RaceStarted(const CCourse& course) {
+    recording_ = !course.replaying && course.courseIndex >= 0 && course.courseIndex < kCourseCount &&
+                 course.lapCount >= 1 && course.lapCount <= kReplayMaxLaps;
+    if (!recording_) return;
+    current_.header = DescribeRace(course, gameVersion_);
+    current_.frameCount = 0;
+    current_.frames.clear();
+    current_.frames.reserve(kFrameBytesReserve);
+    current_.hashes.clear();
+    current_.hashes.reserve(kHashesReserve);
+    current_.finalHash = 0;
+    encoder_.Reset();
+}
+
+void ReplayRecorder::RaceStepped(const CCourse& course, const RaceInputFrame& frame) {
+    if (!recording_) return;
+    encoder_.Append(frame, current_.frames);
+    current_.frameCount += 1;
+    const bool ended = !RaceRunning();
+    if (current_.frameCount % kReplayHashInterval == 0 || ended) {
+        const std::uint64_t hash = HashRaceState(course, course.item);
+        if (current_.frameCount % kReplayHashInterval == 0) current_.hashes.push_back(hash);
+        current_.finalHash = hash;
+    }
+    if (current_.frameCount >= kReplayMaxFrames && !ended) {
+        recording_ = false;  // longer than a file may hold: this race is not kept
+        return;
+    }
+    if (!ended) return;
+    recording_ = false;
+    std::swap(last_, current_);
+    if (raceEnded_) raceEnded_(last_);
+}

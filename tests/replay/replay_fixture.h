@@ -1,0 +1,37 @@
+#pragma once
+// Races run headless from scripted input frames: the real courses, the real
+// racers, no window and no sound device.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "race/course.h"
+#include "race/item.h"
+#include "race/race_input.h"
+#include "support/headless_game.h"
+#include "support/sandbox.h"
+
+// Frames of random but driver-like input for every seat: accelerate mostly
+// held, a steering direction that changes now and then, brake taps, some
+// stick angles, the clock moving on by 16 or 17 ms.
+std::vector<RaceInputFrame> RandomRaceInput(std::uint32_t seed, int frames);
+
+class ReplayTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Course, laps and sushi per seat (-1 empty), fresh racers on the grid,
+    // then the race's start with the given seed: the state after RaceSetup's
+    // StartRace, before its first step.
+    void StartRace(int courseIndex, std::uint32_t laps, const std::vector<int>& sushi, std::uint32_t seed);
+    // Steps the race on each frame (drawing after each when asked) and returns
+    // the state hash after every step; stops early when the race is over.
+    std::vector<std::uint64_t> Run(const std::vector<RaceInputFrame>& frames, bool draw = false);
+
+    Sandbox sandbox;
+    HeadlessGame game;
+    CCourse* course = nullptr;
+    CItem* items = nullptr;
+};

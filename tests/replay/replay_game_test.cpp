@@ -1,0 +1,194 @@
+// Races run in the (headless) game are saved as they end, and the saved race
+// runs again to the same state, frame checks and lap times included: watched
+// in the game, or checked by the game's own command line.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+#include "app/replay_session.h"
+#include "app/scene_state.h"
+#include "autopilot.h"
+#include "race/race_state.h"
+#include "replay/replay_player.h"
+#include "replay_fixture.h"
+
+namespace {
+constexpr int kKeyR = 0x13;
+
+struct Outcome {
+    int totalTime[kSeatCount];
+    std::vector<int> lapTimes[kSeatCount];
+};
+
+Outcome OutcomeOf(const CCourse& course) {
+    Outcome outcome;
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        outcome.totalTime[seat] = course.totalTime[seat];
+        outcome.lapTimes[seat] = course.lapTimes[seat];
+    }
+    return outcome;
+}
+
+void ExpectSameOutcome(const Outcome& a, const Outcome& b) {
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        EXPECT_EQ(a.totalTime[seat], b.totalTime[seat]) << "seat " << seat;
+        EXPECT_EQ(a.lapTimes[seat], b.lapTimes[seat]) << "seat " << seat;
+    }
+}
+
+// Runs the game's own executable in the working folder; its exit status and output.
+std::pair<int, std::string> RunGameBinary(const std::string& arguments) {
+    const std::string command = std::string(ZARNETTO_GAME_BINARY) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {-1, ""};
+    std::string output;
+    std::array<char, 256> buffer;
+    while (fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+}  // namespace
+
+class RecordedRace : public ReplayTest {
+protected:
+    // A one-lap race from the sushi page's "ゲーム開始" on, as the loop runs
+    // it, the autopilot driving all four seats, until the results page shows.
+    void RaceToResults(int courseIndex) {
+        course->lapCount = 1;
+        course->SelectCourse(courseIndex);
+        SeatEveryone();
+        sceneState = RaceSetup;
+        int frames = 0;
+        while (sceneState != Result && frames < 60 * 150) {
+            // Hands off once everyone is home, or a brake tap would leave the results.
+            if (sceneState != RaceSetup && sceneState != RaceCountdown && sceneState != Racing)
+                ReleaseAutopilotPads();
+            else
+                for (int seat = 0; seat < kSeatCount; ++seat) SteerSeatWithAutopilot(seat);
+            ASSERT_TRUE(game.Frame());
+            ++frames;
+        }
+        ReleaseAutopilotPads();
+        ASSERT_EQ(sceneState, Result) << "the race did not end";
+    }
+    // As the sushi page leaves them: a fresh racer of each kind on the grid.
+    void SeatEveryone() {
+        for (int seat = 0; seat < kSeatCount; ++seat) course->SetRacer(seat, seat);
+    }
+};
+
+TEST_F(RecordedRace, SavedRaceRunsAgainToTheSameEnd) {
+    RaceToResults(0);
+    const Outcome live = OutcomeOf(*course);
+    ASSERT_LT(live.totalTime[0], NoTime);
+    ASSERT_TRUE(sandbox.Exists(kLastReplayPath));
+
+    const ReplayReading reading = ReadReplayFile(kLastReplayPath);
+    ASSERT_TRUE(reading.ok) << reading.error;
+    EXPECT_EQ(reading.replay.header.seats[1].sushi, Salmon);
+    EXPECT_EQ(reading.replay.hashes.size(), reading.replay.frameCount / 60);
+
+    ReplayPlayer player;
+    ASSERT_EQ(player.Begin(*course, reading.replay), "");
+    while (player.Step(*course)) ASSERT_EQ(player.MismatchFrame(), 0u) << "at frame " << player.FramesPlayed();
+    player.End(*course);
+    EXPECT_EQ(sceneState, ResultSetup);
+    ExpectSameOutcome(live, OutcomeOf(*course));
+    EXPECT_EQ(player.LastHash(), reading.replay.finalHash);
+
+    // The game checks it the same way from its command line.
+    const auto [status, output] = RunGameBinary(std::string("--replay ") + kLastReplayPath + " --verify");
+    EXPECT_EQ(status, 0) << output;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "seat 1 tuna: %d (total %d)\n", live.lapTimes[0][0], live.totalTime[0]);
+    EXPECT_NE(output.find(expected), std::string::npos) << output;
+    EXPECT_NE(output.find("state hash "), std::string::npos) << output;
+}
+
+TEST_F(RecordedRace, AStateThatDiffersIsNamedByItsFrame) {
+    RaceToResults(2);
+    Replay replay = ReadReplayFile(kLastReplayPath).replay;
+    ASSERT_GE(replay.hashes.size(), 3u);
+    replay.hashes[2] ^= 1;  // as if the race had gone otherwise by its third second
+    ASSERT_TRUE(WriteReplayFile(sandbox.Path("other.zrp").string(), EncodeReplay(replay)));
+    const auto [status, output] = RunGameBinary("--replay other.zrp --verify");
+    EXPECT_EQ(status, 3) << output;
+    EXPECT_NE(output.find("mismatch after frame 180 of"), std::string::npos) << output;
+
+    sandbox.WriteFile("junk.zrp", "ZRPL\x01\x00junk");
+    const auto [junkStatus, junkOutput] = RunGameBinary("--replay junk.zrp --verify");
+    EXPECT_EQ(junkStatus, 2) << junkOutput;
+    EXPECT_NE(junkOutput.find("junk.zrp: the replay file is damaged"), std::string::npos) << junkOutput;
+}
+
+TEST_F(RecordedRace, WatchingShowsTheSameRaceThenTheTitle) {
+    RaceToResults(1);
+    const Outcome live = OutcomeOf(*course);
+    const std::string firstRace = sandbox.ReadFile(kLastReplayPath);
+
+    // R on the results page: the race just run, from its countdown.
+    game.Hold(kKeyR);
+    ASSERT_TRUE(game.Frame());
+    game.Release(kKeyR);
+    EXPECT_TRUE(WatchingReplay());
+    EXPECT_EQ(sceneState, RaceCountdown);
+    EXPECT_EQ(course->countdownFrames, 0);
+    // Accelerate held plays it faster.
+    game.Hold(kKeyEnter);
+    int frames = 0;
+    while (sceneState != Result && frames < 60 * 150) {
+        ASSERT_TRUE(game.Frame());
+        ++frames;
+    }
+    game.Release(kKeyEnter);
+    ASSERT_EQ(sceneState, Result);
+    game.Frame();
+    const ReplayReading reading = ReadReplayFile(kLastReplayPath);
+    EXPECT_LT(frames, static_cast<int>(reading.replay.frameCount) / 3);
+    ExpectSameOutcome(live, OutcomeOf(*course));
+    // Watching records nothing: the saved race is still the one run.
+    EXPECT_EQ(sandbox.ReadFile(kLastReplayPath), firstRace);
+    EXPECT_FALSE(sandbox.Exists(kPreviousReplayPath));
+
+    game.Tap(kKeyEnter);  // "コース選択へ戻る" leads to the title after a replay
+    game.Frame();
+    EXPECT_EQ(sceneState, Title);
+}
+
+TEST_F(RecordedRace, EachRaceKeepsThePreviousOneAndALeftRaceIsSavedToo) {
+    RaceToResults(0);
+    const std::string first = sandbox.ReadFile(kLastReplayPath);
+    // A second race, left with Delete after a few seconds.
+    course->SelectCourse(1);
+    SeatEveryone();
+    sceneState = RaceSetup;
+    game.RunFrames(200);
+    game.Hold(kKeyDelete);
+    for (int frames = 0; sceneState != CourseSelect && frames < 400; ++frames) ASSERT_TRUE(game.Frame());
+    game.Release(kKeyDelete);
+    ASSERT_EQ(sceneState, CourseSelect);
+    EXPECT_EQ(sandbox.ReadFile(kPreviousReplayPath), first);
+    const ReplayReading reading = ReadReplayFile(kLastReplayPath);
+    ASSERT_TRUE(reading.ok) << reading.error;
+    EXPECT_EQ(reading.replay.header.courseIndex, 1);
+
+    ReplayPlayer player;
+    ASSERT_EQ(player.Begin(*course, reading.replay), "");
+    while (player.Step(*course)) ASSERT_EQ(player.MismatchFrame(), 0u) << "at frame " << player.FramesPlayed();
+    player.End(*course);
+    EXPECT_EQ(sceneState, CourseSelectSetup);
+}
+
+TEST_F(RecordedRace, ARaceOnAChangedCourseIsRefused) {
+    RaceToResults(0);
+    Replay replay = ReadReplayFile(kLastReplayPath).replay;
+    replay.header.courseHash ^= 1;
+    ReplayPlayer player;
+    EXPECT_EQ(player.Begin(*course, replay), "the course file has changed since this race was recorded");
+    ASSERT_TRUE(WriteReplayFile(sandbox.Path("old.zrp").string(), EncodeReplay(replay)));
+    const auto [status, output] = RunGameBinary("--replay old.zrp --verify");
+    EXPECT_EQ(status, 2) << output;
+    EXPECT_NE(output.find("the course file has changed since this race was recorded"), std::string::npos) << output;
+}
