@@ -9,6 +9,7 @@
 #include "race/best_lap_file.h"
 #include "race/course_file_reader.h"
 #include "replay/frame_codec.h"
+#include "replay/ghost_path.h"
 #include "replay/replay.h"
 
 namespace {
@@ -67,7 +68,11 @@ void FuzzNetMessage(const std::uint8_t* data, std::size_t size) {
             if (seat.seat != 0 && seat.seat != 2) __builtin_trap();
     if (!DecodeNetMessage(EncodeNetMessage(*message))) __builtin_trap();
 void FuzzReplay(const std::uint8_t* data, std::size_t size) {
-    const ReplayReading reading = DecodeReplay(std::string(AsText(data, size)));
+    const std::string bytes(AsText(data, size));
+    // The ghost files share the replays' framing.
+    GhostPath ghost;
+    if (DecodeGhost(bytes, ghost) && (ghost.points.empty() || ghost.points.size() > kGhostMaxPoints)) __builtin_trap();
+    const ReplayReading reading = DecodeReplay(bytes);
     if (!reading.ok) {
         if (reading.error.empty()) __builtin_trap();
         return;

@@ -14,6 +14,7 @@
 #include "platform/system.h"
 #include "race/course.h"
 #include "racer/sushi_type.h"
+#include "replay/ghost.h"
 #include "replay/replay_player.h"
 #include "replay/replay_recorder.h"
 
@@ -28,6 +29,7 @@ void SaveLastRace(const Replay& replay) {
 
 struct Replays {
     ReplayRecorder recorder{GameVersion(), SaveLastRace};
+    Ghost ghost;
     ReplayPlayer player;
     bool watching = false;       // a recorded race is on the screen
     bool watchedToEnd = false;   // its results are showing
@@ -75,12 +77,18 @@ void PrintLapTimes(const CCourse& course, bool finalised) {
 
 void StartReplays() {
     State() = std::make_unique<Replays>();
-    if (CCourse* course = CCourse::GetInstance()) course->listeners.push_back(&State()->recorder);
+    if (CCourse* course = CCourse::GetInstance()) {
+        course->listeners.push_back(&State()->recorder);
+        course->listeners.push_back(&State()->ghost);
+    }
 }
 
 void StopReplays() {
     if (!State()) return;
-    if (CCourse* course = CCourse::GetInstance()) std::erase(course->listeners, &State()->recorder);
+    if (CCourse* course = CCourse::GetInstance()) {
+        std::erase(course->listeners, &State()->recorder);
+        std::erase(course->listeners, &State()->ghost);
+    }
     State().reset();
 }
 
@@ -101,6 +109,8 @@ std::string WatchReplayFile(const std::string& path) {
     if (!reading.ok) return reading.error;
     return WatchReplay(reading.replay);
 }
+
+const GhostPoint* ShownGhost() { return State() ? State()->ghost.Shown() : nullptr; }
 
 bool WatchingReplay() { return State() && State()->watching; }
 

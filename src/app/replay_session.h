@@ -6,10 +6,14 @@
 #include <string>
 
 struct Replay;
+struct GhostPoint;
 
 // Follows the races from start-up on (call once the services exist).
 void StartReplays();
 void StopReplays();
+
+// Where the record lap's ghost is drawn in this frame, or null.
+const GhostPoint* ShownGhost();
 
 // Watching. Begins the recorded race in the window; returns why it cannot.
 std::string WatchReplay(const Replay& replay);

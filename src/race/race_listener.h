@@ -1,7 +1,7 @@
 #pragma once
 // Who follows a race as it runs (the recorder, the ghost): told when a race
-// starts and after every step, with the frame the step ran on. A listener
-// only reads; the race goes on the same whoever listens.
+// starts and after every step, with the frame the step ran on, and given a
+// turn to draw. A listener only reads; the race goes on the same whoever listens.
 #include "race/race_input.h"
 
 class CCourse;
@@ -13,4 +13,6 @@ public:
     virtual void RaceStarted(const CCourse& course) = 0;
     // After each StepRace.
     virtual void RaceStepped(const CCourse& course, const RaceInputFrame& frame) = 0;
+    // While the race is drawn, after the racers.
+    virtual void DrawOverRacers(const CCourse& /*course*/) {}
 };

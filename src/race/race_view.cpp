@@ -85,6 +85,7 @@ void CCourse::DrawRace() {
         DrawBillboard(ToFloat(ball.position), 0.5f, 0.5f, kRoeBallSize, 0.0f, Image(graphic, RoeBallImage), 1, 0);
     for (const auto& car : cars)
         if (car) car->Draw();
+    for (RaceListener* listener : listeners) listener->DrawOverRacers(*this);
 
     if (finishFlashFrames > 0) {
         const double f = finishFlashFrames;

@@ -1,47 +1,18 @@
 #include "replay/replay.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
-#include "platform/files/files.h"
 #include "replay/frame_codec.h"
+#include "replay/packed_file.h"
 
 namespace {
-constexpr char kMagic[4] = {'Z', 'R', 'P', 'L'};
-constexpr std::size_t kPreambleSize = 4 + 2 + 4;
+constexpr char kMagic[5] = "ZRPL";
 // Far above what kReplayMaxFrames of frames with every seat changing every
 // frame takes, and small enough to hold in memory.
 constexpr std::uint32_t kMaxPayload = 64u << 20;
 constexpr std::size_t kMaxFileSize = 64u << 20;
 constexpr std::size_t kMaxVersionLength = 64;
-
-void PutUint(std::string& out, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
-}
-
-class Reader {
-public:
-    explicit Reader(const std::string& bytes) : bytes_(bytes) {}
-    bool Uint(std::uint64_t& value, int bytes) {
-        if (bytes_.size() - position_ < static_cast<std::size_t>(bytes)) return false;
-        value = 0;
-        for (int i = 0; i < bytes; ++i)
-            value |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(bytes_[position_++])) << (8 * i);
-        return true;
-    }
-    bool Text(std::string& value, std::size_t length) {
-        if (bytes_.size() - position_ < length) return false;
-        value.assign(bytes_, position_, length);
-        position_ += length;
-        return true;
-    }
-    std::size_t Left() const { return bytes_.size() - position_; }
-
-private:
-    const std::string& bytes_;
-    std::size_t position_ = 0;
-};
 
 ReplayReading Refused(const std::string& why) {
     ReplayReading reading;
@@ -51,7 +22,7 @@ ReplayReading Refused(const std::string& why) {
 
 const char* const kDamaged = "the replay file is damaged";
 
-bool ReadHeader(Reader& in, ReplayHeader& header) {
+bool ReadHeader(ByteReader& in, ReplayHeader& header) {
     std::uint64_t length, course, hash, laps, seed;
     if (!in.Uint(length, 1) || length > kMaxVersionLength || !in.Text(header.gameVersion, length)) return false;
     if (!in.Uint(course, 1) || course >= kCourseCount || !in.Uint(hash, 8)) return false;
@@ -97,28 +68,21 @@ std::string EncodeReplay(const Replay& replay) {
     PutUint(payload, replay.finalHash, 8);
     payload += replay.frames;
 
-    std::string file(kMagic, sizeof kMagic);
-    PutUint(file, kReplayFormatVersion, 2);
-    PutUint(file, payload.size(), 4);
-    file += CompressBytes(payload);
-    return file;
+    return PackFile(kMagic, kReplayFormatVersion, payload);
 }
 
 ReplayReading DecodeReplay(const std::string& bytes) {
-    Reader preamble(bytes);
-    std::string magic;
-    std::uint64_t version, size;
-    if (!preamble.Text(magic, sizeof kMagic) || magic != std::string(kMagic, sizeof kMagic))
-        return Refused("not a Zarnetto replay");
-    if (!preamble.Uint(version, 2) || !preamble.Uint(size, 4)) return Refused(kDamaged);
-    if (version > kReplayFormatVersion) return Refused("the replay was made by a newer Zarnetto; this one cannot play it");
-    if (version == 0 || size > kMaxPayload) return Refused(kDamaged);
-    const std::optional<std::string> payload = DecompressBytes(bytes.substr(kPreambleSize), size);
-    if (!payload || payload->size() != size) return Refused(kDamaged);
+    std::string payload;
+    switch (UnpackFile(bytes, kMagic, kReplayFormatVersion, kMaxPayload, payload)) {
+        case Unpacked::Foreign: return Refused("not a Zarnetto replay");
+        case Unpacked::Newer: return Refused("the replay was made by a newer Zarnetto; this one cannot play it");
+        case Unpacked::Damaged: return Refused(kDamaged);
+        case Unpacked::Ok: break;
+    }
 
     ReplayReading reading;
     Replay& replay = reading.replay;
-    Reader in(*payload);
+    ByteReader in(payload);
     std::uint64_t frames, hash;
     if (!ReadHeader(in, replay.header) || !in.Uint(frames, 4) || frames == 0 || frames > kReplayMaxFrames)
         return Refused(kDamaged);
@@ -144,13 +108,11 @@ ReplayReading DecodeReplay(const std::string& bytes) {
 }
 
 ReplayReading ReadReplayFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return Refused("cannot open " + path);
     std::string bytes;
-    char buffer[64 * 1024];
-    while (file.read(buffer, sizeof buffer), file.gcount() > 0) {
-        bytes.append(buffer, static_cast<std::size_t>(file.gcount()));
-        if (bytes.size() > kMaxFileSize) return Refused(kDamaged);
+    switch (ReadWholeFile(path, kMaxFileSize, bytes)) {
+        case FileRead::Missing: return Refused("cannot open " + path);
+        case FileRead::TooLarge: return Refused(kDamaged);
+        case FileRead::Ok: break;
     }
     return DecodeReplay(bytes);
 }
