@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/files/files.h"
 #include "replay/frame_codec.h"
 #include "replay/packed_file.h"
 
