@@ -67,6 +67,8 @@ void FuzzNetMessage(const std::uint8_t* data, std::size_t size) {
         for (const SeatInputs& seat : inputs->seats)
             if (seat.seat != 0 && seat.seat != 2) __builtin_trap();
     if (!DecodeNetMessage(EncodeNetMessage(*message))) __builtin_trap();
+}
+
 void FuzzReplay(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(AsText(data, size));
     // The ghost files share the replays' framing.

@@ -26,7 +26,7 @@ case $target in
   netmessage) printf 'Y\001' > "$corpus/ready.bin"; printf 'Q' > "$corpus/leave.bin"
     printf 'X\130\002\000\000\357\276\255\336\357\276\255\336' > "$corpus/hash.bin"
     printf 'I\000\000\000\000\001\000\000\000\000\000\001\003\101\000\100' > "$corpus/inputs.bin" ;;
-  replay) seed tests/fixtures/replay/*.zrp ;;
+  replay) seed Data/Replay/*.zrp Data/Replay/*.zgh ;;
   bestlap) printf '5999999\n5999999\n5999999\n' > "$corpus/none.dat"; printf '83456\n9001\n12000\n' > "$corpus/some.dat" ;;
 esac
 seed tests/fixtures/fuzz/"$target"/*

@@ -124,7 +124,21 @@ std::uint64_t HashRaceState(const CCourse& course, const CItem* items) {
         for (int time : course.lapTimes[seat]) h.Add(time);
         if (course.cars[seat]) AddRacer(h, *course.cars[seat]);
     }
-    // Computer drivers' memory per seat joins the hash here once they keep any.
+    // What the computer drivers remember, and the places of unfinished computers.
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        const DriverMemory& m = course.driverMemory[seat];
+        h.Add(static_cast<int>(course.seatDriver[seat]));
+        h.Add(m.lineIndex);
+        h.Add(m.stuckFrames);
+        h.Add(m.recoveryFrames);
+        h.Add(m.mistakeFrames);
+        h.Add(m.mistakeKind);
+        h.Add(m.mistakeSteer);
+        h.Add(static_cast<unsigned>(m.randomState));
+        for (int held : m.holdFrames) h.Add(held);
+        h.Add(course.progressPlace[seat]);
+    }
+    h.Add(course.placedByProgress);
     h.Add(static_cast<std::uint64_t>(course.blackholes.size()));
     for (const Blackhole& slick : course.blackholes) {
         h.Add(slick.position);
@@ -173,6 +187,12 @@ RaceState CaptureRaceState(const CCourse& course, const CItem* items) {
         s.totalTime[seat] = course.totalTime[seat];
     }
     s.finished = course.finished;
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        s.seatDriver[seat] = course.seatDriver[seat];
+        s.driverMemory[seat] = course.driverMemory[seat];
+        s.progressPlace[seat] = course.progressPlace[seat];
+    }
+    s.placedByProgress = course.placedByProgress;
     s.blackholes = course.blackholes;
     s.ikuraBalls = course.ikuraBalls;
     if (items) {
@@ -207,6 +227,12 @@ void RestoreRaceState(CCourse& course, CItem* items, const RaceState& s) {
         course.totalTime[seat] = s.totalTime[seat];
     }
     course.finished = s.finished;
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        course.seatDriver[seat] = s.seatDriver[seat];
+        course.driverMemory[seat] = s.driverMemory[seat];
+        course.progressPlace[seat] = s.progressPlace[seat];
+    }
+    course.placedByProgress = s.placedByProgress;
     course.blackholes = s.blackholes;
     course.ikuraBalls = s.ikuraBalls;
     if (items) {

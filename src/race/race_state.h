@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "cpu/computer_driver.h"
 #include "race/course_data.h"
 #include "race/field_item.h"
 #include "race/race_input.h"
+#include "race/seat_driver.h"
 
 class CCourse;
 class CItem;
@@ -48,6 +50,10 @@ struct RaceState {
     std::vector<IkuraBall> ikuraBalls;
     std::vector<FieldItem> items;
     int spawnTimer = 0;
+    SeatDriver seatDriver[kSeatCount] = {};
+    DriverMemory driverMemory[kSeatCount];
+    unsigned placedByProgress = 0;
+    int progressPlace[kSeatCount] = {};
 };
 
 RaceState CaptureRaceState(const CCourse& course, const CItem* items);

@@ -48,8 +48,7 @@ void Ghost::ShowRecordOf(const CCourse& course) {
         ++racers;
         racerSeat_ = seat;
     }
-    // Computer racers, once seats can have them, also keep the ghost away.
-    if (racers != 1) return;
+    if (racers != 1 || course.IsComputerSeat(racerSeat_)) return;
     std::string bytes;
     GhostPath record;
     if (ReadWholeFile(PlayerFilePath(GhostFilePath(course.courseIndex)), kMaxGhostFileSize, bytes) != FileRead::Ok ||
@@ -85,7 +84,8 @@ void Ghost::RaceStepped(const CCourse& course, const RaceInputFrame&) {
         lapSeen_[seat] = course.lap[seat];
         if (lap < times.size() && times[lap] != NoTime) {
             const int lapMs = times[lap] - (lap > 0 ? times[lap - 1] : 0);
-            if (lapMs > 0 && lapMs < fastest_.lapMs && path.size() < kGhostMaxPoints) {
+            // Computers' laps never become records, so never ghosts.
+            if (lapMs > 0 && lapMs < fastest_.lapMs && path.size() < kGhostMaxPoints && !course.IsComputerSeat(seat)) {
                 fastest_.courseIndex = course.courseIndex;
                 fastest_.courseHash = course.CurrentCourse().fileHash;
                 fastest_.lapMs = lapMs;

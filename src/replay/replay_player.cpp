@@ -20,8 +20,8 @@ std::string ReplayPlayer::Begin(CCourse& course, const Replay& replay) {
     for (int seat = 0; seat < kSeatCount; ++seat) {
         const ReplaySeat& s = h.seats[seat];
         course.SetRacer(s.sushi, seat);
+        course.seatDriver[seat] = s.driver;
         if (course.cars[seat]) course.cars[seat]->SetFreeSteering(s.freeSteering);
-        // Computer drivers are put back on their seats here once seats can have them.
     }
     course.raceSeed = h.seed;
     course.replaying = true;

@@ -26,8 +26,7 @@ ReplayHeader DescribeRace(const CCourse& course, const std::string& gameVersion)
         ReplaySeat& s = header.seats[seat];
         s.sushi = course.cars[seat] ? course.sushiType[seat] : -1;
         s.freeSteering = course.IsSeatFreeSteering(seat);
-        // Computer drivers are recorded here once seats can have them.
-        s.driver = SeatDriver::Player;
+        s.driver = course.seatDriver[seat];
     }
     return header;
 }

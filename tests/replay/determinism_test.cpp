@@ -41,6 +41,22 @@ TEST_P(Determinism, SameFramesGiveTheSameStateEveryFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Courses, Determinism, ::testing::Values(0, 1, 2));
 
+TEST_P(Determinism, ComputerRacersToo) {
+    const int courseIndex = GetParam();
+    const auto frames = RandomRaceInput(60 + courseIndex, 1500);
+    const std::vector<SeatDriver> drivers = {SeatDriver::Player, SeatDriver::ComWeak, SeatDriver::ComMedium,
+                                             SeatDriver::ComStrong};
+    StartRace(courseIndex, 2, kFourSushi, 99, drivers);
+    const auto shown = Run(frames, true);
+    StartRace(courseIndex, 2, kFourSushi, 99, drivers);
+    const auto checked = Run(frames, false);
+    ASSERT_EQ(checked.size(), shown.size());
+    EXPECT_EQ(FirstDifference(shown, checked), shown.size()) << "first frame that differs";
+    // The computers did drive.
+    const VectorD moved = course->cars[3]->position - course->CurrentCourse().startPosition[3];
+    EXPECT_GT(VectorLengthD(moved), 50.0);
+}
+
 TEST_F(ReplayTest, ChangesShowInTheHash) {
     const auto frames = RandomRaceInput(7, 400);
     StartRace(0, 1, kFourSushi, 5);

@@ -53,12 +53,14 @@ void ReplayTest::SetUp() {
 
 void ReplayTest::TearDown() { game.Stop(); }
 
-void ReplayTest::StartRace(int courseIndex, std::uint32_t laps, const std::vector<int>& sushi, std::uint32_t seed) {
+void ReplayTest::StartRace(int courseIndex, std::uint32_t laps, const std::vector<int>& sushi, std::uint32_t seed,
+                           const std::vector<SeatDriver>& drivers) {
     course->lapCount = laps;
     ASSERT_EQ(course->SelectCourse(courseIndex), 0);
     for (int seat = 0; seat < kSeatCount; ++seat) {
         const int type = seat < static_cast<int>(sushi.size()) ? sushi[seat] : -1;
         course->SetRacer(type, seat);
+        course->seatDriver[seat] = seat < static_cast<int>(drivers.size()) ? drivers[seat] : SeatDriver::Player;
         if (course->cars[seat]) course->cars[seat]->SetFreeSteering(seat % 2 == 0);
     }
     course->raceSeed = seed;
