@@ -161,8 +161,7 @@ int RunGame(const CommandLine& options) {
     if (!options.replayFile.empty()) {
         const std::string refused = WatchReplayFile(options.replayFile);
         if (!refused.empty()) {
-            std::fprintf(stderr, "zarnetto: %s: %s
-", options.replayFile.c_str(), refused.c_str());
+            std::fprintf(stderr, "zarnetto: %s: %s\n", options.replayFile.c_str(), refused.c_str());
             GameShutdown();
             return 2;
         }
