@@ -1,11 +1,36 @@
 #include "racer/car_collision.h"
 
+#include <cmath>
+#include <optional>
+
 #include "platform/collision/collision.h"
 #include "race/course.h"
 #include "racer/car.h"
 
 namespace {
 constexpr float kRacerReach = 56.0f;  // sphere around a racer that gathers the other's polygons
+constexpr double kWallLineMargin = 0.01;
+constexpr int kWallLineRounds = 4;  // corners can need one round per line met
+
+// z-component of the cross product in the ground plane: which side of `along` the offset lies on.
+double Side(double alongX, double alongZ, double offsetX, double offsetZ) { return alongX * offsetZ - alongZ * offsetX; }
+
+// The unit normal of the line a -> b that points to the side `from` lies on,
+// when the step from -> to crosses the segment; nullopt otherwise.
+std::optional<VectorD> CrossedLineNormal(const IntPoint2& a, const IntPoint2& b, const VectorD& from, const VectorD& to) {
+    const double ex = static_cast<double>(b.x) - a.x, ez = static_cast<double>(b.z) - a.z;
+    const double length = std::hypot(ex, ez);
+    if (!(length > 0.0)) return std::nullopt;
+    const double sideFrom = Side(ex, ez, from.x - a.x, from.z - a.z);
+    const double sideTo = Side(ex, ez, to.x - a.x, to.z - a.z);
+    if (sideFrom == 0.0 || sideFrom * sideTo > 0.0) return std::nullopt;  // ending on the line counts as over it
+    // Where the step meets the line, as a fraction of the segment.
+    const double dx = to.x - from.x, dz = to.z - from.z;
+    const double along = Side(dx, dz, from.x - a.x, from.z - a.z) / Side(dx, dz, ex, ez);
+    if (!(along >= 0.0 && along <= 1.0)) return std::nullopt;
+    const double toward = sideFrom > 0.0 ? 1.0 : -1.0;
+    return VectorD{-ez / length * toward, 0.0, ex / length * toward};
+}
 }  // namespace
 
 VectorF CoursePoint(const IntPoint2& p) {
@@ -34,6 +59,26 @@ void ForEachTouchingWallSegment(int model, const std::vector<std::vector<IntPoin
         ForEachOutlineSegment(wall, [&](const IntPoint2& a, const IntPoint2& b) {
             if (LineCutsCollisionPart(model, a, b)) visit(WallNormal(a, b));
         });
+}
+
+VectorD StopShortOfWallLines(const std::vector<std::vector<IntPoint2>>& walls, const VectorD& from,
+                             const VectorD& to) {
+    VectorD end = to;
+    for (int round = 0; round < kWallLineRounds; ++round) {
+        bool crossed = false;
+        for (const auto& wall : walls)
+            ForEachOutlineSegment(wall, [&](const IntPoint2& a, const IntPoint2& b) {
+                if (crossed) return;
+                const std::optional<VectorD> n = CrossedLineNormal(a, b, from, end);
+                if (!n) return;
+                // Back onto the near side of the line, keeping the motion along it.
+                const double beyond = -((end.x - a.x) * n->x + (end.z - a.z) * n->z);
+                end = end + *n * (beyond + kWallLineMargin);
+                crossed = true;
+            });
+        if (!crossed) return end;
+    }
+    return from;
 }
 
 void ForEachTouchingRacerPolygon(const Car& self,

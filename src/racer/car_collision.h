@@ -26,6 +26,12 @@ void ForEachOutlineSegment(const std::vector<IntPoint2>& outline,
 void ForEachTouchingWallSegment(int model, const std::vector<std::vector<IntPoint2>>& walls,
                                 FunctionRef<void(const VectorD& normal)> visit);
 
+// Where a step of the racer's centre from `from` towards `to` ends without
+// crossing a wall line: moved back just short of the first line it would
+// cross, keeping its motion along that line; `from` when that still crosses.
+VectorD StopShortOfWallLines(const std::vector<std::vector<IntPoint2>>& walls, const VectorD& from,
+                             const VectorD& to);
+
 // Every polygon of another racer's collision part that touches this racer's
 // collision part: other seats in order, skipping own and empty seats and
 // racers without a model. visit returns false to stop the search.

@@ -1,4 +1,5 @@
 // The racer's motion step: spin, drive and drag, speed limit, collisions.
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -14,6 +15,7 @@ constexpr double kPushOut = 3.2;              // 32 rounds of 0.1 against the sa
 constexpr double kWallRestitution = 1.2;      // the normal part comes back at 0.2 of itself
 constexpr double kWallSpeedKeep = 0.4;
 constexpr double kBumpImpulse = 0.045;
+constexpr std::size_t kHeldWallLimit = 8;  // wall segments a racer can touch at once, and then some
 
 // The velocity with its part along the unit normal n removed.
 VectorD Slide(const VectorD& velocity, const VectorD& n) { return velocity - n * Dot(velocity, n); }
@@ -62,11 +64,14 @@ void Car::Move(const std::vector<std::vector<IntPoint2>>& walls) {
         });
     }
 
+    std::array<VectorD, kHeldWallLimit> wallNormals;
+    std::size_t wallsTouched = 0;
     if (wallContact)
         ForEachTouchingWallSegment(modelHandle, walls, [&](const VectorD& n) {
             next = next + n * kPushOut;
             wallHit = true;
             lastNormal = n;
+            if (wallsTouched < wallNormals.size()) wallNormals[wallsTouched++] = n;
         });
     if (carContact)
         ForEachTouchingRacerPolygon(*this, [&](Car&, const VectorD& n) {
@@ -74,6 +79,18 @@ void Car::Move(const std::vector<std::vector<IntPoint2>>& walls) {
             lastNormal = n;
             return true;
         });
+    // Squeezed between a wall and another racer: the wall does not give way.
+    // The racer ends the step no deeper in any wall it touches than it began,
+    // however hard the other racer pushes or however it slides along it.
+    if (carContact)
+        for (int round = 0; round < 2; ++round)  // a second round settles corners
+            for (std::size_t i = 0; i < wallsTouched; ++i) {
+                const VectorD& n = wallNormals[i];
+                const double inward = Dot(next - start, n);
+                if (inward < 0.0 && n.y == 0.0) next = next - n * inward;  // a point-sized wall has no side
+            }
+    // Nor does a racer's push carry the centre over a wall line it did not yet touch.
+    if (carContact) next = StopShortOfWallLines(walls, start, next);
 
     if (wallHit) {
         if (music) PlaySoundHandle(music->sounds[BumpSound], PlayOnce, 1);

@@ -97,29 +97,32 @@ struct TriangleCase {
     std::string name;
     CollisionTriangle other;
     bool touches;
+    // Cut: the cutting triangle's plane passes through the other where they
+    // touch; lying flat in it, or resting on it with an edge or corner, is no cut.
+    bool cutsGround, groundCuts;
 };
 
-TEST(TriangleAgainstTriangle, MeetsWhenTheyShareAnyPoint) {
+TEST(TriangleAgainstTriangle, MeetWhenTheyShareAnyPointAndCutWhenTheyPassThrough) {
     const TriangleCase cases[] = {
-        {"stands through the face", {{{2, -5, 2}, {2, 5, 2}, {3, 0, 3}}}, true},
-        {"cuts across the whole triangle", {{{-5, -5, 3}, {30, -5, 3}, {-5, 20, 3}}}, true},
-        {"stands on the face with a corner", {{{2, 0, 2}, {2, 5, 2}, {3, 5, 3}}}, true},
-        {"hangs just above the face", {{{2, 0.01, 2}, {2, 5, 2}, {3, 5, 3}}}, false},
-        {"meets a corner with a corner", {{{0, 0, 0}, {-1, 5, 0}, {-1, 5, -1}}}, true},
-        {"lies with an edge on the face", {{{2, 0, 2}, {3, 0, 3}, {2, 5, 2}}}, true},
-        {"crosses an edge with an edge", {{{5, -1, 0}, {5, 1, 0}, {5, 0, -5}}}, true},
-        {"passes an edge just outside", {{{5, -1, -0.01}, {5, 1, -0.01}, {5, 0, -5}}}, false},
-        {"pierces the face with an edge", {{{2, -5, 2}, {2, 5, 2}, {-10, 0, -10}}}, true},
-        {"overlaps in the same plane", {{{1, 0, 1}, {20, 0, 1}, {1, 0, 20}}}, true},
-        {"sits inside in the same plane", {{{1, 0, 1}, {2, 0, 1}, {1, 0, 2}}}, true},
-        {"shares an edge in the same plane", {{{10, 0, 0}, {0, 0, 10}, {10, 0, 10}}}, true},
-        {"shares only a corner in the same plane", {{{10, 0, 0}, {20, 0, 0}, {15, 0, -5}}}, true},
-        {"lies apart in the same plane", {{{6, 0, 6}, {20, 0, 6}, {6, 0, 20}}}, false},
-        {"lies apart past a corner in the same plane", {{{11, 0, -1}, {20, 0, -5}, {20, 0, 5}}}, false},
-        {"lies parallel above", {{{0, 1, 0}, {10, 1, 0}, {0, 1, 10}}}, false},
-        {"lies parallel and overlapping above", {{{1, 0.5, 1}, {20, 0.5, 1}, {1, 0.5, 20}}}, false},
-        {"stands beside without reaching", {{{11, -5, 0}, {11, 5, 0}, {20, 0, 5}}}, false},
-        {"stands beyond the long edge", {{{6, -5, 6}, {6, 5, 6}, {8, 0, 8}}}, false},
+        {"stands through the face", {{{2, -5, 2}, {2, 5, 2}, {3, 0, 3}}}, true, true, true},
+        {"cuts across the whole triangle", {{{-5, -5, 3}, {30, -5, 3}, {-5, 20, 3}}}, true, true, true},
+        {"stands on the face with a corner", {{{2, 0, 2}, {2, 5, 2}, {3, 5, 3}}}, true, true, false},
+        {"hangs just above the face", {{{2, 0.01, 2}, {2, 5, 2}, {3, 5, 3}}}, false, false, false},
+        {"meets a corner with a corner", {{{0, 0, 0}, {-1, 5, 0}, {-1, 5, -1}}}, true, false, false},
+        {"lies with an edge on the face", {{{2, 0, 2}, {3, 0, 3}, {2, 5, 2}}}, true, true, false},
+        {"crosses an edge with an edge", {{{5, -1, 0}, {5, 1, 0}, {5, 0, -5}}}, true, true, true},
+        {"passes an edge just outside", {{{5, -1, -0.01}, {5, 1, -0.01}, {5, 0, -5}}}, false, false, false},
+        {"pierces the face with an edge", {{{2, -5, 2}, {2, 5, 2}, {-10, 0, -10}}}, true, true, true},
+        {"overlaps in the same plane", {{{1, 0, 1}, {20, 0, 1}, {1, 0, 20}}}, true, false, false},
+        {"sits inside in the same plane", {{{1, 0, 1}, {2, 0, 1}, {1, 0, 2}}}, true, false, false},
+        {"shares an edge in the same plane", {{{10, 0, 0}, {0, 0, 10}, {10, 0, 10}}}, true, false, false},
+        {"shares only a corner in the same plane", {{{10, 0, 0}, {20, 0, 0}, {15, 0, -5}}}, true, false, false},
+        {"lies apart in the same plane", {{{6, 0, 6}, {20, 0, 6}, {6, 0, 20}}}, false, false, false},
+        {"lies apart past a corner in the same plane", {{{11, 0, -1}, {20, 0, -5}, {20, 0, 5}}}, false, false, false},
+        {"lies parallel above", {{{0, 1, 0}, {10, 1, 0}, {0, 1, 10}}}, false, false, false},
+        {"lies parallel and overlapping above", {{{1, 0.5, 1}, {20, 0.5, 1}, {1, 0.5, 20}}}, false, false, false},
+        {"stands beside without reaching", {{{11, -5, 0}, {11, 5, 0}, {20, 0, 5}}}, false, false, false},
+        {"stands beyond the long edge", {{{6, -5, 6}, {6, 5, 6}, {8, 0, 8}}}, false, false, false},
     };
     const VectorD farAway = {1234.5, 10, -987.25};
     for (const TriangleCase& c : cases) {
@@ -130,8 +133,11 @@ TEST(TriangleAgainstTriangle, MeetsWhenTheyShareAnyPoint) {
                 const CollisionTriangle other = Reordered(c.other, first, reversed);
                 EXPECT_EQ(TrianglesTouch(kGround, other), c.touches);
                 EXPECT_EQ(TrianglesTouch(other, kGround), c.touches);
+                EXPECT_EQ(TriangleCutsPolygon(other, kGround), c.cutsGround);
+                EXPECT_EQ(TriangleCutsPolygon(kGround, other), c.groundCuts);
             }
         EXPECT_EQ(TrianglesTouch(Shifted(kGround, farAway), Shifted(c.other, farAway)), c.touches);
+        EXPECT_EQ(TriangleCutsPolygon(Shifted(c.other, farAway), Shifted(kGround, farAway)), c.cutsGround);
     }
 }
 

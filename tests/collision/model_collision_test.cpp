@@ -254,22 +254,23 @@ TEST(BrokenMeshes, BadPolygonsAreLeftOutAndTheRestStillCollide) {
 }
 
 // Racer against racer, as the racers ask it: the other's polygons near this
-// racer, each tested as a triangle against this racer's box.
-bool BoxesTouch(int self, const VectorD& selfPosition, int other) {
+// racer, each tested as a triangle against this racer's box. The normals of
+// the other's polygons that cut this box.
+std::vector<VectorF> CuttingNormals(int self, const VectorD& selfPosition, int other) {
     CollisionResult near = CollideModelWithSphere(other, kCollisionPart, ToFloat(selfPosition), 56.0f);
-    bool touch = false;
+    std::vector<VectorF> normals;
     for (int i = 0; i < near.hitCount; ++i) {
         const CollisionPolygon p = CollisionResultGetPolygon(near, i);
         CollisionResult cut =
             CollideModelWithTriangle(self, kCollisionPart, p.position[0], p.position[1], p.position[2]);
-        touch = touch || cut.hitCount > 0;
+        if (cut.hitCount > 0) normals.push_back(p.normal);
         CollisionResultRelease(cut);
     }
     CollisionResultRelease(near);
-    return touch;
+    return normals;
 }
 
-TEST(RacerBoxes, TouchWhenTheyOverlapOrMeetFaceToFace) {
+TEST(RacerBoxes, CutOnlyWhereTheirSidesCrossNeverThroughRoofOrFloor) {
     const int self = CreateModelFromMesh(BoxMesh()), other = CreateModelFromMesh(BoxMesh());
     if (self < 0 || other < 0) GTEST_SKIP() << "models cannot be made from meshes yet";
     SetupModelCollision(self, kCollisionPart, 32, 8, 32);
@@ -278,21 +279,26 @@ TEST(RacerBoxes, TouchWhenTheyOverlapOrMeetFaceToFace) {
     SetModelMatrix(self, Placement(0.0, here));
     RefreshModelCollision(self, kCollisionPart);
 
+    // Both boxes stand on the same floor under the same roof: their roofs and
+    // floors lie flat on each other wherever they overlap, which is no cut.
     struct Case {
         double heading;
         VectorD position;
-        bool touches;
+        bool cuts;
     } cases[] = {
         {0.0, {140, 0, 110}, true},    // overlapping noses
-        {0.0, {150, 0, 100}, true},    // nose against tail, faces flush
+        {0.0, {150, 0, 100}, false},   // nose against tail, faces flush
         {0.0, {150.01, 0, 100}, false},
         {1.2, {100, 0, 140}, true},    // turned across its side
+        {0.0, {110, 0, 120}, true},    // alongside, overlapping a third of its width
         {0.0, {100, 0, 200}, false},
     };
     for (const Case& c : cases) {
         SetModelMatrix(other, Placement(c.heading, c.position));
         RefreshModelCollision(other, kCollisionPart);
-        EXPECT_EQ(BoxesTouch(self, here, other), c.touches) << c.position.x << ", " << c.position.z;
+        const std::vector<VectorF> normals = CuttingNormals(self, here, other);
+        EXPECT_EQ(!normals.empty(), c.cuts) << c.position.x << ", " << c.position.z;
+        for (const VectorF& n : normals) EXPECT_EQ(n.y, 0.0f) << "a roof or floor counted as cut";
     }
     DeleteModel(self);
     DeleteModel(other);
@@ -333,7 +339,7 @@ TEST(LargeModels, GridAnswersMatchAScanOfEveryTriangle) {
         double nearest = 2.0;
         for (const CollisionTriangle& t : world) {
             sphereCount += SphereTouchesTriangle(t, ToDouble(a), radius, nullptr);
-            triangleCount += TrianglesTouch(t, {{ToDouble(a), ToDouble(b), ToDouble(c)}});
+            triangleCount += TriangleCutsPolygon({{ToDouble(a), ToDouble(b), ToDouble(c)}}, t);
             const double at = SegmentHitsTriangle(t, ToDouble(a), ToDouble(b));
             if (at >= 0.0) nearest = std::min(nearest, at);
         }

@@ -173,6 +173,63 @@ TEST_F(RacerCollisionTest, StandingRacerIsPushedOffAnotherWithoutABump) {
     EXPECT_EQ(BumpSounds(), 0);
 }
 
+TEST_F(RacerCollisionTest, RacersPressedAgainstAWallByOthersSlideAlongItAndStayOnTheTrack) {
+    // The track lies on the -z side of the wall line z = 10. Racer 0 drives
+    // along the wall, angled into it; the others keep pressing it towards the
+    // wall from the track side, whatever racer 0 does.
+    const Walls walls = {WallThrough({1000, 10}, {-1000, 10})};  // normal (0, 0, -1)
+    struct Other {
+        VectorD offset;  // from racer 0
+        double heading;
+    };
+    struct Case {
+        const char* name;
+        double z, heading, speedIn;  // racer 0's start, heading and speed towards the wall
+        std::vector<Other> others;
+    };
+    constexpr double kTurn = 2.0 * 3.141592653589793;
+    const Case cases[] = {
+        {"alongside, angled in", -2, kTurn - 0.2, 0, {{{-10, 0, -24}, kTurn - 0.4}}},
+        {"alongside, a little behind", -2, kTurn - 0.2, 0, {{{-6, 0, -25}, 0.0}}},
+        {"crosswise from below", -2, kTurn - 0.1, 0, {{{0, 0, -35}, kTurn - 1.5707963267948966}}},
+        {"nose first, angled", -2, kTurn - 0.5, 0, {{{-30, 0, -20}, kTurn - 0.8}}},
+        // Just short of the wall, shoved by the faces of two racers at once
+        // (eight of them, 3.2 units each) further than its half width.
+        {"between two, short of the wall", -7.7, 3.2929, 2.5,
+         {{{33.68, 0, -40.59}, 3.7408}, {{-15.339, 0, -38.515}, 4.1642}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int seat = 1; seat < kSeatCount; ++seat) course->SetRacer(NoSushi, seat);
+        for (std::size_t i = 0; i < c.others.size(); ++i) ASSERT_EQ(course->SetRacer(Tuna, 1 + int(i)), 0);
+        Stand(*car, {0.0, 0.0, c.z}, c.heading);
+        car->velocity = {0.0, 0.0, c.speedIn};
+        car->throttle = 1.0;  // the accelerator held down
+        double lastStep = 0.0;
+        for (int frame = 0; frame < 60; ++frame) {
+            for (std::size_t i = 0; i < c.others.size(); ++i) {
+                Car& other = *course->cars[1 + i];
+                Stand(other, car->position + c.others[i].offset, c.others[i].heading);
+                other.velocity = {0.0, 0.0, 3.0};
+            }
+            const VectorD before = car->position;
+            car->PlaceModel();
+            const bool touching = car->TouchedWall(walls) != -1;
+            car->Move(walls);
+            ASSERT_LT(car->position.z, 10.0) << "centre over the wall line in frame " << frame;
+            if (touching) {
+                ASSERT_LT(car->position.z, before.z + 0.5) << "pushed into the wall in frame " << frame;
+            }
+            ASSERT_NEAR(car->position.y, 0.0, 1e-9) << "lifted in frame " << frame;
+            // No shudder: no jumps to and fro across the wall's normal.
+            const double step = car->position.z - before.z;
+            EXPECT_FALSE(std::abs(step) > 2.0 && std::abs(lastStep) > 2.0 && step * lastStep < 0.0)
+                << "frame " << frame << " steps " << lastStep << " then " << step;
+            lastStep = step;
+        }
+    }
+}
+
 TEST_F(RacerCollisionTest, EmptySeatsAndOwnSeatAreNotOtherRacers) {
     EXPECT_EQ(car->TouchesOtherCar(), -1);
     ASSERT_EQ(course->SetRacer(Tuna, 2), 0);

@@ -257,7 +257,7 @@ CollisionResult CollideModelWithTriangle(int model, int frame, const VectorF& a,
     CollisionResult result = EmptyResult();
     data->grid.ForEachNear(Grow(box, SearchMargin(*data, box)), [&](int polygon) {
         const CollisionTriangle& triangle = data->triangles[polygon];
-        if (TrianglesTouch(triangle, query))
+        if (TriangleCutsPolygon(query, triangle))
             result.polygons.push_back(Record(*data, frame, polygon, ClosestPointOnTriangle(triangle, centroid)));
     });
     SortByPolygon(result);

@@ -30,6 +30,10 @@ int ReleaseModelCollision(int model, int frame);
 // hitFlag 1 when the segment cuts a polygon of the frame.
 CollisionPolygon CollideModelWithSegment(int model, int frame, const VectorF& start, const VectorF& end);
 CollisionResult CollideModelWithSphere(int model, int frame, const VectorF& centre, float radius);
+// The polygons the triangle cuts: its plane passes through them where they
+// touch. A polygon lying flat in the triangle's plane, or resting against it
+// with an edge or a corner, is not cut: two racers' boxes share their roof
+// and floor heights, and only their sides meet.
 CollisionResult CollideModelWithTriangle(int model, int frame, const VectorF& a, const VectorF& b,
                                          const VectorF& c);
 CollisionPolygon CollisionResultGetPolygon(const CollisionResult& result, int index);

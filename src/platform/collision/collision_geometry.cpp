@@ -62,6 +62,19 @@ bool SeparatedAlong(const CollisionTriangle& a, const CollisionTriangle& b, cons
     return pb.low > pa.high + gap || pa.low > pb.high + gap;
 }
 
+// Whether t has corners farther than the tolerance on both sides of the plane of p.
+bool StraddlesPlaneOf(const CollisionTriangle& t, const CollisionTriangle& p, double tolerance) {
+    const VectorD normal = TriangleNormal(p);
+    const double length = Length(normal);
+    bool below = false, above = false;
+    for (const VectorD& corner : t.v) {
+        const double distance = Dot(normal, corner - p.v[0]) / length;
+        below = below || distance < -tolerance;
+        above = above || distance > tolerance;
+    }
+    return below && above;
+}
+
 }  // namespace
 
 VectorD Cross(const VectorD& a, const VectorD& b) {
@@ -183,4 +196,10 @@ bool TrianglesTouch(const CollisionTriangle& a, const CollisionTriangle& b) {
             if (SeparatedAlong(a, b, Cross(normal, edgesB[i]), tolerance, negligibleSquared)) return false;
         }
     return true;
+}
+
+bool TriangleCutsPolygon(const CollisionTriangle& query, const CollisionTriangle& polygon) {
+    if (IsDegenerate(query)) return false;
+    const double tolerance = ToleranceFor(MergeBoxes(TriangleBox(query), TriangleBox(polygon)));
+    return StraddlesPlaneOf(polygon, query, tolerance) && TrianglesTouch(query, polygon);
 }

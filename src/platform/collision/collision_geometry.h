@@ -38,3 +38,9 @@ bool SphereTouchesTriangle(const CollisionTriangle& t, const VectorD& centre, do
 // True when the triangles share at least one point (crossing, touching at a
 // corner or an edge, or overlapping in a common plane).
 bool TrianglesTouch(const CollisionTriangle& a, const CollisionTriangle& b);
+
+// True when the query triangle cuts the polygon: they touch, and the query's
+// plane passes through the polygon (corners of the polygon on both sides of
+// it). A polygon lying flat in the query's plane, or resting against it with
+// an edge or a corner, is touched but not cut.
+bool TriangleCutsPolygon(const CollisionTriangle& query, const CollisionTriangle& polygon);

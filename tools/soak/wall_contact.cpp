@@ -1,0 +1,237 @@
+// Measures how racers keep to the track when they crowd each other against
+// the walls: headless races of four autopiloted racers on every course in
+// both steering modes, one set per seed. Reports each racer frame whose
+// centre lies off the track (over a wall line), and shaking: a centre that
+// goes in and out of the track on alternate frames. Then drives one racer
+// straight into the walls and counts how often the bump sound starts again
+// while it holds there.
+//   zarnetto_wall_contact [seeds] [frames]   (defaults 60 and 4000)
+//   zarnetto_wall_contact trace COURSE free|wheel SEED [frames]
+//     runs one race and prints every racer every frame, marking centres off the track
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/game.h"
+#include "app/scene_state.h"
+#include "autopilot.h"
+#include "input/input.h"
+#include "media/music.h"
+#include "media_folder.h"
+#include "platform/call_log.h"
+#include "platform/math.h"
+#include "platform/devices/input_devices.h"
+#include "platform/random.h"
+#include "platform/system.h"
+#include "race/course.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int kLaps = 20;  // nobody finishes within the frames measured
+
+// Even-odd rule over all outlines: on the track means inside the outer wall and outside every infield.
+bool OnTrack(const CourseData& course, const VectorD& p) {
+    bool inside = false;
+    for (const auto& outline : course.walls)
+        for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+            const IntPoint2 &a = outline[i], &b = outline[j];
+            if ((a.z > p.z) != (b.z > p.z) && p.x < (b.x - a.x) * (p.z - a.z) / double(b.z - a.z) + a.x)
+                inside = !inside;
+        }
+    return inside;
+}
+
+void PrintFrame(const CCourse& course, int frame) {
+    bool off = false;
+    for (int seat = 0; seat < kSeatCount; ++seat) off |= !OnTrack(course.CurrentCourse(), course.cars[seat]->position);
+    std::printf("frame %d%s\n", frame, off ? " (off)" : "");
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        const Car& car = *course.cars[seat];
+        std::printf("  seat %d%s pos %.3f %.3f %.3f vel %.3f %.3f %.3f heading %.4f throttle %.3f\n", seat,
+                    OnTrack(course.CurrentCourse(), car.position) ? "" : " OFF", car.position.x, car.position.y,
+                    car.position.z, car.velocity.x, car.velocity.y, car.velocity.z, car.heading, car.throttle);
+    }
+}
+
+struct RaceFigures {
+    int offFrames = 0;    // racer frames with the centre off the track
+    int longestOff = 0;   // longest run of such frames of one racer
+    int shakeFrames = 0;  // racer frames that flip in/out again right after a flip
+    int squeezedFrames = 0;  // racer frames touching a wall and another racer at once
+    int jitterFrames = 0;    // of those, frames that jump back against the last step, which jumped back too
+};
+
+// A step of more than this many units straight back against the last one is
+// a jump back: once is a bounce, every frame is a shudder.
+constexpr double kJumpBack = 2.0;
+
+// Frames from the set-up frame on, so the count-down is part of them. With
+// trace, prints the racers' positions and velocities every frame.
+RaceFigures RunRace(int courseIndex, bool freeSteering, unsigned seed, int frames, bool trace = false) {
+    CCourse* course = CCourse::GetInstance();
+    std::mt19937 pick(seed * 7919u + static_cast<unsigned>(courseIndex) * 2u + (freeSteering ? 1u : 0u));
+    SeedRandom(pick());
+    course->lapCount = kLaps;
+    course->SelectCourse(courseIndex);
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        course->SetRacer(static_cast<int>(pick() % 4), seat);
+        course->cars[seat]->SetFreeSteering(freeSteering);
+    }
+    sceneState = RaceSetup;
+
+    RaceFigures figures;
+    bool onTrack[kSeatCount][2];
+    int runOff[kSeatCount] = {};
+    VectorD last[kSeatCount], lastStep[kSeatCount];
+    bool jumpedBack[kSeatCount] = {};
+    for (int frame = 0; frame < frames && GameShouldContinue(); ++frame) {
+        for (int seat = 0; seat < kSeatCount; ++seat) SteerSeatWithAutopilot(seat);
+        GameFrame();
+        if (sceneState < RaceSetup || sceneState > RaceFinished) break;
+        if (trace) PrintFrame(*course, frame);
+        for (int seat = 0; seat < kSeatCount; ++seat) {
+            const bool on = OnTrack(course->CurrentCourse(), course->cars[seat]->position);
+            if (!on) {
+                ++figures.offFrames;
+                figures.longestOff = std::max(figures.longestOff, ++runOff[seat]);
+            } else {
+                runOff[seat] = 0;
+            }
+            if (frame >= 2 && on != onTrack[seat][1] && onTrack[seat][1] != onTrack[seat][0]) ++figures.shakeFrames;
+            onTrack[seat][0] = onTrack[seat][1];
+            onTrack[seat][1] = on;
+
+            const VectorD step = course->cars[seat]->position - last[seat];
+            const bool back = frame >= 1 && VectorLengthD(step) > kJumpBack &&
+                              VectorLengthD(lastStep[seat]) > kJumpBack && Dot(step, lastStep[seat]) < 0.0;
+            const Car& car = *course->cars[seat];
+            if (car.TouchedWall(course->CurrentCourse().walls) != -1 && car.TouchesOtherCar() != -1) {
+                ++figures.squeezedFrames;
+                if (back && jumpedBack[seat]) ++figures.jitterFrames;
+            }
+            jumpedBack[seat] = back;
+            last[seat] = course->cars[seat]->position;
+            lastStep[seat] = step;
+        }
+    }
+    ReleaseAutopilotPads();
+    return figures;
+}
+
+// One racer alone, started from the middle of a gate towards one of its ends
+// (which lie at the walls) and holding the accelerator with the wheel
+// straight, so it drives into the wall and stays pressed against it.
+// Returns bump sounds per 100 frames over the frames after the first 100.
+double BumpsWhileHolding(int courseIndex, int gate, bool towardA, int sushi) {
+    CCourse* course = CCourse::GetInstance();
+    CInput* input = CInput::GetInstance();
+    const CMusic* music = CMusic::GetInstance();
+    course->lapCount = kLaps;
+    course->SelectCourse(courseIndex);
+    for (int seat = 1; seat < kSeatCount; ++seat) course->SetRacer(-1, seat);
+    course->SetRacer(sushi, 0);
+    course->cars[0]->SetFreeSteering(false);
+    sceneState = RaceSetup;
+    GameFrame();
+    const Gate& g = course->CurrentCourse().gates[gate];
+    const IntPoint2 end = towardA ? g.a : g.b;
+    Car& car = *course->cars[0];
+    car.position = {(g.a.x + g.b.x) / 2.0, 0.0, (g.a.z + g.b.z) / 2.0};
+    car.heading = std::atan2(-(end.z - car.position.z), end.x - car.position.x);
+    if (car.heading < 0.0) car.heading += 2.0 * std::numbers::pi;
+
+    input->SetDevice(0, Pad);
+    PadState pad;
+    pad.buttons[input->padButtonBindings[0][0] & 31] = 0x80;
+    SetScriptedPad(1, pad);
+    constexpr int kSettle = 100 + 90, kCounted = 300;  // count-down, then the drive to the wall
+    int bumps = 0;
+    for (int frame = 0; frame < kSettle + kCounted && GameShouldContinue(); ++frame) {
+        GameFrame();
+        if (frame < kSettle) continue;
+        for (const LoggedCall& call : LastFrameCalls())
+            if (call.name == "PlaySoundHandle" && music && call.args[0] == music->sounds[BumpSound]) ++bumps;
+    }
+    ClearScriptedPad(1);
+    return 100.0 * bumps / kCounted;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const bool trace = argc > 4 && std::string(argv[1]) == "trace";
+    const int seeds = trace ? 0 : argc > 1 ? std::atoi(argv[1]) : 60;
+    const int frames = trace ? (argc > 5 ? std::atoi(argv[5]) : 4000) : argc > 2 ? std::atoi(argv[2]) : 4000;
+    const fs::path repo = fs::absolute(fs::path(argv[0])).parent_path().parent_path();
+    const fs::path source = fs::exists(repo / "Data/Graphic") ? repo : fs::current_path();
+    const fs::path work = MakeMediaFolder(source, "zarnetto-wall-contact");
+    if (work.empty()) return 2;
+    fs::current_path(work);
+    SetBackend(Backend::Headless);
+    if (GameStartup() != 0) return 1;
+
+    SetCallLogging(false);
+    if (trace) {
+        RunRace(std::atoi(argv[2]), std::string(argv[3]) == "free", static_cast<unsigned>(std::atoi(argv[4])), frames,
+                true);
+        GameShutdown();
+        fs::current_path(source);
+        fs::remove_all(work);
+        return 0;
+    }
+    int races = 0, racesOff = 0, racesShaking = 0, racesJittering = 0;
+    long offFrames = 0, shakeFrames = 0, squeezedFrames = 0, jitterFrames = 0;
+    int longestOff = 0;
+    for (int courseIndex = 0; courseIndex < kCourseCount; ++courseIndex)
+        for (bool freeSteering : {true, false})
+            for (int seed = 1; seed <= seeds; ++seed) {
+                const RaceFigures f = RunRace(courseIndex, freeSteering, static_cast<unsigned>(seed), frames);
+                ++races;
+                racesOff += f.offFrames > 0;
+                racesShaking += f.shakeFrames > 0;
+                offFrames += f.offFrames;
+                shakeFrames += f.shakeFrames;
+                racesJittering += f.jitterFrames > 0;
+                jitterFrames += f.jitterFrames;
+                squeezedFrames += f.squeezedFrames;
+                longestOff = std::max(longestOff, f.longestOff);
+                if (f.offFrames > 0 || f.shakeFrames > 0 || f.jitterFrames > 0)
+                    std::printf("course %d %s seed %d: %d racer frames off the track (longest %d), %d shaking, "
+                                "%d shuddering\n",
+                                courseIndex, freeSteering ? "free " : "wheel", seed, f.offFrames, f.longestOff,
+                                f.shakeFrames, f.jitterFrames);
+            }
+    std::printf("races: %d (%d seeds x %d courses x 2 steering modes, 4 racers, %d frames)\n", races, seeds,
+                kCourseCount, frames);
+    std::printf("races with a centre off the track: %d (%ld racer frames, longest run %d)\n", racesOff, offFrames,
+                longestOff);
+    std::printf("races with shaking (centre in and out on alternate frames): %d (%ld racer frames)\n", racesShaking,
+                shakeFrames);
+    std::printf("racer frames touching a wall and another racer at once: %ld\n", squeezedFrames);
+    std::printf("  of which shuddering (jumps of over %.0f units back and forth on 3 frames running): %ld, in %d races\n",
+                kJumpBack, jitterFrames, racesJittering);
+
+    SetCallLogging(true);
+    std::vector<double> rates;
+    for (int courseIndex = 0; courseIndex < kCourseCount; ++courseIndex) {
+        const int gates = static_cast<int>(CCourse::GetInstance()->courses[courseIndex].gates.size());
+        for (int gate = 0; gate < gates; ++gate)
+            for (bool towardA : {true, false}) rates.push_back(BumpsWhileHolding(courseIndex, gate, towardA, gate % 4));
+    }
+    std::sort(rates.begin(), rates.end());
+    if (!rates.empty())
+        std::printf("bump sounds per 100 frames held against a wall: median %.1f, range %.1f-%.1f (%zu walls)\n",
+                    rates[rates.size() / 2], rates.front(), rates.back(), rates.size());
+
+    GameShutdown();
+    fs::current_path(source);
+    fs::remove_all(work);
+    return 0;
+}
