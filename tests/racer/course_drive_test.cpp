@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/scene_state.h"
+#include "autopilot.h"
 #include "input/input.h"
 #include "platform/devices/input_devices.h"
 #include "race/course.h"
@@ -20,18 +21,6 @@ constexpr int kLapsToDrive = 2;
 constexpr int kFrameLimit = 60 * 60;  // a lap takes well under half a minute
 
 VectorD Midpoint(const Gate& gate) { return {(gate.a.x + gate.b.x) / 2.0, 0.0, (gate.a.z + gate.b.z) / 2.0}; }
-
-// Even-odd rule over all outlines: on the track means inside the outer wall and outside every infield.
-bool OnTrack(const CourseData& course, const VectorD& p) {
-    bool inside = false;
-    for (const auto& outline : course.walls)
-        for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
-            const IntPoint2 &a = outline[i], &b = outline[j];
-            if ((a.z > p.z) != (b.z > p.z) && p.x < (b.x - a.x) * (p.z - a.z) / double(b.z - a.z) + a.x)
-                inside = !inside;
-        }
-    return inside;
-}
 
 class CourseDriveTest : public ::testing::TestWithParam<int> {
 protected:

@@ -65,6 +65,17 @@ double AngleBetween(double a, double b) {
 }
 }  // namespace
 
+bool OnTrack(const CourseData& course, const VectorD& p) {
+    bool inside = false;
+    for (const auto& outline : course.walls)
+        for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+            const IntPoint2 &a = outline[i], &b = outline[j];
+            if ((a.z > p.z) != (b.z > p.z) && p.x < (b.x - a.x) * (p.z - a.z) / double(b.z - a.z) + a.x)
+                inside = !inside;
+        }
+    return inside;
+}
+
 void SteerSeatWithAutopilot(int seat) {
     CCourse* course = CCourse::GetInstance();
     CInput* input = CInput::GetInstance();

@@ -4,6 +4,13 @@
 // and the brake is touched when the gate lies far off the racer's heading.
 // Used by the soak tool, the benchmarks and the whole-race tests.
 
+struct CourseData;
+struct VectorD;
+
+// Whether a point lies on the track: inside the outer wall and outside every
+// infield (the even-odd rule over all wall outlines).
+bool OnTrack(const CourseData& course, const VectorD& p);
+
 // Puts the seat's player on a pad and feeds that pad for this frame.
 void SteerSeatWithAutopilot(int seat);
 // Releases the scripted pads again.

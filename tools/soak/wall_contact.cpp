@@ -36,18 +36,6 @@ namespace fs = std::filesystem;
 namespace {
 constexpr int kLaps = 20;  // nobody finishes within the frames measured
 
-// Even-odd rule over all outlines: on the track means inside the outer wall and outside every infield.
-bool OnTrack(const CourseData& course, const VectorD& p) {
-    bool inside = false;
-    for (const auto& outline : course.walls)
-        for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
-            const IntPoint2 &a = outline[i], &b = outline[j];
-            if ((a.z > p.z) != (b.z > p.z) && p.x < (b.x - a.x) * (p.z - a.z) / double(b.z - a.z) + a.x)
-                inside = !inside;
-        }
-    return inside;
-}
-
 void PrintFrame(const CCourse& course, int frame) {
     bool off = false;
     for (int seat = 0; seat < kSeatCount; ++seat) off |= !OnTrack(course.CurrentCourse(), course.cars[seat]->position);
