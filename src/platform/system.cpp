@@ -21,6 +21,7 @@ struct SystemState {
     SDL_Window* window = nullptr;
     SDL_GLContext glContext = nullptr;
     std::uint64_t virtualMs = 0;
+    std::uint64_t haltedMs = 0;  // time spent halted while the window was inactive
     std::function<void()> messageHook;
     std::int64_t presentedFrames = 0;
     Uint64 pointerMovedMs = 0;
@@ -72,6 +73,12 @@ void UpdatePointer() {
     SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
     s.pointerShown = shown;
 }
+
+std::uint64_t Ticks() { return UsesVirtualClock() ? State().virtualMs : SDL_GetTicks64(); }
+
+// How often the halted game looks for its window coming back (or, on the
+// virtual clock, lets a test's message hook change things).
+constexpr int kHaltPollMs = 100;
 
 bool CreateWindowAndContext(bool visible) {
     SystemState& s = State();
@@ -158,6 +165,30 @@ void PumpEvents() {
     while (SDL_PollEvent(&event)) HandleEvent(event);
     UpdatePointer();
 }
+
+// A window that has lost focus halts the game here until it is back. The time
+// spent here is kept, so the game can leave it out of its race times. On the
+// virtual clock only a test's message hook can bring the window back, so
+// without one nothing halts.
+void HaltWhileInactive() {
+    SystemState& s = State();
+    if (Config().keepRunningWhenInactive) return;
+    const bool virtualClock = UsesVirtualClock();
+    if (virtualClock && !s.messageHook) return;
+    const std::uint64_t start = Ticks();
+    while (!s.closed && s.focusLost) {
+        if (virtualClock) {
+            s.virtualMs += kHaltPollMs;
+            s.messageHook();
+            if (s.closeRequested) s.closed = true;
+            PumpEvents();
+        } else {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, kHaltPollMs)) HandleEvent(event);
+        }
+    }
+    s.haltedMs += Ticks() - start;
+}
 }  // namespace
 
 LibraryConfig& Config() {
@@ -228,6 +259,8 @@ int StartLibrary() {
     s.presentedFrames = 0;
     s.virtualMs = 0;
     s.pointerShown = true;
+
+    s.haltedMs = 0;
     SetCallLogging(s.backend == Backend::Headless);
     ClearCallLog();
 
@@ -265,11 +298,7 @@ int ProcessWindowMessages() {
     if (s.messageHook) s.messageHook();
     if (s.closeRequested) s.closed = true;
     PumpEvents();
-    // A window that has lost focus halts the game here until it is back.
-    while (!s.closed && s.focusLost && !Config().keepRunningWhenInactive && s.backend == Backend::Window) {
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
-    }
+    HaltWhileInactive();
     return s.closed ? -1 : 0;
 }
 
@@ -306,10 +335,9 @@ int WaitMilliseconds(int ms) {
     return 0;
 }
 
-int NowMilliseconds() {
-    const std::uint64_t ticks = UsesVirtualClock() ? State().virtualMs : SDL_GetTicks64();
-    return static_cast<int>(ticks & 0x7fffffffu);
-}
+int NowMilliseconds() { return static_cast<int>(Ticks() & 0x7fffffffu); }
+
+std::int64_t HaltedMilliseconds() { return static_cast<std::int64_t>(State().haltedMs); }
 
 void SleepMilliseconds(int ms) {
     if (ms <= 0) return;

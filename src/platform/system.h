@@ -48,6 +48,9 @@ int PresentFrame();
 int WaitMilliseconds(int ms);
 // Millisecond tick count masked to 31 bits.
 int NowMilliseconds();
+// Milliseconds spent halted in ProcessWindowMessages (window inactive) since
+// StartLibrary; part of what NowMilliseconds has counted.
+std::int64_t HaltedMilliseconds();
 // Plain sleep of the game's frame pacing.
 void SleepMilliseconds(int ms);
 int EndLibrary();

@@ -8,6 +8,7 @@
 #include "app/singleton_template.h"
 #include "cpu/computer_driver.h"
 #include "race/course_data.h"
+#include "race/race_clock.h"
 #include "race/race_input.h"
 #include "race/race_listener.h"
 #include "race/seat_driver.h"
@@ -89,6 +90,7 @@ public:
     int raceStartTime = -1;
     int raceTime = -1;
     RaceInputFrame raceInput;  // the frame being stepped; racers read their seat's controls here
+    RaceClock raceClock;       // what CollectRaceInput reads the clock from
     std::vector<Blackhole> blackholes;
     std::vector<IkuraBall> ikuraBalls;
     std::unique_ptr<SCarParameter> handling[kSushiTypeCount];

@@ -10,7 +10,6 @@
 #include "race/item.h"
 #include "platform/render/graphics.h"
 #include "platform/random.h"
-#include "platform/system.h"
 
 namespace {
 // The countdown beats every half second; the start signal is its fourth beat
@@ -90,7 +89,7 @@ void CCourse::UpdateRace() { StepRace(CollectRaceInput()); }
 
 RaceInputFrame CCourse::CollectRaceInput() const {
     RaceInputFrame frame;
-    frame.clockMs = NowMilliseconds();
+    frame.clockMs = raceClock.Now();
     if (!input) return frame;
     frame.leaveHeld = input->IsKeyDown(kKeyDelete);
     for (int seat = 0; seat < kSeatCount; ++seat) frame.seats[seat] = input->SeatControlsOf(seat);
