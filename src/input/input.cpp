@@ -1,5 +1,6 @@
 #include "input/input.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -8,7 +9,9 @@
 
 namespace {
 constexpr int kStickThreshold = 200;
+constexpr int kFullStick = 1000;
 constexpr int kMenuKeys[kActionCount] = {kKeyEnter, kKeyBackSpace, kKeyUp, kKeyDown, kKeyLeft, kKeyRight};
+constexpr int kPauseKeys[] = {kKeyP, kKeyPause};
 
 void Count(int& counter, bool held) { counter = held ? counter + 1 : 0; }
 
@@ -18,7 +21,28 @@ double ScreenAngle(double dy, double dx) {
     return angle;
 }
 
+// The D-pad steers like the left stick pushed fully its way; when both are
+// used, the larger push wins. The D-pad is the pad's first hat, in hundredths
+// of a degree clockwise from up.
+void FoldDpadIntoStick(PadState& pad) {
+    const int hat = pad.hats[0];
+    if (hat < 0 || hat >= 36000) return;
+    const double stickSquared = static_cast<double>(pad.x) * pad.x + static_cast<double>(pad.y) * pad.y;
+    if (stickSquared > static_cast<double>(kFullStick) * kFullStick) return;
+    const double radians = hat / 100.0 * std::numbers::pi / 180.0;
+    pad.x = static_cast<int>(std::lround(std::sin(radians) * kFullStick));
+    pad.y = static_cast<int>(std::lround(-std::cos(radians) * kFullStick));
+}
+
+void CountStick(int (&counters)[kActionCount], const PadState& pad) {
+    Count(counters[Up], pad.y < -kStickThreshold);
+    Count(counters[Down], pad.y > kStickThreshold);
+    Count(counters[Right], pad.x > kStickThreshold);
+    Count(counters[Left], pad.x < -kStickThreshold);
+}
+
 bool ValidPlayer(int player) { return player >= 0 && player < kPlayerCount; }
+bool ValidPad(int pad) { return pad >= 1 && pad <= kPlayerCount; }
 bool ValidAction(int action) { return action >= 0 && action < kActionCount; }
 }  // namespace
 
@@ -27,16 +51,29 @@ int CInput::Init() {
     for (auto& row : holdFrames)
         for (int& counter : row) counter = 0;
     for (int& counter : menuKeyHoldFrames) counter = 0;
+    // Pads plugged in before the game started are no news.
+    for (int i = 0; i < kPlayerCount; ++i) padConnected[i] = padWasConnected[i] = ::IsPadConnected(i + 1);
     return 0;
 }
 
 void CInput::Update() {
     ReadKeyboardState(keyState);
+    ReadPads();
     for (int p = 0; p < kPlayerCount; ++p) {
         if (devices[p] == Pad) UpdatePadPlayer(p);
         else UpdateKeyboardPlayer(p);
     }
     for (int a = 0; a < kActionCount; ++a) Count(menuKeyHoldFrames[a], keyState[kMenuKeys[a]] != 0);
+    UpdatePadMenuKeys();
+    UpdatePauseAndLeave();
+}
+
+void CInput::ReadPads() {
+    for (int i = 0; i < kPlayerCount; ++i) {
+        padWasConnected[i] = padConnected[i];
+        padConnected[i] = ReadPadState(i + 1, &pads[i]) == 0;
+        FoldDpadIntoStick(pads[i]);
+    }
 }
 
 void CInput::UpdateKeyboardPlayer(int p) {
@@ -52,14 +89,51 @@ void CInput::UpdateKeyboardPlayer(int p) {
 
 void CInput::UpdatePadPlayer(int p) {
     PadState& pad = padStates[p];
-    ReadPadState(p + 1, &pad);
+    pad = pads[p];
     Count(holdFrames[p][Accelerate], pad.buttons[padButtonBindings[p][0] & 31] != 0);
     Count(holdFrames[p][Brake], pad.buttons[padButtonBindings[p][1] & 31] != 0);
-    Count(holdFrames[p][Up], pad.y < -kStickThreshold);
-    Count(holdFrames[p][Down], pad.y > kStickThreshold);
-    Count(holdFrames[p][Right], pad.x > kStickThreshold);
-    Count(holdFrames[p][Left], pad.x < -kStickThreshold);
+    CountStick(holdFrames[p], pad);
     directionAngles[p] = IsDirectionActive(p) ? ScreenAngle(pad.y, pad.x) : -1.0;
+}
+
+void CInput::UpdatePadMenuKeys() {
+    int held[kActionCount] = {};
+    for (int i = 0; i < kPlayerCount; ++i) {
+        if (!padConnected[i]) continue;
+        int padHeld[kActionCount] = {};
+        CountStick(padHeld, pads[i]);
+        padHeld[Accelerate] = IsFreePadButtonDown(i, PadSouth);
+        padHeld[Brake] = IsFreePadButtonDown(i, PadEast);
+        for (int a = 0; a < kActionCount; ++a) held[a] |= padHeld[a];
+    }
+    for (int a = 0; a < kActionCount; ++a) Count(padMenuHoldFrames[a], held[a] != 0);
+}
+
+void CInput::UpdatePauseAndLeave() {
+    bool pause = false, leave = false;
+    for (int i = 0; i < kPlayerCount; ++i) {
+        if (!padConnected[i] || !HasStandardButtons(i + 1)) continue;
+        pause |= IsFreePadButtonDown(i, PadStart);
+        leave |= IsFreePadButtonDown(i, PadBack);
+    }
+    for (int key : kPauseKeys) pause |= keyState[key] != 0 && !IsBoundKey(key);
+    Count(pauseHoldFrames, pause);
+    Count(leaveButtonHoldFrames, leave);
+}
+
+// Down on pad i, and not bound by the player who plays on that pad.
+bool CInput::IsFreePadButtonDown(int i, int button) const {
+    if (!pads[i].buttons[button]) return false;
+    return devices[i] != Pad || (padButtonBindings[i][0] != button && padButtonBindings[i][1] != button);
+}
+
+bool CInput::IsBoundKey(int scanCode) const {
+    for (int p = 0; p < kPlayerCount; ++p) {
+        if (devices[p] != Keyboard) continue;
+        for (int key : keyBindings[p])
+            if (key == scanCode) return true;
+    }
+    return false;
 }
 
 int CInput::LoadBindings() {
@@ -130,7 +204,7 @@ int CInput::HoldFrames(int player, int action) const {
 
 int CInput::MenuHoldFrames(int action) const {
     if (!ValidAction(action)) return 0;
-    int largest = menuKeyHoldFrames[action];
+    int largest = std::max(menuKeyHoldFrames[action], padMenuHoldFrames[action]);
     for (int p = 0; p < kPlayerCount; ++p)
         if (holdFrames[p][action] > largest) largest = holdFrames[p][action];
     return largest;
@@ -156,6 +230,14 @@ SeatControls CInput::SeatControlsOf(int player) const {
     controls.directionActive = IsDirectionActive(player);
     controls.directionAngle = directionAngles[player];
     return controls;
+}
+
+bool CInput::IsPadConnected(int pad) const { return ValidPad(pad) && padConnected[pad - 1]; }
+bool CInput::PadJustConnected(int pad) const {
+    return ValidPad(pad) && padConnected[pad - 1] && !padWasConnected[pad - 1];
+}
+bool CInput::PadJustDisconnected(int pad) const {
+    return ValidPad(pad) && !padConnected[pad - 1] && padWasConnected[pad - 1];
 }
 
 bool CInput::IsKeyDown(int scanCode) const { return scanCode >= 0 && scanCode < 256 && keyState[scanCode] == 1; }

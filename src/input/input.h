@@ -31,6 +31,17 @@ public:
     // A player's controls as a racer reads them this frame.
     SeatControls SeatControlsOf(int player) const;
 
+    // Past the players' bindings, every pad drives the menus as the fixed menu
+    // keys do (D-pad or stick, south face button to confirm, east to go back),
+    // Start or P / Pause pauses a race, and Back / Select held leaves it. A
+    // button or key a player has bound keeps doing only that player's action.
+    bool PausePressed() const { return pauseHoldFrames == 1; }
+    bool LeaveButtonHeld() const { return leaveButtonHoldFrames > 0; }
+    // Pads 1..4 as of the last Update, and whether that changed in it.
+    bool IsPadConnected(int pad) const;
+    bool PadJustConnected(int pad) const;
+    bool PadJustDisconnected(int pad) const;
+
     std::uint8_t keyState[256] = {};
     PadState padStates[kPlayerCount] = {};
     int devices[kPlayerCount] = {};
@@ -40,8 +51,20 @@ public:
     int menuKeyHoldFrames[kActionCount] = {};
     double directionAngles[kPlayerCount] = {-1.0, -1.0, -1.0, -1.0};
 
+    PadState pads[kPlayerCount] = {};  // pads 1..4 this frame, whoever plays on them
+    bool padConnected[kPlayerCount] = {};
+    bool padWasConnected[kPlayerCount] = {};
+    int padMenuHoldFrames[kActionCount] = {};
+    int pauseHoldFrames = 0;
+    int leaveButtonHoldFrames = 0;
+
 private:
+    void ReadPads();
     void UpdateKeyboardPlayer(int player);
     void UpdatePadPlayer(int player);
+    void UpdatePadMenuKeys();
+    void UpdatePauseAndLeave();
+    bool IsFreePadButtonDown(int padIndex, int button) const;
+    bool IsBoundKey(int scanCode) const;
     void ResetPlayerBindings(int player);
 };

@@ -16,3 +16,5 @@ constexpr int kKeyLeft = 0xCB;
 constexpr int kKeyRight = 0xCD;
 constexpr int kKeyDown = 0xD0;
 constexpr int kKeyDelete = 0xD3;
+constexpr int kKeyP = 0x19;
+constexpr int kKeyPause = 0xC5;

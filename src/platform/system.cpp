@@ -265,6 +265,8 @@ int StartLibrary() {
     ClearCallLog();
 
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // Face buttons by position (south, east, ...), not by the letters printed on them.
+    SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
     Uint32 subsystems = SDL_INIT_EVENTS | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
     if (s.backend == Backend::Offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (s.backend != Backend::Headless) subsystems |= SDL_INIT_VIDEO;

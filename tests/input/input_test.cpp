@@ -137,7 +137,7 @@ TEST_F(InputTest, VirtualJoystickDrivesAPadPlayer) {
     SDL_JoystickSetVirtualAxis(joystick, 0, 32767);
     SDL_JoystickSetVirtualButton(joystick, 0, 1);
     input->SetDevice(0, Pad);
-    input->SetBinding(0, Accelerate, 0);
+    input->SetBinding(0, Accelerate, PadSouth);  // SDL's button 0, A
     ProcessWindowMessages();
     input->Update();
     EXPECT_EQ(input->HoldFrames(0, Right), 1);

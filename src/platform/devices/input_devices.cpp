@@ -6,17 +6,34 @@
 #include <array>
 #include <cstring>
 #include <optional>
-#include <vector>
+#include <string>
 
 #include "platform/devices/input_events.h"
+#include "platform/call_log.h"
 #include "platform/devices/scancode_table.h"
 #include "platform/system.h"
 
 namespace {
+constexpr int kPadSlots = 4;
+
+// What tells one pad from another across unplugging: its kind (GUID) and,
+// where the pad reports one, its serial number.
+struct PadIdentity {
+    SDL_JoystickGUID guid{};
+    std::string serial;
+
+    bool SamePadAs(const PadIdentity& other) const {
+        if (SDL_memcmp(&guid, &other.guid, sizeof guid) != 0) return false;
+        return serial.empty() || other.serial.empty() || serial == other.serial;
+    }
+};
+
 struct ConnectedPad {
-    SDL_JoystickID id = -1;
+    SDL_JoystickID id = -1;                    // -1: the slot is free
     SDL_GameController* controller = nullptr;  // when SDL knows a mapping
     SDL_Joystick* joystick = nullptr;          // the raw device otherwise
+
+    SDL_Joystick* Device() const { return controller ? SDL_GameControllerGetJoystick(controller) : joystick; }
 };
 
 struct InputState {
@@ -28,7 +45,10 @@ struct InputState {
     // Keys taken by a window shortcut, hidden from the game until released.
     std::array<std::uint8_t, 256> heldForShortcut{};
     std::array<std::optional<PadState>, 4> scriptedPads;
-    std::vector<ConnectedPad> pads;  // in the order they were connected
+    // Pad n is slot n - 1. A pad keeps its number until it is unplugged;
+    // each number remembers the pad that held it last, to give it back.
+    std::array<ConnectedPad, kPadSlots> slots;
+    std::array<std::optional<PadIdentity>, kPadSlots> lastHolders;
 };
 
 InputState& State() {
@@ -55,21 +75,80 @@ std::int32_t HatToAngle(Uint8 hat) {
     }
 }
 
+bool IsOpen(SDL_JoystickID id) {
+    const auto& slots = State().slots;
+    return std::any_of(slots.begin(), slots.end(), [&](const ConnectedPad& pad) { return pad.id == id; });
+}
+
+// A pad plugged back gets its old number if that is free; any other pad the
+// lowest free number. -1 when all four are taken.
+int ChooseSlot(const PadIdentity& identity) {
+    const InputState& s = State();
+    for (int slot = 0; slot < kPadSlots; ++slot)
+        if (s.slots[slot].id == -1 && s.lastHolders[slot] && s.lastHolders[slot]->SamePadAs(identity)) return slot;
+    for (int slot = 0; slot < kPadSlots; ++slot)
+        if (s.slots[slot].id == -1) return slot;
+    return -1;
+}
+
 void OpenPad(int deviceIndex) {
     InputState& s = State();
     const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
-    for (const ConnectedPad& pad : s.pads)
-        if (pad.id == id) return;
+    if (id < 0 || IsOpen(id)) return;
     ConnectedPad pad;
     pad.id = id;
     if (SDL_IsGameController(deviceIndex)) pad.controller = SDL_GameControllerOpen(deviceIndex);
     if (!pad.controller) pad.joystick = SDL_JoystickOpen(deviceIndex);
-    if (pad.controller || pad.joystick) s.pads.push_back(pad);
+    if (!pad.controller && !pad.joystick) return;
+    PadIdentity identity;
+    identity.guid = SDL_JoystickGetDeviceGUID(deviceIndex);
+    if (const char* serial = SDL_JoystickGetSerial(pad.Device())) identity.serial = serial;
+    const int slot = ChooseSlot(identity);
+    if (slot < 0) {
+        // A fifth pad waits unopened until a number is free.
+        if (pad.controller) SDL_GameControllerClose(pad.controller);
+        if (pad.joystick) SDL_JoystickClose(pad.joystick);
+        return;
+    }
+    s.slots[slot] = pad;
+    s.lastHolders[slot] = identity;
 }
 
-void ClosePad(const ConnectedPad& pad) {
+void ClosePad(ConnectedPad& pad) {
     if (pad.controller) SDL_GameControllerClose(pad.controller);
     if (pad.joystick) SDL_JoystickClose(pad.joystick);
+    pad = ConnectedPad{};
+}
+
+void OpenWaitingPads() {
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenPad(i);
+}
+
+const ConnectedPad* ConnectedSlot(int pad) {
+    if (pad < 1 || pad > kPadSlots) return nullptr;
+    const ConnectedPad& slot = State().slots[pad - 1];
+    return slot.id == -1 ? nullptr : &slot;
+}
+
+// The pad's buttons by position, so that the bindings' default buttons 1 and 2
+// land on the south and east face buttons whatever the pad's labels. The two
+// triggers (6 and 7) are read from their axes.
+constexpr SDL_GameControllerButton kNoButton = SDL_CONTROLLER_BUTTON_INVALID;
+constexpr SDL_GameControllerButton kStandardButtonOrder[] = {
+    SDL_CONTROLLER_BUTTON_X,          SDL_CONTROLLER_BUTTON_A,          SDL_CONTROLLER_BUTTON_B,
+    SDL_CONTROLLER_BUTTON_Y,          SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+    kNoButton,                        kNoButton,                        SDL_CONTROLLER_BUTTON_LEFTSTICK,
+    SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_CONTROLLER_BUTTON_BACK,       SDL_CONTROLLER_BUTTON_START,
+    SDL_CONTROLLER_BUTTON_GUIDE,      SDL_CONTROLLER_BUTTON_MISC1,      SDL_CONTROLLER_BUTTON_PADDLE1,
+    SDL_CONTROLLER_BUTTON_PADDLE2,    SDL_CONTROLLER_BUTTON_PADDLE3,    SDL_CONTROLLER_BUTTON_PADDLE4,
+    SDL_CONTROLLER_BUTTON_TOUCHPAD};
+static_assert(sizeof(kStandardButtonOrder) / sizeof(kStandardButtonOrder[0]) == PadTouchpad + 1);
+
+// A trigger counts as pressed from a quarter of its travel.
+constexpr Sint16 kTriggerPressed = 8192;
+
+bool TriggerPressed(SDL_GameController* c, SDL_GameControllerAxis axis) {
+    return SDL_GameControllerGetAxis(c, axis) >= kTriggerPressed;
 }
 
 void FillFromController(SDL_GameController* c, PadState* out) {
@@ -79,16 +158,11 @@ void FillFromController(SDL_GameController* c, PadState* out) {
     out->rx = AxisToRange(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTX));
     out->ry = AxisToRange(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTY));
     out->rz = AxisToRange(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
-    // Face buttons first, in the order pads usually number them.
-    static const SDL_GameControllerButton order[] = {
-        SDL_CONTROLLER_BUTTON_A,          SDL_CONTROLLER_BUTTON_B,          SDL_CONTROLLER_BUTTON_X,
-        SDL_CONTROLLER_BUTTON_Y,          SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
-        SDL_CONTROLLER_BUTTON_BACK,       SDL_CONTROLLER_BUTTON_START,      SDL_CONTROLLER_BUTTON_LEFTSTICK,
-        SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_CONTROLLER_BUTTON_GUIDE,      SDL_CONTROLLER_BUTTON_MISC1,
-        SDL_CONTROLLER_BUTTON_PADDLE1,    SDL_CONTROLLER_BUTTON_PADDLE2,    SDL_CONTROLLER_BUTTON_PADDLE3,
-        SDL_CONTROLLER_BUTTON_PADDLE4,    SDL_CONTROLLER_BUTTON_TOUCHPAD};
     int index = 0;
-    for (SDL_GameControllerButton button : order) out->buttons[index++] = SDL_GameControllerGetButton(c, button) ? 0x80 : 0;
+    for (SDL_GameControllerButton button : kStandardButtonOrder)
+        out->buttons[index++] = SDL_GameControllerGetButton(c, button) ? 0x80 : 0;
+    out->buttons[PadLeftTrigger] = TriggerPressed(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT) ? 0x80 : 0;
+    out->buttons[PadRightTrigger] = TriggerPressed(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) ? 0x80 : 0;
     Uint8 hat = SDL_HAT_CENTERED;
     if (SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_UP)) hat |= SDL_HAT_UP;
     if (SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_DOWN)) hat |= SDL_HAT_DOWN;
@@ -112,13 +186,13 @@ void StartInputDevices(bool realKeyboard) {
     InputState& s = State();
     s.started = true;
     s.realKeyboard = realKeyboard;
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenPad(i);
+    s.lastHolders = {};
+    OpenWaitingPads();
 }
 
 void StopInputDevices() {
     InputState& s = State();
-    for (const ConnectedPad& pad : s.pads) ClosePad(pad);
-    s.pads.clear();
+    for (ConnectedPad& pad : s.slots) ClosePad(pad);
     s.heldForShortcut.fill(0);
     s.started = false;
 }
@@ -143,12 +217,9 @@ void HandleDeviceEvent(const SDL_Event& event) {
     } else if (event.type == SDL_JOYDEVICEADDED) {
         OpenPad(event.jdevice.which);
     } else if (event.type == SDL_JOYDEVICEREMOVED) {
-        const auto gone = std::find_if(s.pads.begin(), s.pads.end(),
-                                       [&](const ConnectedPad& p) { return p.id == event.jdevice.which; });
-        if (gone != s.pads.end()) {
-            ClosePad(*gone);
-            s.pads.erase(gone);
-        }
+        for (ConnectedPad& pad : s.slots)
+            if (pad.id == event.jdevice.which) ClosePad(pad);
+        OpenWaitingPads();
     }
 }
 
@@ -184,12 +255,36 @@ int ReadPadState(int pad, PadState* state) {
         *state = *s.scriptedPads[pad - 1];
         return 0;
     }
-    if (static_cast<std::size_t>(pad) > s.pads.size()) return -1;
+    const ConnectedPad* device = ConnectedSlot(pad);
+    if (!device) return -1;
     SDL_JoystickUpdate();
-    const ConnectedPad& device = s.pads[pad - 1];
-    if (device.controller) FillFromController(device.controller, state);
-    else FillFromJoystick(device.joystick, state);
+    if (device->controller) FillFromController(device->controller, state);
+    else FillFromJoystick(device->joystick, state);
     return 0;
+}
+
+bool IsPadConnected(int pad) {
+    if (pad < 1 || pad > kPadSlots || !State().started) return false;
+    return State().scriptedPads[pad - 1] || ConnectedSlot(pad);
+}
+
+bool HasStandardButtons(int pad) {
+    if (pad < 1 || pad > kPadSlots || !State().started) return false;
+    if (State().scriptedPads[pad - 1]) return true;
+    const ConnectedPad* device = ConnectedSlot(pad);
+    return device && device->controller;
+}
+
+int RumblePad(int pad, int strength, int ms) {
+    if (IsCallLogging()) LogCall("RumblePad", {static_cast<double>(pad), static_cast<double>(strength), static_cast<double>(ms)});
+    const ConnectedPad* device = State().started ? ConnectedSlot(pad) : nullptr;
+    if (!device || ms <= 0) return -1;
+    const Uint16 motor = static_cast<Uint16>(std::clamp(strength, 0, 1000) * 65535 / 1000);
+    // The low-frequency motor a little stronger than the high one: a thud rather than a buzz.
+    const Uint16 high = static_cast<Uint16>(motor * 3 / 4);
+    const int result = device->controller ? SDL_GameControllerRumble(device->controller, motor, high, static_cast<Uint32>(ms))
+                                          : SDL_JoystickRumble(device->joystick, motor, high, static_cast<Uint32>(ms));
+    return result == 0 ? 0 : -1;
 }
 
 void SetScriptedKey(int scanCode, bool down) {
