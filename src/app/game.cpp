@@ -15,6 +15,7 @@
 #include "menu/menu.h"
 #include "race/course.h"
 #include "race/item.h"
+#include "race/race_pause.h"
 #include "racer/camera.h"
 #include "platform/random.h"
 #include "platform/system.h"
@@ -38,10 +39,14 @@ void RunMenu() {
     menu->Draw();
 }
 
+RacePause racePause;
+
+// The race stands still while paused: no race update at all, only its view.
 void RunRace() {
     CCourse* course = CCourse::GetInstance();
-    course->UpdateRace();
+    if (!racePause.Update(*CInput::GetInstance(), *course, CMusic::GetInstance())) course->UpdateRace();
     course->DrawRace();
+    racePause.Draw(CFont::GetInstance());
 }
 
 void RunScene() {
@@ -68,6 +73,7 @@ void RunScene() {
         case RaceSetup:
             CMusic::GetInstance()->PlayMusic(RaceMusic);
             CCourse::GetInstance()->raceSeed = NewRaceSeed();
+            racePause.Reset(*CCourse::GetInstance(), CMusic::GetInstance());
             CCourse::GetInstance()->StartRace();
             sceneState = RaceCountdown;
             RunRace();
@@ -111,11 +117,14 @@ int GameStartup(const DisplaySettings& display) {
     CreateService<CMenu>();
 
     sceneState = TitleSetup;
+    racePause = RacePause{};
     CItem::GetInstance()->course = CCourse::GetInstance();
     BuildKeyNames();
     StartReplays();
     return 0;
 }
+
+const RacePause& CurrentRacePause() { return racePause; }
 
 bool GameShouldContinue() { return ProcessWindowMessages() != -1 && sceneState != Quit; }
 

@@ -12,6 +12,9 @@ bool GameShouldContinue();
 bool GameFrame();
 // Releases resources, saves best laps, destroys the services, ends the library.
 void GameShutdown();
+class RacePause;
+// The pause of the race being run.
+const RacePause& CurrentRacePause();
 struct CommandLine;
 // The whole game: startup (the player's display settings with the options
 // over them), loop, shutdown (keeping a display choice the player made). 0

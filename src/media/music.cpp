@@ -22,6 +22,15 @@ constexpr SoundFile kSoundFiles[] = {
     {RoeLaunchSound, "se-13.wav", 100},     {RoeHitSound, "se-14.wav", 100},
     {GariSpinSound, "se-15.wav", 100},
 };
+
+// About 10 dB under the music's own volume.
+constexpr double kSoftenedVolume = 0.63;
+
+int TableVolume(int slot) {
+    for (const SoundFile& entry : kSoundFiles)
+        if (entry.slot == slot) return entry.volume;
+    return 255;
+}
 }  // namespace
 
 int CMusic::Init() {
@@ -46,4 +55,10 @@ int CMusic::PlayMusic(int music) {
 
 void CMusic::PlayEffect(int slot) const {
     if (slot >= 0 && slot < kSoundSlotCount) PlaySoundHandle(sounds[slot], PlayOnce, 1);
+}
+
+void CMusic::SoftenMusic(bool soft) {
+    if (currentMusic < 0 || currentMusic >= kSoundSlotCount || sounds[currentMusic] == -1) return;
+    const int volume = TableVolume(currentMusic);
+    SetSoundVolume(soft ? static_cast<int>(volume * kSoftenedVolume) : volume, sounds[currentMusic]);
 }

@@ -31,6 +31,8 @@ public:
     int PlayMusic(int music);
     // Plays the effect of a slot in the background, from its start.
     void PlayEffect(int slot) const;
+    // The music goes on softer (a paused race) or at its own volume again.
+    void SoftenMusic(bool soft);
 
     int currentMusic = -1;
     int sounds[kSoundSlotCount] = {};

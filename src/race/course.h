@@ -51,6 +51,8 @@ public:
     // the given inputs.
     void StepRace(const RaceInputFrame& frame);
     int FinalizeRace();
+    // The leave fade has begun: the race can no longer be resumed.
+    bool LeaveUnderWay() const;
     int AddBlackhole(const VectorD& position);
     // Lap counting for a gate a seat's racer touched this frame.
     void CountGate(int seat, int gate);
@@ -91,6 +93,7 @@ public:
     int raceTime = -1;
     RaceInputFrame raceInput;  // the frame being stepped; racers read their seat's controls here
     RaceClock raceClock;       // what CollectRaceInput reads the clock from
+    bool playersChoseToLeave = false;  // set by the pause menu, read by CollectRaceInput
     std::vector<Blackhole> blackholes;
     std::vector<IkuraBall> ikuraBalls;
     std::unique_ptr<SCarParameter> handling[kSushiTypeCount];

@@ -46,6 +46,7 @@ int CCourse::StartRace() {
     countdownFrames = -1;
     finishFlashFrames = 0;
     abortHoldFrames = 0;
+    playersChoseToLeave = false;
     // A new race shows its course's first background, whatever the last race left.
     backgroundFrame = 0;
     backgroundTicks = 0;
@@ -91,7 +92,8 @@ RaceInputFrame CCourse::CollectRaceInput() const {
     RaceInputFrame frame;
     frame.clockMs = raceClock.Now();
     if (!input) return frame;
-    frame.leaveHeld = input->IsKeyDown(kKeyDelete);
+    frame.leaveChosen = playersChoseToLeave;
+    frame.leaveHeld = input->IsKeyDown(kKeyDelete) || input->LeaveButtonHeld();
     for (int seat = 0; seat < kSeatCount; ++seat) frame.seats[seat] = input->SeatControlsOf(seat);
     return frame;
 }
@@ -126,6 +128,11 @@ void CCourse::StepRace(const RaceInputFrame& frame) {
 
     switch (sceneState) {
         case RaceCountdown:
+            // Leaving from the pause menu during the countdown stops it and fades out.
+            if (raceInput.leaveChosen || LeaveUnderWay()) {
+                LeaveStep();
+                break;
+            }
             countdownFrames += 1;
             if (countdownFrames % kBeatFrames == 0) {
                 const int beat = countdownFrames / kBeatFrames;
@@ -198,8 +205,10 @@ void CCourse::FinishStep() {
     }
 }
 
+bool CCourse::LeaveUnderWay() const { return abortHoldFrames == kLeaving; }
+
 void CCourse::LeaveStep() {
-    if (abortHoldFrames > kLeaveHoldFrames) {
+    if (abortHoldFrames > kLeaveHoldFrames || raceInput.leaveChosen) {
         abortHoldFrames = kLeaving;
     } else if (raceInput.leaveHeld) {
         abortHoldFrames += 1;

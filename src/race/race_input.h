@@ -7,6 +7,7 @@
 
 struct RaceInputFrame {
     SeatControls seats[kSeatCount];
-    bool leaveHeld = false;  // the leave key (Delete) is down this frame
+    bool leaveHeld = false;    // the leave key (Delete) or a pad's Back is down this frame
+    bool leaveChosen = false;  // the players chose to leave the race (pause menu): the fade begins at once
     int clockMs = 0;         // the millisecond clock the race times laps by
 };

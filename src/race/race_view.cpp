@@ -34,7 +34,6 @@ constexpr double kFlashFrames = 5.0;
 constexpr int kCountdownOpacity = 150;
 constexpr int kCountdownBeatFrames = 30;
 constexpr int kCountdownPictures = 4;
-constexpr int kLeaving = 100;
 constexpr double kLeaveFadeFrames = 120.0;
 constexpr double kResultFadeFrames = 200.0;
 
@@ -95,6 +94,10 @@ void CCourse::DrawRace() {
 
     switch (sceneState) {
         case RaceCountdown: {
+            if (LeaveUnderWay()) {
+                DrawFullScreen(Image(graphic, LeaveFadeImage), FadeOpacity(endCounter, kLeaveFadeFrames));
+                break;
+            }
             const int picture = countdownFrames / kCountdownBeatFrames;
             if (picture < 0 || picture >= kCountdownPictures) break;
             SetBlendMode(1, kCountdownOpacity);
@@ -104,7 +107,7 @@ void CCourse::DrawRace() {
         }
         case Racing:
         case CourseSelectSetup:
-            if (abortHoldFrames == kLeaving)
+            if (LeaveUnderWay())
                 DrawFullScreen(Image(graphic, LeaveFadeImage), FadeOpacity(endCounter, kLeaveFadeFrames));
             break;
         case RaceFinished:

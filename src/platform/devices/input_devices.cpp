@@ -49,6 +49,10 @@ struct InputState {
     // each number remembers the pad that held it last, to give it back.
     std::array<ConnectedPad, kPadSlots> slots;
     std::array<std::optional<PadIdentity>, kPadSlots> lastHolders;
+    // When each number was last given up, so that of two pads alike the one
+    // unplugged last is taken to be the one coming back.
+    std::array<std::uint64_t, kPadSlots> freedAt{};
+    std::uint64_t removals = 0;
 };
 
 InputState& State() {
@@ -84,8 +88,12 @@ bool IsOpen(SDL_JoystickID id) {
 // lowest free number. -1 when all four are taken.
 int ChooseSlot(const PadIdentity& identity) {
     const InputState& s = State();
-    for (int slot = 0; slot < kPadSlots; ++slot)
-        if (s.slots[slot].id == -1 && s.lastHolders[slot] && s.lastHolders[slot]->SamePadAs(identity)) return slot;
+    int returning = -1;
+    for (int slot = 0; slot < kPadSlots; ++slot) {
+        if (s.slots[slot].id != -1 || !s.lastHolders[slot] || !s.lastHolders[slot]->SamePadAs(identity)) continue;
+        if (returning == -1 || s.freedAt[slot] > s.freedAt[returning]) returning = slot;
+    }
+    if (returning != -1) return returning;
     for (int slot = 0; slot < kPadSlots; ++slot)
         if (s.slots[slot].id == -1) return slot;
     return -1;
@@ -187,6 +195,7 @@ void StartInputDevices(bool realKeyboard) {
     s.started = true;
     s.realKeyboard = realKeyboard;
     s.lastHolders = {};
+    s.freedAt = {};
     OpenWaitingPads();
 }
 
@@ -217,8 +226,11 @@ void HandleDeviceEvent(const SDL_Event& event) {
     } else if (event.type == SDL_JOYDEVICEADDED) {
         OpenPad(event.jdevice.which);
     } else if (event.type == SDL_JOYDEVICEREMOVED) {
-        for (ConnectedPad& pad : s.slots)
-            if (pad.id == event.jdevice.which) ClosePad(pad);
+        for (int slot = 0; slot < kPadSlots; ++slot) {
+            if (s.slots[slot].id != event.jdevice.which) continue;
+            ClosePad(s.slots[slot]);
+            s.freedAt[slot] = ++s.removals;
+        }
         OpenWaitingPads();
     }
 }

@@ -1,0 +1,191 @@
+// The pause of a race: Start or P stops the race and its clock under an
+// overlay with "つづける" and "レースをやめる"; Back held leaves like Delete;
+// a racer's pad unplugged mid-race pauses it.
+#include <algorithm>
+#include <string>
+
+#include "app/game.h"
+#include "input/input.h"
+#include "input/input_action.h"
+#include "platform/audio/sound.h"
+#include "platform/devices/input_devices.h"
+#include "race/race_pause.h"
+#include "race_fixture.h"
+#include "support/virtual_pad.h"
+
+namespace {
+bool Drew(const std::vector<LoggedCall>& calls, const std::string& text) {
+    const auto texts = CallsNamed(calls, "DrawTextWithFont");
+    return std::any_of(texts.begin(), texts.end(), [&](const LoggedCall& call) { return call.text == text; });
+}
+
+class RacePauseTest : public RaceTest {
+protected:
+    const RacePause& Pause() const { return CurrentRacePause(); }
+    int MusicVolume() const { return SoundVolume(CMusic::GetInstance()->sounds[RaceMusic]); }
+    void TapKey(int key) { game.Tap(key); }
+    // Presses a pad button for one frame.
+    void PressOnce(VirtualPad& pad, SDL_GameControllerButton button) {
+        pad.Button(button, true);
+        ASSERT_TRUE(game.Frame());
+        pad.Button(button, false);
+    }
+};
+}  // namespace
+
+TEST_F(RacePauseTest, PPausesTheRaceAndItsClockAndPAgainGoesOn) {
+    const int accelerate = CInput::GetInstance()->keyBindings[0][Accelerate];
+    BeginRace();
+    RunCountdown();
+    game.Hold(accelerate);
+    game.RunFrames(30);
+    const int musicVolume = MusicVolume();
+
+    game.Hold(kKeyP);
+    ASSERT_TRUE(game.Frame());
+    ASSERT_TRUE(Pause().IsPaused());
+    const int raceTime = course->raceTime;
+    const VectorD position = CarOf(0).position;
+    game.RunFrames(120);  // two seconds, the accelerator held all along
+    EXPECT_EQ(course->raceTime, raceTime);
+    EXPECT_EQ(CarOf(0).position.x, position.x);
+    EXPECT_EQ(CarOf(0).position.z, position.z);
+    const auto& calls = game.LastFrameCalls();
+    EXPECT_TRUE(Drew(calls, "ポーズ"));
+    EXPECT_TRUE(Drew(calls, "つづける"));
+    EXPECT_TRUE(Drew(calls, "レースをやめる"));
+    EXPECT_LT(MusicVolume(), musicVolume) << "the music goes on softer";
+    EXPECT_GT(MusicVolume(), 0);
+
+    game.Release(kKeyP);
+    ASSERT_TRUE(game.Frame());
+    EXPECT_TRUE(Pause().IsPaused()) << "letting go of P does not resume";
+    game.Hold(kKeyP);
+    ASSERT_TRUE(game.Frame());
+    game.Release(kKeyP);
+    EXPECT_FALSE(Pause().IsPaused());
+    EXPECT_GT(course->raceTime, raceTime);
+    EXPECT_LE(course->raceTime - raceTime, 17) << "the paused time is not race time";
+    EXPECT_NE(CarOf(0).position.x, position.x);
+    EXPECT_EQ(MusicVolume(), musicVolume);
+    EXPECT_FALSE(Drew(game.LastFrameCalls(), "ポーズ"));
+}
+
+TEST_F(RacePauseTest, StartOnAnyPadPausesTheCountdownToo) {
+    VirtualPad first, second;
+    BeginRace();
+    game.RunFrames(10);
+    const int countdown = course->countdownFrames;
+    PressOnce(second, SDL_CONTROLLER_BUTTON_START);
+    ASSERT_TRUE(Pause().IsPaused());
+    game.RunFrames(60);
+    EXPECT_EQ(course->countdownFrames, countdown) << "no beat, no start signal while paused";
+    EXPECT_EQ(sceneState, RaceCountdown);
+    PressOnce(first, SDL_CONTROLLER_BUTTON_START);
+    EXPECT_FALSE(Pause().IsPaused());
+    EXPECT_EQ(course->countdownFrames, countdown + 1);
+}
+
+TEST_F(RacePauseTest, GoOnResumesAndLeaveFadesOutLikeDelete) {
+    BeginRace();
+    RunCountdown();
+    const std::string records = sandbox.ReadFile(kBestLapPath);
+
+    TapKey(kKeyP);
+    ASSERT_TRUE(Pause().IsPaused());
+    EXPECT_EQ(Pause().Cursor(), RacePause::GoOn);
+    TapKey(kKeyEnter);  // "つづける"
+    EXPECT_FALSE(Pause().IsPaused());
+    EXPECT_FALSE(course->LeaveUnderWay());
+
+    TapKey(kKeyP);
+    TapKey(kKeyDown);
+    EXPECT_EQ(Pause().Cursor(), RacePause::LeaveRace);
+    TapKey(kKeyUp);
+    TapKey(kKeyUp);
+    EXPECT_EQ(Pause().Cursor(), RacePause::LeaveRace) << "two choices, the cursor wraps";
+    game.Hold(kKeyEnter);  // "レースをやめる"
+    ASSERT_TRUE(game.Frame());
+    game.Release(kKeyEnter);
+    EXPECT_FALSE(Pause().IsPaused());
+    EXPECT_TRUE(course->LeaveUnderWay());
+    EXPECT_EQ(course->endCounter, 0);
+    TapKey(kKeyP);
+    EXPECT_FALSE(Pause().IsPaused()) << "a race being left does not pause";
+    int frames = 3;  // the choice and the two frames of the tap
+    while (sceneState == Racing && frames < 200) {
+        ASSERT_TRUE(game.Frame());
+        ++frames;
+    }
+    EXPECT_EQ(frames, 121) << "the same fade as a held Delete";
+    EXPECT_EQ(sceneState, CourseSelectSetup);
+    EXPECT_EQ(sandbox.ReadFile(kBestLapPath), records) << "a race left unfinished keeps the records";
+}
+
+TEST_F(RacePauseTest, LeavingFromThePauseDuringTheCountdownFadesOut) {
+    BeginRace();
+    game.RunFrames(20);
+    TapKey(kKeyP);
+    TapKey(kKeyDown);
+    TapKey(kKeyEnter);
+    int frames = 2;
+    while (sceneState == RaceCountdown && frames < 200) {
+        ASSERT_TRUE(game.Frame());
+        ++frames;
+    }
+    EXPECT_EQ(frames, 121);
+    EXPECT_EQ(sceneState, CourseSelectSetup);
+    EXPECT_EQ(course->raceTime, -1) << "the countdown stopped where it was";
+}
+
+TEST_F(RacePauseTest, BackHeldForOneSecondLeavesLikeDelete) {
+    VirtualPad pad;
+    BeginRace();
+    RunCountdown();
+    pad.Button(SDL_CONTROLLER_BUTTON_BACK, true);
+    game.RunFrames(61);
+    EXPECT_EQ(course->abortHoldFrames, 61);
+    EXPECT_FALSE(course->LeaveUnderWay());
+    ASSERT_TRUE(game.Frame());
+    EXPECT_TRUE(course->LeaveUnderWay());
+    EXPECT_FALSE(Pause().IsPaused());
+}
+
+TEST_F(RacePauseTest, ARacersPadLostMidRacePausesUntilItIsBack) {
+    VirtualPad pad1, pad2;
+    CInput* input = CInput::GetInstance();
+    input->SetDevice(1, Pad);
+    BeginRace();
+    RunCountdown();
+    game.RunFrames(5);
+
+    pad1.Unplug();  // player 1 is on the keyboard: nothing stops
+    ASSERT_TRUE(game.Frame());
+    EXPECT_FALSE(Pause().IsPaused());
+
+    pad2.Unplug();
+    ASSERT_TRUE(game.Frame());
+    ASSERT_TRUE(Pause().IsPaused());
+    EXPECT_EQ(Pause().MissingPads(), 0b10u);
+    EXPECT_TRUE(Drew(game.LastFrameCalls(), "パッド2 切断"));
+    const int raceTime = course->raceTime;
+    TapKey(kKeyP);
+    EXPECT_TRUE(Pause().IsPaused()) << "P does not resume while the pad is missing";
+
+    pad2.Plug();
+    ASSERT_TRUE(game.Frame());
+    EXPECT_EQ(Pause().MissingPads(), 0u);
+    EXPECT_FALSE(Drew(game.LastFrameCalls(), "パッド2 切断"));
+    EXPECT_EQ(input->IsPadConnected(2), true) << "plugged back, it is pad 2 again";
+    PressOnce(pad2, SDL_CONTROLLER_BUTTON_START);
+    EXPECT_FALSE(Pause().IsPaused());
+    EXPECT_GT(course->raceTime, raceTime);
+
+    // Unplugged again, the players may go on without it.
+    pad2.Unplug();
+    ASSERT_TRUE(game.Frame());
+    ASSERT_TRUE(Pause().IsPaused());
+    TapKey(kKeyEnter);
+    EXPECT_FALSE(Pause().IsPaused());
+    EXPECT_EQ(Pause().MissingPads(), 0u);
+}
