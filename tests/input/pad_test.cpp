@@ -246,3 +246,74 @@ TEST_F(PadTest, AJoystickWithoutMappingHasNoStartButton) {
     EXPECT_FALSE(input->PausePressed());
     EXPECT_FALSE(input->LeaveButtonHeld());
 }
+
+namespace {
+// Which pad number (1..4) shows the virtual pad's south button; 0 for none.
+int NumberOf(VirtualPad& pad) {
+    pad.Button(SDL_CONTROLLER_BUTTON_A, true);
+    ProcessWindowMessages();
+    int number = 0;
+    for (int n = 1; n <= 4; ++n) {
+        PadState state;
+        if (ReadPadState(n, &state) == 0 && state.buttons[PadSouth]) number = n;
+    }
+    pad.Button(SDL_CONTROLLER_BUTTON_A, false);
+    return number;
+}
+}  // namespace
+
+TEST_F(PadTest, PadsKeepTheirNumbersWhenOthersAreUnplugged) {
+    VirtualPad first, second, third;
+    ProcessWindowMessages();
+    ASSERT_EQ(NumberOf(first), 1);
+    ASSERT_EQ(NumberOf(second), 2);
+    ASSERT_EQ(NumberOf(third), 3);
+
+    first.Unplug();
+    ProcessWindowMessages();
+    EXPECT_FALSE(IsPadConnected(1));
+    EXPECT_EQ(NumberOf(second), 2) << "nobody's pad changes hands";
+    EXPECT_EQ(NumberOf(third), 3);
+    first.Plug();
+    ProcessWindowMessages();
+    EXPECT_EQ(NumberOf(first), 1) << "plugged back, it gets its old number";
+    EXPECT_EQ(NumberOf(second), 2);
+    EXPECT_EQ(NumberOf(third), 3);
+
+    // A new pad takes the lowest free number; a fifth waits for one.
+    second.Unplug();
+    VirtualPad fourth, fifth, sixth;
+    ProcessWindowMessages();
+    EXPECT_EQ(NumberOf(fourth), 2);
+    EXPECT_EQ(NumberOf(fifth), 4);
+    EXPECT_EQ(NumberOf(sixth), 0);
+    third.Unplug();
+    ProcessWindowMessages();
+    EXPECT_EQ(NumberOf(sixth), 3);
+}
+
+TEST_F(PadTest, PlayersOnPadsKeepTheirPadsWhenPadOneIsReplugged) {
+    VirtualPad pads[3];
+    for (int p = 0; p < 3; ++p) input->SetDevice(p, Pad);
+    Frame();
+    pads[0].Unplug();
+    Frame();
+    EXPECT_TRUE(input->PadJustDisconnected(1));
+    for (int p = 1; p < 3; ++p) {
+        pads[p].Button(SDL_CONTROLLER_BUTTON_A, true);
+        Frame();
+        EXPECT_EQ(input->HoldFrames(p, Accelerate), 1) << "player " << p + 1;
+        pads[p].Button(SDL_CONTROLLER_BUTTON_A, false);
+        Frame();
+    }
+    pads[0].Plug();
+    Frame();
+    EXPECT_TRUE(input->PadJustConnected(1));
+    for (int p = 0; p < 3; ++p) {
+        pads[p].Button(SDL_CONTROLLER_BUTTON_A, true);
+        Frame();
+        for (int q = 0; q < 3; ++q) EXPECT_EQ(input->HoldFrames(q, Accelerate), p == q ? 1 : 0) << p << q;
+        pads[p].Button(SDL_CONTROLLER_BUTTON_A, false);
+        Frame();
+    }
+}

@@ -1,0 +1,54 @@
+#include "app/pad_notices.h"
+
+#include <algorithm>
+
+#include "input/input.h"
+#include "media/font.h"
+#include "platform/render/graphics.h"
+#include "platform/text/text.h"
+
+namespace {
+constexpr int kShownFrames = 3 * 60;
+constexpr int kLineHeight = 26;
+constexpr int kBottom = 590;
+constexpr int kScreenWidth = 960;
+constexpr int kBoxOpacity = 170;
+
+std::string TextOf(int pad, bool connected) {
+    return "パッド" + std::to_string(pad) + (connected ? " 接続" : " 切断");
+}
+}  // namespace
+
+void PadNotices::Update(const CInput& input) {
+    for (Notice& notice : notices_) notice.framesLeft -= 1;
+    std::erase_if(notices_, [](const Notice& notice) { return notice.framesLeft <= 0; });
+    for (int pad = 1; pad <= kPlayerCount; ++pad) {
+        const bool connected = input.PadJustConnected(pad);
+        if (!connected && !input.PadJustDisconnected(pad)) continue;
+        // The newest news of a pad replaces the older.
+        std::erase_if(notices_, [pad](const Notice& notice) { return notice.pad == pad; });
+        notices_.push_back({pad, connected, kShownFrames});
+    }
+}
+
+std::vector<std::string> PadNotices::Texts() const {
+    std::vector<std::string> texts;
+    for (const Notice& notice : notices_) texts.push_back(TextOf(notice.pad, notice.connected));
+    return texts;
+}
+
+void PadNotices::Draw(const CFont* font) const {
+    if (notices_.empty()) return;
+    const int handle = font ? font->fontHandles[PanelSmallFont] : -1;
+    int y = kBottom - kLineHeight * static_cast<int>(notices_.size());
+    for (const Notice& notice : notices_) {
+        const std::string text = TextOf(notice.pad, notice.connected);
+        const int width = MeasureTextWidthWithFont(text, static_cast<int>(text.size()), handle);
+        const int x = kScreenWidth / 2 - width / 2;
+        SetBlendMode(1, kBoxOpacity);
+        DrawRectangle(x - 8, y - 2, x + width + 8, y + kLineHeight - 4, PackColor(0, 0, 0), 1);
+        SetBlendMode(0, 0);
+        DrawTextWithFont(x, y, text, PackColor(255, 255, 255), handle, 0, 0);
+        y += kLineHeight;
+    }
+}
