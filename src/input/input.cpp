@@ -240,6 +240,10 @@ bool CInput::PadJustDisconnected(int pad) const {
     return ValidPad(pad) && !padConnected[pad - 1] && padWasConnected[pad - 1];
 }
 
+void CInput::Rumble(int player, int strength, int ms) const {
+    if (ValidPlayer(player) && devices[player] == Pad) RumblePad(player + 1, strength, ms);
+}
+
 bool CInput::IsKeyDown(int scanCode) const { return scanCode >= 0 && scanCode < 256 && keyState[scanCode] == 1; }
 
 bool CInput::IsPadButtonDown(int player, int button) const {

@@ -41,6 +41,8 @@ public:
     bool IsPadConnected(int pad) const;
     bool PadJustConnected(int pad) const;
     bool PadJustDisconnected(int pad) const;
+    // A short rumble of the player's pad, for a player on a pad (strength 0..1000).
+    void Rumble(int player, int strength, int ms) const;
 
     std::uint8_t keyState[256] = {};
     PadState padStates[kPlayerCount] = {};

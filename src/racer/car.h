@@ -63,6 +63,7 @@ public:
     // there), kept so a saved race can be put back exactly.
     VectorD placedPosition;
     double placedHeading = 0.0;
+    int bumps = 0;  // times it has hit a wall or another racer (the player's pad rumbles)
 
 protected:
     // Services taken when the racer is made.

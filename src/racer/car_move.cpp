@@ -92,6 +92,7 @@ void Car::Move(const std::vector<std::vector<IntPoint2>>& walls) {
     // Nor does a racer's push carry the centre over a wall line it did not yet touch.
     if (carContact) next = StopShortOfWallLines(walls, start, next);
 
+    if (wallHit || (carHit && bumped)) bumps += 1;
     if (wallHit) {
         if (music) PlaySoundHandle(music->sounds[BumpSound], PlayOnce, 1);
         velocity = (velocity - lastNormal * (kWallRestitution * Dot(velocity, lastNormal))) * kWallSpeedKeep;
