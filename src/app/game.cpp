@@ -5,6 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/fps.h"
+#include "app/pad_notices.h"
 #include "app/replay_session.h"
 #include "app/scene_state.h"
 #include "input/input.h"
@@ -16,6 +17,7 @@
 #include "race/course.h"
 #include "race/item.h"
 #include "race/race_pause.h"
+#include "race/race_rumble.h"
 #include "racer/camera.h"
 #include "platform/random.h"
 #include "platform/system.h"
@@ -40,11 +42,17 @@ void RunMenu() {
 }
 
 RacePause racePause;
+PadNotices padNotices;
+RaceRumble raceRumble;
 
 // The race stands still while paused: no race update at all, only its view.
 void RunRace() {
     CCourse* course = CCourse::GetInstance();
-    if (!racePause.Update(*CInput::GetInstance(), *course, CMusic::GetInstance())) course->UpdateRace();
+    CInput* input = CInput::GetInstance();
+    if (!racePause.Update(*input, *course, CMusic::GetInstance())) {
+        course->UpdateRace();
+        raceRumble.Update(*course, *input);
+    }
     course->DrawRace();
     racePause.Draw(CFont::GetInstance());
 }
@@ -75,6 +83,7 @@ void RunScene() {
             CCourse::GetInstance()->raceSeed = NewRaceSeed();
             racePause.Reset(*CCourse::GetInstance(), CMusic::GetInstance());
             CCourse::GetInstance()->StartRace();
+            raceRumble.Reset(*CCourse::GetInstance());
             sceneState = RaceCountdown;
             RunRace();
             break;
@@ -118,6 +127,8 @@ int GameStartup(const DisplaySettings& display) {
 
     sceneState = TitleSetup;
     racePause = RacePause{};
+    padNotices = PadNotices{};
+    raceRumble = RaceRumble{};
     CItem::GetInstance()->course = CCourse::GetInstance();
     BuildKeyNames();
     StartReplays();
@@ -125,6 +136,7 @@ int GameStartup(const DisplaySettings& display) {
 }
 
 const RacePause& CurrentRacePause() { return racePause; }
+const PadNotices& CurrentPadNotices() { return padNotices; }
 
 bool GameShouldContinue() { return ProcessWindowMessages() != -1 && sceneState != Quit; }
 
@@ -136,6 +148,8 @@ bool GameFrame() {
     if (input->IsKeyDown(kKeyEscape)) return false;
     ClearScreen(nullptr);
     RunScene();
+    padNotices.Update(*input);
+    padNotices.Draw(CFont::GetInstance());
     PresentFrame();
     const int wait = fps->MillisecondsToWait();
     if (wait > 0) SleepMilliseconds(wait);

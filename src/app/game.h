@@ -15,6 +15,9 @@ void GameShutdown();
 class RacePause;
 // The pause of the race being run.
 const RacePause& CurrentRacePause();
+class PadNotices;
+// The pad notices shown at the foot of the screen.
+const PadNotices& CurrentPadNotices();
 struct CommandLine;
 // The whole game: startup (the player's display settings with the options
 // over them), loop, shutdown (keeping a display choice the player made). 0

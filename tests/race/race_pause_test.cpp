@@ -189,3 +189,37 @@ TEST_F(RacePauseTest, ARacersPadLostMidRacePausesUntilItIsBack) {
     EXPECT_FALSE(Pause().IsPaused());
     EXPECT_EQ(Pause().MissingPads(), 0u);
 }
+
+TEST_F(RacePauseTest, APadPlayersPadRumblesOnBumpsSpinsAndTheFinish) {
+    VirtualPad pad;
+    CInput::GetInstance()->SetDevice(0, Pad);
+    course->lapCount = 1;
+    BeginRace();
+    RunCountdown();
+    EXPECT_EQ(pad.RumbleCount(), 0);
+
+    CarOf(0).bumps += 1;
+    ASSERT_TRUE(game.Frame());
+    EXPECT_EQ(pad.RumbleCount(), 1) << "a bump";
+    EXPECT_GT(pad.LastRumbleLow(), 0);
+    CarOf(0).bumps += 1;
+    ASSERT_TRUE(game.Frame());
+    EXPECT_EQ(pad.RumbleCount(), 1) << "scraping along a wall is not one rumble a frame";
+
+    CarOf(0).spinFrames += 50;  // hit by roe
+    ASSERT_TRUE(game.Frame());
+    EXPECT_EQ(pad.RumbleCount(), 2) << "a spin";
+    game.RunFrames(5);
+    EXPECT_EQ(pad.RumbleCount(), 2) << "the spin running down is no news";
+
+    CompleteLap(0);
+    ASSERT_TRUE(game.Frame());
+    EXPECT_EQ(pad.RumbleCount(), 3) << "the finish";
+
+    // A player on the keyboard has the pad of the same number keep still.
+    game.RunFrames(30);
+    CInput::GetInstance()->SetDevice(0, Keyboard);
+    CarOf(0).bumps += 1;
+    ASSERT_TRUE(game.Frame());
+    EXPECT_EQ(pad.RumbleCount(), 3);
+}

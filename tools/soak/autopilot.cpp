@@ -76,12 +76,11 @@ bool OnTrack(const CourseData& course, const VectorD& p) {
     return inside;
 }
 
-void SteerSeatWithAutopilot(int seat) {
-    CCourse* course = CCourse::GetInstance();
-    CInput* input = CInput::GetInstance();
-    if (!course || !input || seat < 0 || seat >= kSeatCount) return;
-    input->SetDevice(seat, Pad);
+PadState AutopilotPad(int seat) {
+    const CCourse* course = CCourse::GetInstance();
+    const CInput* input = CInput::GetInstance();
     PadState pad;
+    if (!course || !input || seat < 0 || seat >= kSeatCount) return pad;
     const Car* car = course->cars[seat].get();
     const CourseData& data = course->CurrentCourse();
     if (car && !data.gates.empty()) {
@@ -102,7 +101,14 @@ void SteerSeatWithAutopilot(int seat) {
         pad.buttons[input->padButtonBindings[seat][0] & 31] = 0x80;
         if (sharpTurn && speed > 3.0) pad.buttons[input->padButtonBindings[seat][1] & 31] = 0x80;
     }
-    SetScriptedPad(seat + 1, pad);
+    return pad;
+}
+
+void SteerSeatWithAutopilot(int seat) {
+    CInput* input = CInput::GetInstance();
+    if (!input || seat < 0 || seat >= kSeatCount) return;
+    input->SetDevice(seat, Pad);
+    SetScriptedPad(seat + 1, AutopilotPad(seat));
 }
 
 void ReleaseAutopilotPads() {

@@ -4,6 +4,8 @@
 // and the brake is touched when the gate lies far off the racer's heading.
 // Used by the soak tool, the benchmarks and the whole-race tests.
 
+#include "platform/devices/input_devices.h"
+
 struct CourseData;
 struct VectorD;
 
@@ -11,6 +13,8 @@ struct VectorD;
 // infield (the even-odd rule over all wall outlines).
 bool OnTrack(const CourseData& course, const VectorD& p);
 
+// What the autopilot's pad says for the seat this frame: stick and buttons.
+PadState AutopilotPad(int seat);
 // Puts the seat's player on a pad and feeds that pad for this frame.
 void SteerSeatWithAutopilot(int seat);
 // Releases the scripted pads again.
