@@ -12,34 +12,18 @@
 #include "platform/devices/input_devices.h"
 #include "platform/system.h"
 #include "support/sandbox.h"
+#include "input_fixture.h"
 
 namespace {
 constexpr double pi = std::numbers::pi;
 
-// CInput over the headless library, in a sandbox so its bindings file is private.
-class InputTest : public ::testing::Test {
+class InputTest : public InputFixture {
 protected:
-    void SetUp() override {
-        SetBackend(Backend::Headless);
-        ASSERT_EQ(StartLibrary(), 0);
-        ClearScriptedKeys();
-        input = CInput::Create();
-        input->Init();
-    }
-    void TearDown() override {
-        CInput::Destroy();
-        for (int pad = 1; pad <= 4; ++pad) ClearScriptedPad(pad);
-        ClearScriptedKeys();
-        EndLibrary();
-    }
     void Frame(std::initializer_list<int> keysDown) {
         ClearScriptedKeys();
         for (int key : keysDown) SetScriptedKey(key, true);
         input->Update();
     }
-
-    Sandbox sandbox{false};
-    CInput* input = nullptr;
 };
 
 PadState Stick(int x, int y) {

@@ -8,26 +8,14 @@
 #include "input/input.h"
 #include "platform/devices/input_devices.h"
 #include "platform/system.h"
-#include "support/sandbox.h"
+#include "input_fixture.h"
 #include "support/virtual_pad.h"
 
 namespace {
 constexpr double pi = std::numbers::pi;
 
-class PadTest : public ::testing::Test {
+class PadTest : public InputFixture {
 protected:
-    void SetUp() override {
-        SetBackend(Backend::Headless);
-        ASSERT_EQ(StartLibrary(), 0);
-        ClearScriptedKeys();
-        input = CInput::Create();
-        input->Init();
-    }
-    void TearDown() override {
-        CInput::Destroy();
-        ClearScriptedKeys();
-        EndLibrary();
-    }
     // One frame as the scene loop reads it: events pumped, then the input.
     void Frame() {
         ProcessWindowMessages();
@@ -47,9 +35,6 @@ protected:
             if (state.buttons[b]) down.push_back(b);
         return down;
     }
-
-    Sandbox sandbox{false};
-    CInput* input = nullptr;
 };
 }  // namespace
 
@@ -260,33 +245,32 @@ int NumberOf(VirtualPad& pad) {
     pad.Button(SDL_CONTROLLER_BUTTON_A, false);
     return number;
 }
+
+std::vector<int> NumbersOf(std::initializer_list<VirtualPad*> pads) {
+    std::vector<int> numbers;
+    for (VirtualPad* pad : pads) numbers.push_back(NumberOf(*pad));
+    return numbers;
+}
 }  // namespace
 
 TEST_F(PadTest, PadsKeepTheirNumbersWhenOthersAreUnplugged) {
     VirtualPad first, second, third;
     ProcessWindowMessages();
-    ASSERT_EQ(NumberOf(first), 1);
-    ASSERT_EQ(NumberOf(second), 2);
-    ASSERT_EQ(NumberOf(third), 3);
+    ASSERT_EQ(NumbersOf({&first, &second, &third}), (std::vector<int>{1, 2, 3}));
 
     first.Unplug();
     ProcessWindowMessages();
     EXPECT_FALSE(IsPadConnected(1));
-    EXPECT_EQ(NumberOf(second), 2) << "nobody's pad changes hands";
-    EXPECT_EQ(NumberOf(third), 3);
+    EXPECT_EQ(NumbersOf({&second, &third}), (std::vector<int>{2, 3})) << "nobody's pad changes hands";
     first.Plug();
     ProcessWindowMessages();
-    EXPECT_EQ(NumberOf(first), 1) << "plugged back, it gets its old number";
-    EXPECT_EQ(NumberOf(second), 2);
-    EXPECT_EQ(NumberOf(third), 3);
+    EXPECT_EQ(NumbersOf({&first, &second, &third}), (std::vector<int>{1, 2, 3})) << "plugged back, it gets its old number";
 
     // A new pad takes the lowest free number; a fifth waits for one.
     second.Unplug();
     VirtualPad fourth, fifth, sixth;
     ProcessWindowMessages();
-    EXPECT_EQ(NumberOf(fourth), 2);
-    EXPECT_EQ(NumberOf(fifth), 4);
-    EXPECT_EQ(NumberOf(sixth), 0);
+    EXPECT_EQ(NumbersOf({&fourth, &fifth, &sixth}), (std::vector<int>{2, 4, 0}));
     third.Unplug();
     ProcessWindowMessages();
     EXPECT_EQ(NumberOf(sixth), 3);
