@@ -74,7 +74,7 @@ void RacePause::WatchRacersPads(const CInput& input, const CCourse& course, bool
         const unsigned bit = 1u << seat;
         if (input.IsPadConnected(pad)) missingPads_ &= ~bit;
         if (!pausable || !input.PadJustDisconnected(pad)) continue;
-        if (input.GetDevice(seat) != Pad || !course.cars[seat]) continue;
+        if (input.GetDevice(seat) != Pad || !course.cars[seat] || course.IsComputerSeat(seat)) continue;
         missingPads_ |= bit;
         padLost_ = true;
     }
