@@ -29,7 +29,7 @@ void RaceRumble::Reset(const CCourse& course) {
 void RaceRumble::Update(const CCourse& course, CInput& input) {
     for (int seat = 0; seat < kSeatCount; ++seat) {
         const Car* car = course.cars[seat].get();
-        if (!car) continue;
+        if (!car || course.IsComputerSeat(seat)) continue;
         const unsigned bit = 1u << seat;
         if (bumpQuietFrames_[seat] > 0) bumpQuietFrames_[seat] -= 1;
         if ((course.finished & bit) && !(finished_ & bit)) {
