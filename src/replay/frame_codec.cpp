@@ -10,7 +10,9 @@ namespace {
 constexpr unsigned kLeaveBit = 1u;
 constexpr int kControlsShift = 1;
 constexpr int kAngleShift = 5;
-constexpr unsigned kAllFlags = (1u << 9) - 1;
+// Bit 9: the players chose to leave from the pause menu.
+constexpr unsigned kLeaveChosenBit = 1u << 9;
+constexpr unsigned kAllFlags = (1u << 10) - 1;
 // A changed seat's byte: six held bits, the direction flag, and whether the
 // hold counts follow in full (they could not be told from the held bits).
 constexpr std::uint8_t kDirectionBit = 1u << 6;
@@ -57,7 +59,7 @@ bool SameAngle(double a, double b) { return std::bit_cast<std::uint64_t>(a) == s
 void FrameEncoder::Reset() { previous_ = RaceInputFrame{}; }
 
 void FrameEncoder::Append(const RaceInputFrame& frame, std::string& out) {
-    unsigned flags = frame.leaveHeld ? kLeaveBit : 0;
+    unsigned flags = (frame.leaveHeld ? kLeaveBit : 0) | (frame.leaveChosen ? kLeaveChosenBit : 0);
     for (int seat = 0; seat < kSeatCount; ++seat) {
         const SeatControls& now = frame.seats[seat];
         const SeatControls& before = previous_.seats[seat];
@@ -112,6 +114,7 @@ bool FrameDecoder::Next(RaceInputFrame& out) {
     RaceInputFrame frame;
     frame.clockMs = static_cast<int>(clock);
     frame.leaveHeld = flags & kLeaveBit;
+    frame.leaveChosen = flags & kLeaveChosenBit;
     for (int seat = 0; seat < kSeatCount; ++seat) {
         const SeatControls& before = previous_.seats[seat];
         SeatControls& now = frame.seats[seat];
