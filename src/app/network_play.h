@@ -1,0 +1,40 @@
+#pragma once
+// A network game, from --host or --join to its end: the connection, the
+// lobby shown on the course and sushi pages, and the hand-over to the race.
+// One place reads the network each frame and passes the race's traffic
+// (inputs, state fingerprints, goodbyes, lost connections) to the race's own
+// endpoint, the rest to the lobby.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "net/protocol.h"
+
+class NetEndpoint;
+
+// What a network race starts from: the host's start message and who is who.
+struct NetworkRaceStart {
+    StartMessage start;    // seed, course, laps and every seat
+    int localMachine = 0;  // 0: the host
+    // The race endpoint's peer number of each other machine in the game, -1 for none.
+    std::array<int, kMaxMachines> peerOfMachine{-1, -1, -1, -1};
+    int roundTripMs = 0;  // the longest measured round trip to another machine
+};
+
+// Starts hosting on the port, or joining host:port, before the first frame.
+// False, with the reason, when the network cannot be opened.
+bool StartNetworkGame(bool host, const std::string& address, int port, std::string& error);
+bool InNetworkGame();
+bool HostingNetworkGame();
+// Once a frame, before the scene runs: reads the network and moves the lobby on.
+void PumpNetworkGame(std::int64_t nowMs);
+// The endpoint the race talks through: it sees only the race's traffic.
+NetEndpoint* NetworkRaceEndpoint();
+// Set from the moment the host's start arrives until the race takes it.
+std::optional<NetworkRaceStart> TakeNetworkRaceStart();
+// Ends the network game: says goodbye, closes the connection, and shows the
+// message on the title page the game goes back to.
+void EndNetworkGame(const std::string& message);
+// Says goodbye and closes (the game is quitting).
+void StopNetworkGame();
