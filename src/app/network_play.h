@@ -20,6 +20,9 @@ struct NetworkRaceStart {
     // The race endpoint's peer number of each other machine in the game, -1 for none.
     std::array<int, kMaxMachines> peerOfMachine{-1, -1, -1, -1};
     int roundTripMs = 0;  // the longest measured round trip to another machine
+    // Which of this machine's players (0-3, whose keys or pad drive it) holds
+    // each seat of this machine; -1 for seats of other machines or computers.
+    std::array<int, kSeatCount> localPlayerOfSeat{-1, -1, -1, -1};
 };
 
 // Starts hosting on the port, or joining host:port, before the first frame.
