@@ -1,0 +1,121 @@
+#include "net/lobby_guest.h"
+
+#include <algorithm>
+#include <vector>
+
+LobbyGuest::LobbyGuest(NetEndpoint& endpoint, const HelloMessage& mine, std::int64_t nowMs)
+    : endpoint_(endpoint), mine_(mine), startedMs_(nowMs) {}
+
+void LobbyGuest::Handle(const NetEvent& event, std::int64_t nowMs) {
+    if (state_ == State::Refused || state_ == State::HostGone) return;
+    switch (event.type) {
+        case NetEventType::Connected:
+            // A guest connects to one machine only: the host.
+            if (hostPeer_ != -1) return;
+            hostPeer_ = event.peer;
+            lastHeardMs_ = lastSignMs_ = nowMs;
+            state_ = State::Joining;
+            Send(mine_);
+            endpoint_.Flush();
+            return;
+        case NetEventType::Disconnected:
+            if (hostPeer_ == -1) Lose("the host could not be reached");
+            else if (event.peer == hostPeer_) Lose("the host closed the connection");
+            return;
+        case NetEventType::Received:
+            break;
+    }
+    if (event.peer != hostPeer_) return;
+    const PeerRights host{true, 0};
+    const std::optional<NetMessage> message =
+        AcceptFromPeer(guard_, event.data, host, static_cast<std::uint64_t>(std::max<std::int64_t>(nowMs, 0)));
+    if (!message) return;
+    lastHeardMs_ = nowMs;
+    Take(*message, nowMs);
+}
+
+void LobbyGuest::Take(const NetMessage& message, std::int64_t) {
+    if (const auto* lobby = std::get_if<LobbyMessage>(&message)) {
+        // Guests are machines 1..3 and are there; anything else is not a lobby for this machine.
+        const LobbyMachine& me = lobby->machines[static_cast<std::size_t>(lobby->yourMachine)];
+        if (lobby->yourMachine == 0 || !me.present) return;
+        lobby_ = *lobby;
+        if (state_ == State::Joining) state_ = State::InLobby;
+    } else if (const auto* refusal = std::get_if<RefusalMessage>(&message)) {
+        state_ = State::Refused;
+        reason_ = refusal->reason;
+    } else if (const auto* start = std::get_if<StartMessage>(&message)) {
+        if (state_ != State::InLobby) return;
+        start_ = *start;
+    } else if (std::holds_alternative<LeaveMessage>(message)) {
+        Lose("the host left the game");
+    }
+}
+
+void LobbyGuest::Heard(int peer, std::int64_t nowMs) {
+    if (peer == hostPeer_) lastHeardMs_ = std::max(lastHeardMs_, nowMs);
+}
+
+void LobbyGuest::Update(std::int64_t nowMs) {
+    switch (state_) {
+        case State::Connecting:
+            if (nowMs - startedMs_ > kConnectTimeoutMs) Lose("the host could not be reached");
+            return;
+        case State::Joining:
+        case State::InLobby:
+            if (nowMs - lastHeardMs_ > kLobbySilentMs) {
+                Lose("the host has not been heard from for " + std::to_string(kLobbySilentMs / 1000) + " seconds");
+                return;
+            }
+            break;
+        case State::Refused:
+        case State::HostGone:
+            return;
+    }
+    // The hello again is this machine's sign of life: it changes nothing
+    // there, unlike a repeated readiness that might answer for a new course.
+    if (nowMs - lastSignMs_ >= kLobbyResendMs) {
+        Send(mine_);
+        lastSignMs_ = nowMs;
+    }
+}
+
+void LobbyGuest::Request(const SeatRequestMessage& request) {
+    if (state_ == State::InLobby) Send(request);
+}
+
+void LobbyGuest::SetReady(bool ready) {
+    if (state_ == State::InLobby) Send(ReadyMessage{ready});
+}
+
+bool LobbyGuest::Ready() const {
+    return state_ == State::InLobby && lobby_.machines[static_cast<std::size_t>(lobby_.yourMachine)].ready;
+}
+
+std::optional<StartMessage> LobbyGuest::TakeStart() {
+    std::optional<StartMessage> start = std::move(start_);
+    start_.reset();
+    return start;
+}
+
+void LobbyGuest::Leave() {
+    if (hostPeer_ != -1 && state_ != State::HostGone) {
+        Send(LeaveMessage{});
+        endpoint_.Disconnect(hostPeer_);
+        endpoint_.Flush();
+    }
+    state_ = State::HostGone;
+    reason_ = "left the game";
+}
+
+void LobbyGuest::Lose(const std::string& reason) {
+    if (hostPeer_ != -1) endpoint_.Disconnect(hostPeer_);
+    state_ = State::HostGone;
+    reason_ = reason;
+}
+
+void LobbyGuest::Send(const NetMessage& message) {
+    if (hostPeer_ == -1) return;
+    const std::vector<std::uint8_t> bytes = EncodeNetMessage(message);
+    endpoint_.Send(hostPeer_, kReliableChannel, bytes, true);
+}

@@ -1,0 +1,237 @@
+#include "net/lobby_host.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+constexpr int kMaxPingMs = 65535;  // what the lobby message carries
+
+bool ValidSeat(int seat) { return seat >= 0 && seat < kSeatCount; }
+
+void FreeSeat(LobbySeat& seat) { seat = LobbySeat{}; }
+}  // namespace
+
+LobbyHost::LobbyHost(NetEndpoint& endpoint, const HelloMessage& mine) : endpoint_(endpoint), mine_(mine) {
+    lobby_.machines[0].present = true;
+    lobby_.machines[0].name = mine.machineName;
+    lobby_.machines[0].ready = true;  // the host is ready when it starts
+}
+
+void LobbyHost::Handle(const NetEvent& event, std::int64_t nowMs) {
+    switch (event.type) {
+        case NetEventType::Connected:
+            peers_[event.peer].lastHeardMs = nowMs;
+            return;
+        case NetEventType::Disconnected:
+            Forget(event.peer);
+            return;
+        case NetEventType::Received:
+            break;
+    }
+    auto found = peers_.find(event.peer);
+    if (found == peers_.end()) {
+        // A packet before its connection: it counts as the connection.
+        found = peers_.emplace(event.peer, Peer{}).first;
+        found->second.lastHeardMs = nowMs;
+    }
+    Peer& peer = found->second;
+    if (peer.refused) return;
+    const std::optional<NetMessage> message =
+        AcceptFromPeer(peer.guard, event.data, PeerRights{}, static_cast<std::uint64_t>(std::max<std::int64_t>(nowMs, 0)));
+    if (!message) {
+        dropped_ += 1;
+        return;
+    }
+    peer.lastHeardMs = nowMs;
+    Take(event.peer, peer, *message, nowMs);
+}
+
+void LobbyHost::Heard(int peer, std::int64_t nowMs) {
+    const auto found = peers_.find(peer);
+    if (found != peers_.end()) found->second.lastHeardMs = std::max(found->second.lastHeardMs, nowMs);
+}
+
+void LobbyHost::Take(int peerNumber, Peer& peer, const NetMessage& message, std::int64_t) {
+    if (const auto* hello = std::get_if<HelloMessage>(&message)) {
+        if (peer.machine == kNoMachine) Greet(peerNumber, peer, *hello);
+        return;
+    }
+    if (std::holds_alternative<LeaveMessage>(message)) {
+        endpoint_.Disconnect(peerNumber);
+        Forget(peerNumber);
+        return;
+    }
+    // Everything else only from a machine in the game.
+    if (peer.machine == kNoMachine) return;
+    if (const auto* request = std::get_if<SeatRequestMessage>(&message)) {
+        Apply(peer.machine, *request);
+    } else if (const auto* ready = std::get_if<ReadyMessage>(&message)) {
+        // A readiness sent before the start arrived there is stale once the race is on.
+        LobbyMachine& machine = lobby_.machines[static_cast<std::size_t>(peer.machine)];
+        if (!raceRunning_ && machine.ready != ready->ready) {
+            machine.ready = ready->ready;
+            Changed();
+        }
+    }
+}
+
+void LobbyHost::Greet(int peerNumber, Peer& peer, const HelloMessage& hello) {
+    const std::string mismatch = HelloMismatch(mine_, hello);
+    if (!mismatch.empty()) return Refuse(peerNumber, peer, mismatch);
+    if (raceRunning_) return Refuse(peerNumber, peer, "a race is running; join again when it is over");
+    int machine = 1;
+    while (machine < kMaxMachines && lobby_.machines[static_cast<std::size_t>(machine)].present) ++machine;
+    if (machine == kMaxMachines)
+        return Refuse(peerNumber, peer, "the game is full (" + std::to_string(kMaxMachines) + " machines)");
+    peer.machine = machine;
+    LobbyMachine& entry = lobby_.machines[static_cast<std::size_t>(machine)];
+    entry = LobbyMachine{};
+    entry.present = true;
+    entry.name = hello.machineName;
+    entry.pingMs = std::min(endpoint_.RoundTripMs(peerNumber), kMaxPingMs);
+    Changed();
+}
+
+void LobbyHost::Refuse(int peerNumber, Peer& peer, const std::string& reason) {
+    peer.refused = true;
+    Send(peerNumber, RefusalMessage{reason.substr(0, kMaxReasonBytes)});
+    endpoint_.Disconnect(peerNumber);
+}
+
+void LobbyHost::Forget(int peerNumber) {
+    const auto found = peers_.find(peerNumber);
+    if (found == peers_.end()) return;
+    const int machine = found->second.machine;
+    peers_.erase(found);
+    if (machine == kNoMachine) return;
+    lobby_.machines[static_cast<std::size_t>(machine)] = LobbyMachine{};
+    for (LobbySeat& seat : lobby_.seats)
+        if (seat.owner == machine) FreeSeat(seat);
+    Changed();
+}
+
+bool LobbyHost::Apply(int machine, const SeatRequestMessage& request) {
+    if (!ValidSeat(request.seat) || request.sushi < 0 || request.sushi >= kSushiKinds) return false;
+    LobbySeat& seat = lobby_.seats[static_cast<std::size_t>(request.seat)];
+    LobbySeat wanted = seat;
+    switch (request.kind) {
+        case SeatRequestMessage::Kind::Claim:
+            if (seat.Taken()) return false;
+            wanted = {machine, SeatDriver::Player, request.sushi, request.freeSteering};
+            break;
+        case SeatRequestMessage::Kind::Release:
+            if (seat.owner != machine) return false;
+            wanted = LobbySeat{};
+            break;
+        case SeatRequestMessage::Kind::Choose: {
+            const bool hostsComputer = machine == 0 && seat.owner == kNoMachine && IsComputer(seat.driver);
+            if (seat.owner != machine && !hostsComputer) return false;
+            wanted.sushi = request.sushi;
+            // A computer points where it wants to go.
+            wanted.freeSteering = hostsComputer || request.freeSteering;
+            break;
+        }
+    }
+    if (wanted == seat) return true;
+    seat = wanted;
+    Changed();
+    return true;
+}
+
+bool LobbyHost::SetComputer(int seat, SeatDriver driver) {
+    if (!ValidSeat(seat)) return false;
+    LobbySeat& target = lobby_.seats[static_cast<std::size_t>(seat)];
+    if (target.owner != kNoMachine) return false;
+    if (target.driver == driver) return true;
+    target.driver = driver;
+    target.freeSteering = true;
+    Changed();
+    return true;
+}
+
+void LobbyHost::SetCourse(int course, int laps) {
+    course = std::clamp(course, 0, kCourseCount - 1);
+    laps = std::clamp(laps, kMinLaps, kMaxLaps);
+    if (course == lobby_.course && laps == lobby_.laps) return;
+    lobby_.course = course;
+    lobby_.laps = laps;
+    for (int machine = 1; machine < kMaxMachines; ++machine) lobby_.machines[static_cast<std::size_t>(machine)].ready = false;
+    Changed();
+}
+
+bool LobbyHost::CanStart() const {
+    if (raceRunning_) return false;
+    for (const LobbyMachine& machine : lobby_.machines)
+        if (machine.present && !machine.ready) return false;
+    return std::any_of(lobby_.seats.begin(), lobby_.seats.end(), [](const LobbySeat& seat) { return seat.Taken(); });
+}
+
+std::optional<StartMessage> LobbyHost::Start(std::uint64_t seed) {
+    if (!CanStart()) return std::nullopt;
+    StartMessage start;
+    start.seed = seed;
+    start.course = lobby_.course;
+    start.laps = lobby_.laps;
+    start.seats = lobby_.seats;
+    for (const auto& [peerNumber, peer] : peers_)
+        if (peer.machine != kNoMachine) Send(peerNumber, start);
+    raceRunning_ = true;
+    for (int machine = 1; machine < kMaxMachines; ++machine) lobby_.machines[static_cast<std::size_t>(machine)].ready = false;
+    Changed();
+    endpoint_.Flush();
+    return start;
+}
+
+void LobbyHost::Update(std::int64_t nowMs) {
+    std::vector<int> silent;
+    for (const auto& [peerNumber, peer] : peers_)
+        if (nowMs - peer.lastHeardMs > kLobbySilentMs) silent.push_back(peerNumber);
+    for (int peerNumber : silent) {
+        endpoint_.Disconnect(peerNumber);
+        Forget(peerNumber);
+    }
+    if (!changed_ && nowMs - lastSentMs_ < kLobbyResendMs) return;
+    for (const auto& [peerNumber, peer] : peers_)
+        if (peer.machine != kNoMachine)
+            lobby_.machines[static_cast<std::size_t>(peer.machine)].pingMs =
+                std::clamp(endpoint_.RoundTripMs(peerNumber), 0, kMaxPingMs);
+    SendLobby();
+    changed_ = false;
+    lastSentMs_ = nowMs;
+}
+
+void LobbyHost::SendLobby() {
+    for (const auto& [peerNumber, peer] : peers_) {
+        if (peer.machine == kNoMachine) continue;
+        LobbyMessage copy = lobby_;
+        copy.yourMachine = peer.machine;
+        Send(peerNumber, copy);
+    }
+}
+
+void LobbyHost::Leave() {
+    for (const auto& [peerNumber, peer] : peers_) {
+        Send(peerNumber, LeaveMessage{});
+        endpoint_.Disconnect(peerNumber);
+    }
+    endpoint_.Flush();
+    peers_.clear();
+}
+
+int LobbyHost::PeerOfMachine(int machine) const {
+    for (const auto& [peerNumber, peer] : peers_)
+        if (machine != 0 && peer.machine == machine) return peerNumber;
+    return -1;
+}
+
+int LobbyHost::LongestRoundTripMs() const {
+    int longest = 0;
+    for (const auto& [peerNumber, peer] : peers_)
+        if (peer.machine != kNoMachine) longest = std::max(longest, endpoint_.RoundTripMs(peerNumber));
+    return longest;
+}
+
+void LobbyHost::Send(int peer, const NetMessage& message) {
+    const std::vector<std::uint8_t> bytes = EncodeNetMessage(message);
+    endpoint_.Send(peer, kReliableChannel, bytes, true);
+}

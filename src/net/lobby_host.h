@@ -1,0 +1,85 @@
+#pragma once
+// The host's side of the lobby: who is in the game, which seat each machine's
+// players drive, the course and laps, and who is ready. The host is machine 0
+// and may itself have local players; guests join as machines 1..3 after their
+// hello matches the host's. Every guest gets the lobby whenever it changes and
+// once a second besides, so one that was still busy with a race catches up.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "net/peer_guard.h"
+#include "net/protocol.h"
+#include "platform/network/net_endpoint.h"
+
+// Timings both sides of the lobby keep to.
+inline constexpr std::int64_t kLobbySilentMs = 3000;  // a peer not heard from this long is gone
+inline constexpr std::int64_t kLobbyResendMs = 1000;  // the lobby (host) and readiness (guest) are repeated this often
+
+class LobbyHost {
+public:
+    // `mine` is the host's own hello: its versions, course hashes and name.
+    LobbyHost(NetEndpoint& endpoint, const HelloMessage& mine);
+
+    // An event of the endpoint meant for the lobby.
+    void Handle(const NetEvent& event, std::int64_t nowMs);
+    // Any packet of a peer, the race's too, shows that it is still there.
+    void Heard(int peer, std::int64_t nowMs);
+    // Once a frame: drops silent guests, measures pings, sends the lobby.
+    void Update(std::int64_t nowMs);
+
+    // The host's own choices. Seat requests follow the rules a guest's do,
+    // as machine 0, except that the host also picks the computers' sushi.
+    bool Request(const SeatRequestMessage& request) { return Apply(0, request); }
+    // A free seat given to a computer, a computer's level changed, or
+    // (Player) the computer's seat freed. Refused for a machine's seat.
+    bool SetComputer(int seat, SeatDriver driver);
+    // Course and laps for everyone; a change clears everyone's readiness.
+    void SetCourse(int course, int laps);
+
+    // Every guest ready and some seat taken; the host starts when it likes.
+    bool CanStart() const;
+    // The start sent to every guest, when it can start; the race is then on
+    // until RaceOver, and nobody may join meanwhile.
+    std::optional<StartMessage> Start(std::uint64_t seed);
+    void RaceOver() { raceRunning_ = false; }
+    bool RaceRunning() const { return raceRunning_; }
+
+    // Goodbye to every guest, before the endpoint closes.
+    void Leave();
+
+    const LobbyMessage& Lobby() const { return lobby_; }
+    // The endpoint's peer of a guest machine; -1 for the host and for none.
+    int PeerOfMachine(int machine) const;
+    // The longest round trip to a guest, 0 with none.
+    int LongestRoundTripMs() const;
+    // Packets refused by the peer guards so far.
+    std::uint64_t Dropped() const { return dropped_; }
+
+private:
+    struct Peer {
+        int machine = kNoMachine;  // none until its hello is accepted
+        bool refused = false;      // told why not, and being let go
+        std::int64_t lastHeardMs = 0;
+        PeerGuard guard;
+    };
+
+    void Take(int peerNumber, Peer& peer, const NetMessage& message, std::int64_t nowMs);
+    void Greet(int peerNumber, Peer& peer, const HelloMessage& hello);
+    void Refuse(int peerNumber, Peer& peer, const std::string& reason);
+    void Forget(int peerNumber);
+    bool Apply(int machine, const SeatRequestMessage& request);
+    void SendLobby();
+    void Send(int peer, const NetMessage& message);
+    void Changed() { changed_ = true; }
+
+    NetEndpoint& endpoint_;
+    HelloMessage mine_;
+    LobbyMessage lobby_;
+    std::map<int, Peer> peers_;
+    bool changed_ = true;
+    bool raceRunning_ = false;
+    std::int64_t lastSentMs_ = 0;
+    std::uint64_t dropped_ = 0;
+};

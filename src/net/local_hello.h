@@ -1,0 +1,19 @@
+#pragma once
+// How this machine introduces itself in a network game: its versions, a
+// fingerprint of each course file as the game reads it, and a name fit for
+// the other machines' screens.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "net/protocol.h"
+
+// HashBytes of each course file through the media file layer; 0 for one that
+// cannot be read.
+std::array<std::uint64_t, kCourseCount> CourseFileHashes();
+
+// A name shown on the other machines: the printable characters of `raw`, cut
+// to whole characters within kMaxNameBytes; a stand-in when none are left.
+std::string CleanMachineName(const std::string& raw);
+
+HelloMessage LocalHello(const std::string& gameVersion, const std::string& machineName);

@@ -1,0 +1,473 @@
+// Machines meeting in the lobby over a simulated network: they join, take
+// seats, get ready and all receive the same start; a machine of another
+// version or with other course files is told what differs; a guest can touch
+// only its own seats; whoever leaves is noticed; hostile packets change
+// nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "net/lobby_guest.h"
+#include "net/lobby_host.h"
+#include "net/local_hello.h"
+#include "platform/files/files.h"
+#include "platform/network/simulated_network.h"
+#include "race/course.h"
+
+namespace {
+using Kind = SeatRequestMessage::Kind;
+
+HelloMessage Hello(const std::string& name) {
+    HelloMessage hello;
+    hello.gameVersion = "1.1.0";
+    hello.machineName = name;
+    hello.courseHashes = {101, 202, 303};
+    return hello;
+}
+
+// The host is network machine 0; each guest connects to it alone.
+class Lobby {
+public:
+    explicit Lobby(const LinkConditions& link = {}) : network_(11) {
+        network_.SetConditions(link);
+        hostEnd_ = network_.AddMachine();
+        host = std::make_unique<LobbyHost>(*hostEnd_, Hello("host"));
+    }
+
+    // A guest machine; returns its index in `guests`.
+    int Join(const HelloMessage& hello) {
+        ends_.push_back(network_.AddMachine());
+        network_.Connect(0, static_cast<int>(ends_.size()));
+        guests.push_back(std::make_unique<LobbyGuest>(*ends_.back(), hello, now));
+        return static_cast<int>(guests.size()) - 1;
+    }
+    int Join(const std::string& name) { return Join(Hello(name)); }
+
+    // Runs every machine for `ms` milliseconds in 10 ms steps.
+    void Run(int ms) {
+        for (int t = 0; t < ms; t += 10) {
+            now += 10;
+            network_.AdvanceTo(now);
+            NetEvent event;
+            while (hostEnd_->Poll(event)) host->Handle(event, now);
+            if (hostAlive_) host->Update(now);
+            for (std::size_t g = 0; g < guests.size(); ++g) {
+                while (ends_[g]->Poll(event)) guests[g]->Handle(event, now);
+                guests[g]->Update(now);
+            }
+        }
+    }
+
+    // The network peer number the host knows guest g by.
+    static int PeerOf(int g) { return g + 1; }
+    NetEndpoint& GuestEnd(int g) { return *ends_[static_cast<std::size_t>(g)]; }
+    NetEndpoint& HostEnd() { return *hostEnd_; }
+    SimulatedNetwork& Network() { return network_; }
+    void StopHost() { hostAlive_ = false; }
+
+    std::unique_ptr<LobbyHost> host;
+    std::vector<std::unique_ptr<LobbyGuest>> guests;
+    std::int64_t now = 0;
+
+private:
+    SimulatedNetwork network_;
+    std::unique_ptr<NetEndpoint> hostEnd_;
+    std::vector<std::unique_ptr<NetEndpoint>> ends_;
+    bool hostAlive_ = true;
+};
+
+SeatRequestMessage Claim(int seat, int sushi = 0, bool free = true) { return {Kind::Claim, seat, sushi, free}; }
+SeatRequestMessage Choose(int seat, int sushi, bool free) { return {Kind::Choose, seat, sushi, free}; }
+SeatRequestMessage Release(int seat) { return {Kind::Release, seat, 0, true}; }
+}  // namespace
+
+TEST(Lobby, MachinesJoinTakeSeatsGetReadyAndAllReceiveTheSameStart) {
+    const struct {
+        int machines;
+        LinkConditions link;
+    } cases[] = {
+        {2, {}},
+        {4, {}},
+        {4, {60, 30, 0.1, 0.05}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.machines << " machines, " << c.link.latencyMs << " ms");
+        Lobby lobby(c.link);
+        for (int g = 0; g + 1 < c.machines; ++g) lobby.Join("guest" + std::to_string(g));
+        lobby.Run(1000);
+        // Machine numbers go by who came first.
+        std::vector<int> machineOf;
+        for (auto& guest : lobby.guests) {
+            ASSERT_EQ(guest->GetState(), LobbyGuest::State::InLobby);
+            machineOf.push_back(guest->Machine());
+        }
+        std::vector<int> sorted = machineOf;
+        std::sort(sorted.begin(), sorted.end());
+        for (int g = 0; g + 1 < c.machines; ++g) EXPECT_EQ(sorted[g], g + 1);
+        // The host drives seat 0; each guest claims the seat of its machine number and picks a racer.
+        ASSERT_TRUE(lobby.host->Request(Claim(0, 1, false)));
+        for (int g = 0; g + 1 < c.machines; ++g) {
+            lobby.guests[g]->Request(Claim(machineOf[g]));
+            lobby.guests[g]->Request(Choose(machineOf[g], (g + 2) % kSushiKinds, g % 2 == 0));
+        }
+        if (c.machines == 2) {
+            ASSERT_TRUE(lobby.host->SetComputer(3, SeatDriver::ComStrong));
+        }
+        lobby.host->SetCourse(2, 3);
+        lobby.Run(1000);
+        EXPECT_FALSE(lobby.host->CanStart()) << "no guest is ready yet";
+        for (auto& guest : lobby.guests) guest->SetReady(true);
+        lobby.Run(1000);
+        ASSERT_TRUE(lobby.host->CanStart());
+        // Every machine sees the same lobby but for whom it is.
+        for (auto& guest : lobby.guests) {
+            LobbyMessage seen = guest->Lobby();
+            seen.yourMachine = 0;
+            EXPECT_EQ(seen, lobby.host->Lobby());
+        }
+        const LobbyMessage& hosted = lobby.host->Lobby();
+        EXPECT_EQ(hosted.seats[0], (LobbySeat{0, SeatDriver::Player, 1, false}));
+        for (int g = 0; g + 1 < c.machines; ++g) {
+            const int m = machineOf[g];
+            EXPECT_EQ(hosted.seats[m], (LobbySeat{m, SeatDriver::Player, (g + 2) % kSushiKinds, g % 2 == 0}));
+            EXPECT_EQ(hosted.machines[m].name, "guest" + std::to_string(g));
+            if (c.link.latencyMs > 0) {
+                EXPECT_GT(hosted.machines[m].pingMs, 0);
+            }
+        }
+
+        const std::optional<StartMessage> start = lobby.host->Start(0xC0FFEE);
+        ASSERT_TRUE(start);
+        EXPECT_EQ(start->course, 2);
+        EXPECT_EQ(start->laps, 3);
+        EXPECT_EQ(start->seats, hosted.seats);
+        lobby.Run(1000);
+        for (auto& guest : lobby.guests) {
+            const std::optional<StartMessage> arrived = guest->TakeStart();
+            ASSERT_TRUE(arrived);
+            EXPECT_EQ(*arrived, *start);
+            EXPECT_FALSE(guest->TakeStart()) << "a start is taken once";
+            EXPECT_FALSE(guest->Lobby().machines[guest->Machine()].ready) << "readiness was for that race";
+        }
+        EXPECT_FALSE(lobby.host->Start(1)) << "one race at a time";
+    }
+}
+
+TEST(Lobby, AStartWaitsForEveryMachineAndSomeSeat) {
+    Lobby lobby;
+    lobby.Join("a");
+    lobby.Join("b");
+    lobby.Run(500);
+    lobby.guests[0]->SetReady(true);
+    lobby.guests[1]->SetReady(true);
+    lobby.Run(500);
+    EXPECT_FALSE(lobby.host->CanStart()) << "no seat taken";
+    lobby.host->SetComputer(2, SeatDriver::ComWeak);
+    EXPECT_TRUE(lobby.host->CanStart()) << "computers alone may race";
+    lobby.host->SetCourse(1, 5);
+    EXPECT_FALSE(lobby.host->CanStart()) << "a new course asks everyone again";
+    lobby.Run(500);
+    EXPECT_FALSE(lobby.guests[0]->Lobby().machines[1].ready);
+    lobby.guests[0]->SetReady(true);
+    lobby.guests[1]->SetReady(true);
+    lobby.Run(500);
+    EXPECT_TRUE(lobby.host->CanStart());
+    lobby.guests[1]->SetReady(false);
+    lobby.Run(500);
+    EXPECT_FALSE(lobby.host->CanStart());
+    EXPECT_FALSE(lobby.host->Start(5));
+}
+
+TEST(Lobby, AMachineThatDiffersIsRefusedWithWhatDiffers) {
+    HelloMessage oldGame = Hello("old");
+    oldGame.gameVersion = "1.0.0";
+    HelloMessage oldProtocol = Hello("older");
+    oldProtocol.protocolVersion = kProtocolVersion + 1;
+    HelloMessage otherCourse = Hello("edited");
+    otherCourse.courseHashes[1] = 999;
+    const struct {
+        HelloMessage hello;
+        const char* words;
+    } cases[] = {
+        {oldGame, "game version 1.1.0 here, 1.0.0 there"},
+        {oldProtocol, "network protocol"},
+        {otherCourse, "course 2 file differs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        Lobby lobby;
+        lobby.Join(c.hello);
+        lobby.Run(500);
+        EXPECT_EQ(lobby.guests[0]->GetState(), LobbyGuest::State::Refused);
+        EXPECT_NE(lobby.guests[0]->Reason().find(c.words), std::string::npos) << lobby.guests[0]->Reason();
+        EXPECT_FALSE(lobby.host->Lobby().machines[1].present);
+        EXPECT_EQ(lobby.host->PeerOfMachine(1), -1);
+    }
+}
+
+TEST(Lobby, NoJoiningAFullGameOrARunningRace) {
+    Lobby lobby;
+    for (int g = 0; g < 4; ++g) lobby.Join("m" + std::to_string(g));
+    lobby.Run(500);
+    EXPECT_EQ(lobby.guests[3]->GetState(), LobbyGuest::State::Refused);
+    EXPECT_NE(lobby.guests[3]->Reason().find("full"), std::string::npos);
+    for (int g = 0; g < 3; ++g) EXPECT_EQ(lobby.guests[g]->GetState(), LobbyGuest::State::InLobby) << g;
+
+    // One leaves; a race starts; a latecomer must wait for the race to end.
+    lobby.guests[2]->Leave();
+    lobby.host->SetComputer(0, SeatDriver::ComMedium);
+    for (int g = 0; g < 2; ++g) lobby.guests[g]->SetReady(true);
+    lobby.Run(500);
+    ASSERT_TRUE(lobby.host->Start(3));
+    const int late = lobby.Join("late");
+    lobby.Run(500);
+    EXPECT_EQ(lobby.guests[late]->GetState(), LobbyGuest::State::Refused);
+    EXPECT_NE(lobby.guests[late]->Reason().find("a race is running"), std::string::npos);
+
+    lobby.host->RaceOver();
+    const int after = lobby.Join("after");
+    lobby.Run(500);
+    EXPECT_EQ(lobby.guests[after]->GetState(), LobbyGuest::State::InLobby);
+    EXPECT_EQ(lobby.guests[after]->Machine(), 3) << "the machine number left free is given again";
+}
+
+TEST(Lobby, AGuestTouchesOnlyItsOwnSeatsAndFreeOnes) {
+    Lobby lobby;
+    lobby.Join("a");
+    lobby.Join("b");
+    lobby.Run(500);
+    lobby.host->Request(Claim(0, 2, true));
+    lobby.host->SetComputer(3, SeatDriver::ComMedium);
+    lobby.guests[0]->Request(Claim(1, 1, true));
+    lobby.Run(500);
+    const LobbyMessage before = lobby.host->Lobby();
+
+    const struct {
+        const char* what;
+        SeatRequestMessage request;
+    } ignored[] = {
+        {"claim the host's seat", Claim(0, 3)},
+        {"claim another guest's seat", Claim(1, 3)},
+        {"claim a computer's seat", Claim(3, 3)},
+        {"release the host's seat", Release(0)},
+        {"release another guest's seat", Release(1)},
+        {"release a computer's seat", Release(3)},
+        {"choose for the host's seat", Choose(0, 0, false)},
+        {"choose for another guest's seat", Choose(1, 0, false)},
+        {"choose for a computer's seat", Choose(3, 0, false)},
+        {"choose for a free seat", Choose(2, 0, false)},
+        {"release a free seat", Release(2)},
+    };
+    for (const auto& c : ignored) lobby.guests[1]->Request(c.request);
+    lobby.Run(500);
+    EXPECT_EQ(lobby.host->Lobby(), before);
+
+    // Out-of-range seats and sushi never get past the decoder.
+    const std::vector<std::vector<std::uint8_t>> outOfRange = {
+        {0x43, 0, 4, 0, 1}, {0x43, 0, 255, 0, 1}, {0x43, 2, 1, 4, 1}, {0x43, 3, 1, 0, 1}, {0x43, 1, 1, 0, 2}};
+    for (const auto& bytes : outOfRange) lobby.GuestEnd(1).Send(0, kReliableChannel, bytes, true);
+    lobby.Run(500);
+    EXPECT_EQ(lobby.host->Lobby(), before);
+    EXPECT_EQ(lobby.host->Dropped(), outOfRange.size());
+
+    // The host's own rights: computers' sushi, but not a guest's seat.
+    EXPECT_TRUE(lobby.host->Request(Choose(3, 2, false)));
+    EXPECT_EQ(lobby.host->Lobby().seats[3], (LobbySeat{kNoMachine, SeatDriver::ComMedium, 2, true}));
+    EXPECT_FALSE(lobby.host->Request(Choose(1, 0, false)));
+    EXPECT_FALSE(lobby.host->SetComputer(1, SeatDriver::ComWeak));
+    EXPECT_FALSE(lobby.host->SetComputer(9, SeatDriver::ComWeak));
+    EXPECT_TRUE(lobby.host->SetComputer(3, SeatDriver::Player));
+    EXPECT_FALSE(lobby.host->Lobby().seats[3].Taken());
+
+    // What is its own, a guest may change and give up.
+    lobby.guests[1]->Request(Claim(2, 0, true));
+    lobby.guests[1]->Request(Choose(2, 3, false));
+    lobby.Run(500);
+    EXPECT_EQ(lobby.host->Lobby().seats[2], (LobbySeat{2, SeatDriver::Player, 3, false}));
+    lobby.guests[1]->Request(Release(2));
+    lobby.Run(500);
+    EXPECT_FALSE(lobby.host->Lobby().seats[2].Taken());
+}
+
+TEST(Lobby, AGuestThatLeavesGivesUpItsSeats) {
+    enum class Way { SaysGoodbye, Disconnects, FallsSilent };
+    for (Way way : {Way::SaysGoodbye, Way::Disconnects, Way::FallsSilent}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        Lobby lobby;
+        lobby.Join("stays");
+        lobby.Join("goes");
+        lobby.Run(500);
+        lobby.guests[1]->Request(Claim(1));
+        lobby.guests[1]->Request(Claim(3));
+        lobby.guests[0]->Request(Claim(2));
+        lobby.Run(500);
+        ASSERT_EQ(lobby.host->Lobby().seats[3].owner, 2);
+        switch (way) {
+            case Way::SaysGoodbye: lobby.guests[1]->Leave(); break;
+            case Way::Disconnects: lobby.GuestEnd(1).Disconnect(0); break;
+            case Way::FallsSilent: lobby.Network().Silence(2); break;
+        }
+        lobby.Run(way == Way::FallsSilent ? 2000 : 500);
+        if (way == Way::FallsSilent) {
+            EXPECT_TRUE(lobby.host->Lobby().machines[2].present) << "not yet three seconds";
+            lobby.Run(1500);
+        }
+        const LobbyMessage& hosted = lobby.host->Lobby();
+        EXPECT_FALSE(hosted.machines[2].present);
+        EXPECT_FALSE(hosted.seats[1].Taken());
+        EXPECT_FALSE(hosted.seats[3].Taken());
+        EXPECT_EQ(hosted.seats[2].owner, 1);
+        LobbyMessage seen = lobby.guests[0]->Lobby();
+        seen.yourMachine = 0;
+        EXPECT_EQ(seen, hosted) << "the guest that stayed sees the seats freed";
+    }
+}
+
+TEST(Lobby, GuestsNoticeTheHostLeaving) {
+    enum class Way { SaysGoodbye, Disconnects, FallsSilent };
+    const struct {
+        Way way;
+        const char* words;
+    } cases[] = {
+        {Way::SaysGoodbye, "left"},
+        {Way::Disconnects, "closed the connection"},
+        {Way::FallsSilent, "has not been heard from"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        Lobby lobby;
+        lobby.Join("a");
+        lobby.Join("b");
+        lobby.Run(500);
+        switch (c.way) {
+            case Way::SaysGoodbye: lobby.host->Leave(); break;
+            case Way::Disconnects:
+                lobby.HostEnd().Disconnect(1);
+                lobby.HostEnd().Disconnect(2);
+                break;
+            case Way::FallsSilent: lobby.Network().Silence(0); break;
+        }
+        lobby.StopHost();
+        lobby.Run(3500);
+        for (auto& guest : lobby.guests) {
+            EXPECT_EQ(guest->GetState(), LobbyGuest::State::HostGone);
+            EXPECT_NE(guest->Reason().find(c.words), std::string::npos) << guest->Reason();
+        }
+    }
+}
+
+TEST(Lobby, AnUnreachableHostIsGivenUp) {
+    SimulatedNetwork network;
+    std::unique_ptr<NetEndpoint> end = network.AddMachine();
+    LobbyGuest guest(*end, Hello("alone"), 0);
+    guest.Update(LobbyGuest::kConnectTimeoutMs - 1);
+    EXPECT_EQ(guest.GetState(), LobbyGuest::State::Connecting);
+    guest.Update(LobbyGuest::kConnectTimeoutMs + 1);
+    EXPECT_EQ(guest.GetState(), LobbyGuest::State::HostGone);
+    EXPECT_NE(guest.Reason().find("could not be reached"), std::string::npos);
+}
+
+TEST(Lobby, HostilePacketsChangeNothing) {
+    Lobby lobby;
+    lobby.Join("good");
+    lobby.Join("bad");
+    lobby.Run(500);
+    lobby.host->Request(Claim(0));
+    lobby.guests[0]->Request(Claim(1));
+    lobby.Run(500);
+    const LobbyMessage before = lobby.host->Lobby();
+
+    StartMessage start;
+    start.seats[2] = {2, SeatDriver::Player, 0, true};
+    LobbyMessage forged = before;
+    forged.seats[0].owner = 2;
+    HelloMessage second = Hello("again");
+    const std::vector<std::vector<std::uint8_t>> hostile = {
+        {},                                          // empty
+        {0xFF, 1, 2, 3},                             // unknown kind
+        {0x59},                                      // short
+        {0x59, 1, 0},                                // long
+        EncodeNetMessage(forged),                    // the host's message from a guest
+        EncodeNetMessage(start),                     // a start from a guest
+        EncodeNetMessage(RefusalMessage{"go away"}), // a refusal from a guest
+        EncodeNetMessage(second),                    // a second hello
+        {0x48, 1, 0, 0, 0, 3, 'a', 0x07, 'b'},       // control characters in text
+    };
+    for (const auto& bytes : hostile) lobby.GuestEnd(1).Send(0, kReliableChannel, bytes, true);
+    lobby.Run(500);
+    EXPECT_EQ(lobby.host->Lobby(), before);
+    EXPECT_EQ(lobby.host->Lobby().machines[2].name, "bad");
+
+    // A flood is cut off; the guest's proper requests still go through afterwards.
+    for (int i = 0; i < 1000; ++i) lobby.GuestEnd(1).Send(0, kReliableChannel, EncodeNetMessage(ReadyMessage{i % 2 == 0}), true);
+    lobby.Run(10);
+    EXPECT_GE(lobby.host->Dropped(), 800u);
+    lobby.Run(2000);
+    lobby.guests[1]->Request(Claim(2, 3, true));
+    lobby.Run(500);
+    EXPECT_EQ(lobby.host->Lobby().seats[2].owner, 2);
+
+}
+
+TEST(Lobby, MachineNamesAreCutToPrintableText) {
+    const struct {
+        std::string raw, clean;
+    } cases[] = {
+        {"yuki", "yuki"},
+        {"  spaced  ", "spaced"},
+        {"tab\there", "tabhere"},
+        {"\x1b[31mred", "[31mred"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+        {"bad\xff\xfe" "bytes", "badbytes"},
+        {"cut\xe3\x81", "cut"},
+        {"", "zarnetto"},
+        {"\x01\x02", "zarnetto"},
+        {std::string(40, 'x'), std::string(32, 'x')},
+        // 11 three-byte characters are 33 bytes: the eleventh does not fit.
+        {"すしすしすしすしすしす", "すしすしすしすしすし"},
+    };
+    for (const auto& c : cases) {
+        const std::string clean = CleanMachineName(c.raw);
+        EXPECT_EQ(clean, c.clean) << c.raw;
+        EXPECT_TRUE(IsCleanText(clean));
+        EXPECT_LE(clean.size(), kMaxNameBytes);
+    }
+}
+
+TEST(Lobby, CourseHashesAreOfTheCourseFilesAsTheGameReadsThem) {
+    // A media folder of our own, with one course file changed by a byte.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zarnetto_lobby_hashes";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "Data/Course");
+    std::array<std::uint64_t, kCourseCount> expected{};
+    for (int course = 0; course < kCourseCount; ++course) {
+        std::ifstream in(std::string(ZARNETTO_SOURCE_DIR) + "/" + kCourseFiles[course], std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << kCourseFiles[course];
+        if (course == 1) bytes.back() ^= 1;
+        std::ofstream(folder / kCourseFiles[course], std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        expected[static_cast<std::size_t>(course)] = HashBytes(bytes);
+    }
+    SetMediaRoot(folder.string());
+    ASSERT_TRUE(StartMediaFiles(false, ""));
+    const std::array<std::uint64_t, kCourseCount> hashes = CourseFileHashes();
+    std::filesystem::remove(folder / kCourseFiles[2]);
+    const std::array<std::uint64_t, kCourseCount> missing = CourseFileHashes();
+    StopMediaFiles();
+    SetMediaRoot("");
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(hashes, expected);
+    EXPECT_EQ(missing[2], 0u) << "a course that cannot be read";
+
+    HelloMessage mine = LocalHello("1.1.0", "here");
+    mine.courseHashes = hashes;
+    HelloMessage theirs = mine;
+    theirs.courseHashes[1] ^= 1;
+    EXPECT_EQ(HelloMismatch(mine, theirs), "course 2 file differs");
+}
