@@ -92,6 +92,14 @@ void StopReplays() {
     State().reset();
 }
 
+void RecordConfirmedStep(const RaceInputFrame& frame, bool raceEnded, std::uint64_t hashAfter) {
+    if (State()) State()->recorder.RecordStep(frame, raceEnded, hashAfter);
+}
+
+void KeepUnfinishedRace() {
+    if (State()) State()->recorder.KeepUnfinished();
+}
+
 std::string WatchReplay(const Replay& replay) {
     Replays* replays = State().get();
     CCourse* course = CCourse::GetInstance();

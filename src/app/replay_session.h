@@ -3,6 +3,7 @@
 // when it reaches the results or is left; a recorded race can be watched in
 // the window (from the command line, or with R on the results page) or
 // checked without one.
+#include <cstdint>
 #include <string>
 
 struct Replay;
@@ -14,6 +15,13 @@ void StopReplays();
 
 // Where the record lap's ghost is drawn in this frame, or null.
 const GhostPoint* ShownGhost();
+
+// A network race is recorded from its confirmed frames only (its race
+// steps are run again whenever a late input corrects a guess).
+struct RaceInputFrame;
+void RecordConfirmedStep(const RaceInputFrame& frame, bool raceEnded, std::uint64_t hashAfter);
+// Saves the race being recorded as it stands (a race that cannot go on).
+void KeepUnfinishedRace();
 
 // Watching. Begins the recorded race in the window; returns why it cannot.
 std::string WatchReplay(const Replay& replay);

@@ -23,17 +23,30 @@ enum SoundSlot {
     kSoundSlotCount = 18,
 };
 
+// Where effects go instead of the speakers while it is set: a race run ahead
+// over the network decides later which of its effects are really heard.
+class EffectSink {
+public:
+    virtual ~EffectSink() = default;
+    virtual void EffectCaused(int slot) = 0;
+};
+
 class CMusic : public SingletonTemplate<CMusic> {
 public:
     int Init() override;
     // Switches the looping music; asking for the track already playing
     // leaves it undisturbed. -1 when the new track cannot be started.
     int PlayMusic(int music);
-    // Plays the effect of a slot in the background, from its start.
+    // Plays the effect of a slot in the background, from its start (or hands
+    // it to the effect sink, when one is set).
     void PlayEffect(int slot) const;
+    // Plays it whatever the sink, and stops it.
+    void SoundEffect(int slot) const;
+    void StopEffect(int slot) const;
     // The music goes on softer (a paused race) or at its own volume again.
     void SoftenMusic(bool soft);
 
+    EffectSink* effectSink = nullptr;
     int currentMusic = -1;
     int sounds[kSoundSlotCount] = {};
 };

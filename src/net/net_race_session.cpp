@@ -66,6 +66,7 @@ bool NetRaceSession::Tick(std::int64_t nowMs, const SeatControls (&local)[kSeatC
     ticks_ += 1;
     Receive(nowMs);
     NoticeSilence(nowMs);
+    HandOverGoneMachines();
     bool ran = false;
     if (RunningAhead() && ticks_ % kHoldBackEvery == 0) {
         figures_.framesHeldBack += 1;
@@ -89,6 +90,7 @@ bool NetRaceSession::Tick(std::int64_t nowMs, const SeatControls (&local)[kSeatC
 void NetRaceSession::Pump(std::int64_t nowMs) {
     Receive(nowMs);
     NoticeSilence(nowMs);
+    HandOverGoneMachines();
     FeedSession();
     session_.Settle();
     ExchangeHashes();
@@ -119,6 +121,8 @@ void NetRaceSession::Take(Peer& from, const NetMessage& message) {
                 Store(seat.seat, seat.firstFrame + static_cast<int>(i), seat.frames[i]);
     } else if (const auto* report = std::get_if<StateHashMessage>(&message)) {
         CheckHash(report->frame, report->hash, from.machine);
+    } else if (const auto* handOver = std::get_if<HandOverMessage>(&message)) {
+        session_.HandOver(handOver->seats & PlayerSeats(setup_) & ~SeatsOf(setup_.localMachine), handOver->fromFrame);
     } else if (std::holds_alternative<LeaveMessage>(message)) {
         from.gone = true;
     }
@@ -141,6 +145,30 @@ void NetRaceSession::NoticeSilence(std::int64_t nowMs) {
     for (Peer& peer : peers_) {
         if (peer.lastHeardMs < 0) peer.lastHeardMs = nowMs;  // the clock starts at the first tick
         if (nowMs - peer.lastHeardMs >= kSilentMs) peer.gone = true;
+    }
+}
+
+void NetRaceSession::HandOverGoneMachines() {
+    // Only the host decides, so every machine hands over at the same frame:
+    // the first frame after the last input the gone machine sent, which no
+    // machine can have confirmed.
+    if (setup_.localMachine != 0) return;
+    for (Peer& peer : peers_) {
+        if (!peer.gone || peer.handedOver) continue;
+        peer.handedOver = true;
+        const unsigned seats = SeatsOf(peer.machine);
+        if (!seats) continue;
+        int fromFrame = 1 << 30;
+        for (int seat = 0; seat < kSeatCount; ++seat)
+            if (seats & (1u << seat)) fromFrame = std::min(fromFrame, wholeUpTo_[static_cast<std::size_t>(seat)] + 1);
+        session_.HandOver(seats, fromFrame);
+        const std::vector<std::uint8_t> bytes = EncodeNetMessage(HandOverMessage{seats, fromFrame});
+        for (const Peer& other : peers_)
+            if (!other.gone) {
+                endpoint_.Send(other.peer, kReliableChannel, bytes, true);
+                figures_.bytesSent += bytes.size();
+                figures_.packetsSent += 1;
+            }
     }
 }
 
@@ -170,9 +198,13 @@ void NetRaceSession::Send() {
         InputMessage message;
         const unsigned received = SeatsReceivedFrom(peer);
         message.acknowledgedFrame = received ? 1 << 30 : -1;
-        for (int seat = 0; seat < kSeatCount; ++seat)
-            if (received & (1u << seat))
-                message.acknowledgedFrame = std::min(message.acknowledgedFrame, wholeUpTo_[static_cast<std::size_t>(seat)]);
+        for (int seat = 0; seat < kSeatCount; ++seat) {
+            const int whole = wholeUpTo_[static_cast<std::size_t>(seat)];
+            // A seat handed to the computer needs nothing after its last input.
+            const bool complete = whole >= session_.HandedOverFrom(seat) - 1;
+            if ((received & (1u << seat)) && !complete)
+                message.acknowledgedFrame = std::min(message.acknowledgedFrame, whole);
+        }
         const unsigned sent = SeatsSentTo(peer);
         for (int seat = 0; seat < kSeatCount; ++seat) {
             if ((sent & (1u << seat)) == 0) continue;
@@ -229,7 +261,7 @@ bool NetRaceSession::RunningAhead() const {
     const int inFlightFrames = roundTrip * 60 / 2000;
     const unsigned others = PlayerSeats(setup_) & ~SeatsOf(setup_.localMachine) & kAllSeats;
     for (int seat = 0; seat < kSeatCount; ++seat) {
-        if ((others & (1u << seat)) == 0) continue;
+        if ((others & (1u << seat)) == 0 || session_.HandedOverFrom(seat) <= session_.CurrentFrame()) continue;
         // Where the seat's machine is now, as far as its inputs tell.
         const int theirFrame = wholeUpTo_[static_cast<std::size_t>(seat)] - setup_.inputDelay + inFlightFrames;
         if (session_.CurrentFrame() - theirFrame > 1) return true;

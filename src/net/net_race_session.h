@@ -72,6 +72,7 @@ private:
         int acknowledged = -1;  // the peer holds every input we send it up to here
         std::int64_t lastHeardMs = -1;
         bool gone = false;
+        bool handedOver = false;  // the host has given its seats to the computer
     };
 
     unsigned SeatsOf(int machine) const;
@@ -80,6 +81,7 @@ private:
     unsigned SeatsReceivedFrom(const Peer& peer) const;
     void Receive(std::int64_t nowMs);
     void NoticeSilence(std::int64_t nowMs);
+    void HandOverGoneMachines();
     void Take(Peer& from, const NetMessage& message);
     void Store(int seat, int frame, const WireControls& controls);
     void FeedSession();

@@ -14,6 +14,7 @@ enum Kind : std::uint8_t {
     kStart = 0x53,      // S
     kStateHash = 0x58,  // X
     kLeave = 0x51,      // Q
+    kHandOver = 0x4F,   // O
 };
 constexpr int kMaxFrame = 1 << 30;
 constexpr std::size_t kMaxVersionBytes = 32;
@@ -92,6 +93,11 @@ void Write(WireWriter& out, const StateHashMessage& report) {
     out.U32(static_cast<std::uint32_t>(report.frame));
     out.U64(report.hash);
 }
+void Write(WireWriter& out, const HandOverMessage& handOver) {
+    out.U8(kHandOver);
+    out.U8(handOver.seats);
+    out.U32(static_cast<std::uint32_t>(handOver.fromFrame));
+}
 void Write(WireWriter& out, const LeaveMessage&) { out.U8(kLeave); }
 
 std::optional<NetMessage> Read(WireReader& in, std::uint8_t kind) {
@@ -164,6 +170,13 @@ std::optional<NetMessage> Read(WireReader& in, std::uint8_t kind) {
             report.frame = in.Ranged(static_cast<int>(in.U32() & 0x7FFFFFFF), 0, kMaxFrame);
             report.hash = in.U64();
             message = report;
+            break;
+        }
+        case kHandOver: {
+            HandOverMessage handOver;
+            handOver.seats = static_cast<unsigned>(in.Ranged(in.U8(), 1, (1 << kSeatCount) - 1));
+            handOver.fromFrame = in.Ranged(static_cast<int>(in.U32() & 0x7FFFFFFF), 0, kMaxFrame);
+            message = handOver;
             break;
         }
         case kLeave:

@@ -102,12 +102,20 @@ struct StateHashMessage {
     bool operator==(const StateHashMessage&) const = default;
 };
 
+// The host tells everyone that from a frame on the computer drives the seats
+// of a machine that left the race.
+struct HandOverMessage {
+    unsigned seats = 0;  // one bit per seat
+    int fromFrame = 0;
+    bool operator==(const HandOverMessage&) const = default;
+};
+
 struct LeaveMessage {
     bool operator==(const LeaveMessage&) const = default;
 };
 
 using NetMessage = std::variant<HelloMessage, RefusalMessage, LobbyMessage, SeatRequestMessage, ReadyMessage,
-                                StartMessage, StateHashMessage, LeaveMessage, InputMessage>;
+                                StartMessage, StateHashMessage, HandOverMessage, LeaveMessage, InputMessage>;
 
 std::vector<std::uint8_t> EncodeNetMessage(const NetMessage& message);
 // Nothing for anything but one well-formed message of this protocol version.

@@ -1,6 +1,7 @@
 #include "net/rollback_session.h"
 
 #include <algorithm>
+#include <limits>
 
 bool SameControls(const SeatControls& a, const SeatControls& b) {
     for (int action = 0; action < kActionCount; ++action)
@@ -8,8 +9,40 @@ bool SameControls(const SeatControls& a, const SeatControls& b) {
     return a.directionActive == b.directionActive && (!a.directionActive || a.directionAngle == b.directionAngle);
 }
 
+namespace {
+constexpr int kNever = std::numeric_limits<int>::max();
+}
+
 RollbackSession::RollbackSession(RollbackGame& game, unsigned seatMask)
-    : game_(game), seatMask_(seatMask & ((1u << kSeatCount) - 1)), inputs_(kInputFrames) {}
+    : game_(game), seatMask_(seatMask & ((1u << kSeatCount) - 1)), inputs_(kInputFrames) {
+    std::fill(std::begin(handedOverFrom_), std::end(handedOverFrom_), kNever);
+}
+
+void RollbackSession::HandOver(unsigned seats, int fromFrame) {
+    // Frames confirmed are settled for good; the hand-over can only come after them.
+    fromFrame = std::max(fromFrame, confirmed_ + 1);
+    unsigned changed = 0;
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        if (!(seats & seatMask_ & (1u << seat)) || handedOverFrom_[seat] <= fromFrame) continue;
+        handedOverFrom_[seat] = fromFrame;
+        changed |= 1u << seat;
+    }
+    if (!changed) return;
+    game_.HandOver(changed, fromFrame);
+    if (fromFrame < current_ && (rollbackFrom_ < 0 || fromFrame < rollbackFrom_)) rollbackFrom_ = fromFrame;
+    UpdateConfirmed();
+}
+
+int RollbackSession::HandedOverFrom(int seat) const {
+    return seat >= 0 && seat < kSeatCount ? handedOverFrom_[seat] : kNever;
+}
+
+unsigned RollbackSession::SeatsNeeded(int frame) const {
+    unsigned seats = seatMask_;
+    for (int seat = 0; seat < kSeatCount; ++seat)
+        if (frame >= handedOverFrom_[seat]) seats &= ~(1u << seat);
+    return seats;
+}
 
 RollbackSession::FrameInputs& RollbackSession::Claim(int frame) {
     FrameInputs& entry = Entry(frame);
@@ -23,6 +56,7 @@ RollbackSession::FrameInputs& RollbackSession::Claim(int frame) {
 void RollbackSession::AddInput(int seat, int frame, const SeatControls& controls) {
     if (seat < 0 || seat >= kSeatCount || !(seatMask_ & (1u << seat))) return;
     if (frame <= confirmed_ || frame >= current_ + kInputFrames - kRingFrames) return;
+    if (frame >= handedOverFrom_[seat]) return;  // the computer drives it now
     FrameInputs& entry = Claim(frame);
     const unsigned bit = 1u << seat;
     if (entry.known & bit) return;  // a resent copy
@@ -107,7 +141,8 @@ void RollbackSession::UpdateConfirmed() {
     const int runRightUpTo = rollbackFrom_ >= 0 ? rollbackFrom_ : current_;
     while (confirmed_ + 1 < runRightUpTo) {
         const FrameInputs& entry = Entry(confirmed_ + 1);
-        if (entry.frame != confirmed_ + 1 || (entry.known & seatMask_) != seatMask_) break;
+        const unsigned needed = SeatsNeeded(confirmed_ + 1);
+        if (needed && (entry.frame != confirmed_ + 1 || (entry.known & needed) != needed)) break;
         confirmed_ += 1;
     }
 }

@@ -21,6 +21,9 @@ public:
     // before, so what it shows or sounds has already been shown or heard.
     virtual void Step(int frame, const SeatControls (&seats)[kSeatCount], bool resimulating) = 0;
     virtual std::uint64_t StateHash() const = 0;
+    // From fromFrame on the seats are driven by the computer: their machine
+    // left. Applied in Step at that frame, so a rollback past it applies it again.
+    virtual void HandOver(unsigned /*seats*/, int /*fromFrame*/) {}
 };
 
 struct RollbackFigures {
@@ -44,6 +47,12 @@ public:
     // Inputs for frames already confirmed or too far ahead are ignored, as
     // are seats outside the race.
     void AddInput(int seat, int frame, const SeatControls& controls);
+
+    // From fromFrame on, the seats need no input: the computer drives them
+    // (their machine left). Frames already run from there are run again.
+    void HandOver(unsigned seats, int fromFrame);
+    // The first frame from which the seat is handed over, or a frame never reached.
+    int HandedOverFrom(int seat) const;
 
     // Runs the next frame (after any rollback its new inputs need). False,
     // with nothing run, when the machine is as far ahead of the confirmed
@@ -82,6 +91,7 @@ private:
     void Predict(int frame, SeatControls (&seats)[kSeatCount]) const;
     void RunFrame(int frame, bool resimulating);
     void UpdateConfirmed();
+    unsigned SeatsNeeded(int frame) const;
 
     RollbackGame& game_;
     unsigned seatMask_;
@@ -92,6 +102,7 @@ private:
     SeatControls lastKnown_[kSeatCount];
     int lastKnownFrame_[kSeatCount] = {-1, -1, -1, -1};
     RollbackFigures figures_;
+    int handedOverFrom_[kSeatCount];
 };
 
 bool SameControls(const SeatControls& a, const SeatControls& b);

@@ -51,6 +51,8 @@ public:
     // the given inputs.
     void StepRace(const RaceInputFrame& frame);
     int FinalizeRace();
+    // The fastest lap of the seats' players becomes the course record if it beats it.
+    void KeepRecords(unsigned seats);
     // The leave fade has begun: the race can no longer be resumed.
     bool LeaveUnderWay() const;
     int AddBlackhole(const VectorD& position);
@@ -117,6 +119,9 @@ public:
     // A replayed race being watched or checked: it keeps the lap records as
     // they are and is not recorded again.
     bool replaying = false;
+    // A network race: FinalizeRace leaves the records to KeepRecords, called
+    // for this machine's own players once the race's end is confirmed.
+    bool recordsLater = false;
     // Followers of the race (recorder, ghost); the race never depends on them.
     std::vector<RaceListener*> listeners;
     int backgroundTicks = 0;  // race frames shown with the current background image

@@ -229,18 +229,26 @@ int CCourse::FinalizeRace() {
         for (std::size_t k = times.size() - 1; k >= 1; --k) times[k] -= times[k - 1];
     }
 
-    // A replay shows a race already run: its laps were weighed then.
-    if (replaying) return 0;
+    // A replay shows a race already run: its laps were weighed then. A
+    // network race weighs them once every machine agrees the race is over.
+    if (replaying || recordsLater) return 0;
+    unsigned players = 0;
+    for (int seat = 0; seat < kSeatCount; ++seat)
+        if (!IsComputerSeat(seat)) players |= 1u << seat;
+    KeepRecords(players);
+    return 0;
+}
+
+void CCourse::KeepRecords(unsigned seats) {
     LoadBestLaps();
     // Only the players' laps can become the course's record.
     int fastestLap = NoTime;
     for (int seat = 0; seat < kSeatCount; ++seat) {
-        if (IsComputerSeat(seat)) continue;
+        if (!(seats & (1u << seat)) || IsComputerSeat(seat)) continue;
         const std::vector<int>& times = lapTimes[seat];
         for (std::size_t k = 0; k < times.size() && k < lapCount; ++k) fastestLap = std::min(fastestLap, times[k]);
     }
     int& record = courses[courseIndex].bestLap;
     if (fastestLap < record) record = fastestLap;
     SaveBestLaps();
-    return 0;
 }

@@ -162,81 +162,76 @@ std::uint64_t HashRaceState(const CCourse& course, const CItem* items) {
     return h.Finish();
 }
 
+namespace {
+// Every field the race keeps besides its racers, the global scene and the
+// random generator, paired with where a RaceState keeps it. Capture and
+// restore walk this one list in opposite directions, so they cannot drift apart.
+template <typename Course, typename State, typename Copy>
+void ForEachRaceField(Course& course, State& s, Copy copy) {
+    copy(course.courseIndex, s.courseIndex);
+    copy(course.lapCount, s.lapCount);
+    copy(course.raceSeed, s.raceSeed);
+    copy(course.endCounter, s.endCounter);
+    copy(course.countdownFrames, s.countdownFrames);
+    copy(course.abortHoldFrames, s.abortHoldFrames);
+    copy(course.finishFlashFrames, s.finishFlashFrames);
+    copy(course.backgroundFrame, s.backgroundFrame);
+    copy(course.backgroundTicks, s.backgroundTicks);
+    copy(course.raceStartTime, s.raceStartTime);
+    copy(course.raceTime, s.raceTime);
+    copy(course.raceInput, s.lastInput);
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        copy(course.lap[seat], s.lap[seat]);
+        copy(course.gatesPassed[seat], s.gatesPassed[seat]);
+        copy(course.lapTimes[seat], s.lapTimes[seat]);
+        copy(course.totalTime[seat], s.totalTime[seat]);
+        copy(course.seatDriver[seat], s.seatDriver[seat]);
+        copy(course.driverMemory[seat], s.driverMemory[seat]);
+        copy(course.progressPlace[seat], s.progressPlace[seat]);
+    }
+    copy(course.finished, s.finished);
+    copy(course.placedByProgress, s.placedByProgress);
+    copy(course.blackholes, s.blackholes);
+    copy(course.ikuraBalls, s.ikuraBalls);
+}
+
+template <typename Items, typename State, typename Copy>
+void ForEachItemField(Items& items, State& s, Copy copy) {
+    copy(items.items, s.items);
+    copy(items.spawnTimer, s.spawnTimer);
+}
+}  // namespace
+
+void CaptureRaceState(const CCourse& course, const CItem* items, RaceState& into) {
+    // Assignment keeps the vectors' room, so capturing into the same state
+    // again allocates nothing once it has grown.
+    const auto keep = [](const auto& live, auto& kept) { kept = live; };
+    into.sceneState = sceneState;
+    into.random = RandomState();
+    ForEachRaceField(course, into, keep);
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        into.sushiType[seat] = course.sushiType[seat];
+        if (course.cars[seat]) into.racers[seat] = CaptureRacer(*course.cars[seat]);
+    }
+    if (items) ForEachItemField(*items, into, keep);
+}
+
 RaceState CaptureRaceState(const CCourse& course, const CItem* items) {
     RaceState s;
-    s.sceneState = sceneState;
-    s.courseIndex = course.courseIndex;
-    s.lapCount = course.lapCount;
-    s.raceSeed = course.raceSeed;
-    s.random = RandomState();
-    s.endCounter = course.endCounter;
-    s.countdownFrames = course.countdownFrames;
-    s.abortHoldFrames = course.abortHoldFrames;
-    s.finishFlashFrames = course.finishFlashFrames;
-    s.backgroundFrame = course.backgroundFrame;
-    s.backgroundTicks = course.backgroundTicks;
-    s.raceStartTime = course.raceStartTime;
-    s.raceTime = course.raceTime;
-    s.lastInput = course.raceInput;
-    for (int seat = 0; seat < kSeatCount; ++seat) {
-        s.sushiType[seat] = course.sushiType[seat];
-        if (course.cars[seat]) s.racers[seat] = CaptureRacer(*course.cars[seat]);
-        s.lap[seat] = course.lap[seat];
-        s.gatesPassed[seat] = course.gatesPassed[seat];
-        s.lapTimes[seat] = course.lapTimes[seat];
-        s.totalTime[seat] = course.totalTime[seat];
-    }
-    s.finished = course.finished;
-    for (int seat = 0; seat < kSeatCount; ++seat) {
-        s.seatDriver[seat] = course.seatDriver[seat];
-        s.driverMemory[seat] = course.driverMemory[seat];
-        s.progressPlace[seat] = course.progressPlace[seat];
-    }
-    s.placedByProgress = course.placedByProgress;
-    s.blackholes = course.blackholes;
-    s.ikuraBalls = course.ikuraBalls;
-    if (items) {
-        s.items = items->items;
-        s.spawnTimer = items->spawnTimer;
-    }
+    CaptureRaceState(course, items, s);
     return s;
 }
 
 void RestoreRaceState(CCourse& course, CItem* items, const RaceState& s) {
+    const auto put = [](auto& live, const auto& kept) { live = kept; };
     sceneState = s.sceneState;
     course.SelectCourse(s.courseIndex);
-    course.lapCount = s.lapCount;
-    course.raceSeed = s.raceSeed;
     SetRandomState(s.random);
-    course.endCounter = s.endCounter;
-    course.countdownFrames = s.countdownFrames;
-    course.abortHoldFrames = s.abortHoldFrames;
-    course.finishFlashFrames = s.finishFlashFrames;
-    course.backgroundFrame = s.backgroundFrame;
-    course.backgroundTicks = s.backgroundTicks;
-    course.raceStartTime = s.raceStartTime;
-    course.raceTime = s.raceTime;
-    course.raceInput = s.lastInput;
     for (int seat = 0; seat < kSeatCount; ++seat) {
         if (course.sushiType[seat] != s.sushiType[seat] || !course.cars[seat] != (s.sushiType[seat] < 0))
             course.SetRacer(s.sushiType[seat], seat);
         if (course.cars[seat]) RestoreRacer(*course.cars[seat], s.racers[seat]);
-        course.lap[seat] = s.lap[seat];
-        course.gatesPassed[seat] = s.gatesPassed[seat];
-        course.lapTimes[seat] = s.lapTimes[seat];
-        course.totalTime[seat] = s.totalTime[seat];
     }
-    course.finished = s.finished;
-    for (int seat = 0; seat < kSeatCount; ++seat) {
-        course.seatDriver[seat] = s.seatDriver[seat];
-        course.driverMemory[seat] = s.driverMemory[seat];
-        course.progressPlace[seat] = s.progressPlace[seat];
-    }
-    course.placedByProgress = s.placedByProgress;
-    course.blackholes = s.blackholes;
-    course.ikuraBalls = s.ikuraBalls;
-    if (items) {
-        items->items = s.items;
-        items->spawnTimer = s.spawnTimer;
-    }
+    ForEachRaceField(course, s, put);
+    if (items) ForEachItemField(*items, s, put);
 }

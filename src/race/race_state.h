@@ -57,5 +57,8 @@ struct RaceState {
 };
 
 RaceState CaptureRaceState(const CCourse& course, const CItem* items);
+// The same into a state kept for the purpose; allocates nothing once its
+// lists have grown to the race's size.
+void CaptureRaceState(const CCourse& course, const CItem* items, RaceState& into);
 // Puts a captured state back: seats whose sushi differs get a new racer first.
 void RestoreRaceState(CCourse& course, CItem* items, const RaceState& state);

@@ -94,11 +94,11 @@ void Car::Move(const std::vector<std::vector<IntPoint2>>& walls) {
 
     if (wallHit || (carHit && bumped)) bumps += 1;
     if (wallHit) {
-        if (music) PlaySoundHandle(music->sounds[BumpSound], PlayOnce, 1);
+        if (music) music->PlayEffect(BumpSound);
         velocity = (velocity - lastNormal * (kWallRestitution * Dot(velocity, lastNormal))) * kWallSpeedKeep;
     }
     if (carHit && bumped) {
-        if (music) PlaySoundHandle(music->sounds[BumpSound], PlayOnce, 1);
+        if (music) music->PlayEffect(BumpSound);
         const VectorD n = VectorNormalizeD(bumped->position - next);
         const double k = kBumpImpulse * Dot(bumped->velocity - velocity, n);
         velocity = velocity + n * k;

@@ -50,19 +50,27 @@ void ReplayRecorder::RaceStarted(const CCourse& course) {
 
 void ReplayRecorder::RaceStepped(const CCourse& course, const RaceInputFrame& frame) {
     if (!recording_) return;
+    const bool ended = !RaceRunning();
+    const bool hashed = (current_.frameCount + 1) % kReplayHashInterval == 0 || ended;
+    RecordStep(frame, ended, hashed ? HashRaceState(course, course.item) : 0);
+}
+
+void ReplayRecorder::RecordStep(const RaceInputFrame& frame, bool raceEnded, std::uint64_t hashAfter) {
+    if (!recording_) return;
     encoder_.Append(frame, current_.frames);
     current_.frameCount += 1;
-    const bool ended = !RaceRunning();
-    if (current_.frameCount % kReplayHashInterval == 0 || ended) {
-        const std::uint64_t hash = HashRaceState(course, course.item);
-        if (current_.frameCount % kReplayHashInterval == 0) current_.hashes.push_back(hash);
-        current_.finalHash = hash;
-    }
-    if (current_.frameCount >= kReplayMaxFrames && !ended) {
+    if (current_.frameCount % kReplayHashInterval == 0) current_.hashes.push_back(hashAfter);
+    // Given only on some frames (0 otherwise); the last one given is the race's last.
+    if (hashAfter != 0) current_.finalHash = hashAfter;
+    if (current_.frameCount >= kReplayMaxFrames && !raceEnded) {
         recording_ = false;  // longer than a file may hold: this race is not kept
         return;
     }
-    if (!ended) return;
+    if (raceEnded) KeepUnfinished();
+}
+
+void ReplayRecorder::KeepUnfinished() {
+    if (!recording_ || current_.frameCount == 0) return;
     recording_ = false;
     std::swap(last_, current_);
     if (raceEnded_) raceEnded_(last_);

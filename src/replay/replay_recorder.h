@@ -15,6 +15,14 @@ public:
 
     void RaceStarted(const CCourse& course) override;
     void RaceStepped(const CCourse& course, const RaceInputFrame& frame) override;
+    // One step as a race run elsewhere reports it (a network race records
+    // only its confirmed frames): the frame, whether the race ended with it,
+    // and the state hash after it (needed once a second and at the end; 0
+    // on other frames when it is not to hand).
+    void RecordStep(const RaceInputFrame& frame, bool raceEnded, std::uint64_t hashAfter);
+    // A race that cannot go on (it went apart from another machine's) is
+    // kept as it stands, as if it had ended.
+    void KeepUnfinished();
 
     bool Recording() const { return recording_; }
     // The last race recorded to its end; frameCount 0 before there is one.

@@ -1,0 +1,85 @@
+#include "net/race_rollback_game.h"
+
+#include <limits>
+
+#include "app/scene_state.h"
+#include "race/course.h"
+#include "race/item.h"
+
+namespace {
+constexpr int kNever = std::numeric_limits<int>::max();
+}
+
+RaceRollbackGame::RaceRollbackGame(CCourse& course, CItem* items, CMusic* music, EffectOutput& output)
+    : course_(course), items_(items), music_(music), sounds_(output) {
+    std::fill(std::begin(handOverFrom_), std::end(handOverFrom_), kNever);
+    listeners_.swap(course_.listeners);
+    if (music_) music_->effectSink = &sounds_;
+}
+
+RaceRollbackGame::~RaceRollbackGame() { Release(); }
+
+void RaceRollbackGame::Release() {
+    if (released_) return;
+    released_ = true;
+    if (music_ && music_->effectSink == &sounds_) music_->effectSink = nullptr;
+    // Listeners that joined meanwhile stay too.
+    course_.listeners.insert(course_.listeners.begin(), listeners_.begin(), listeners_.end());
+    listeners_.clear();
+}
+
+void RaceRollbackGame::SaveState(int slot) {
+    if (released_) return;
+    CaptureRaceState(course_, items_, saved_[static_cast<std::size_t>(slot) % saved_.size()]);
+}
+
+void RaceRollbackGame::LoadState(int slot) {
+    if (released_) return;
+    RestoreRaceState(course_, items_, saved_[static_cast<std::size_t>(slot) % saved_.size()]);
+}
+
+int RaceRollbackGame::ClockAtFrame(int frame) {
+    return static_cast<int>(static_cast<std::int64_t>(frame) * 1000 / 60);
+}
+
+void RaceRollbackGame::Step(int frame, const SeatControls (&seats)[kSeatCount], bool resimulating) {
+    if (released_) return;
+    RaceInputFrame input;
+    input.clockMs = ClockAtFrame(frame);
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        // Controls travel as what is held; how long each action has been held
+        // follows from the frame before, which is race state.
+        input.seats[seat] = seats[seat];
+        for (int action = 0; action < kActionCount; ++action)
+            input.seats[seat].holdFrames[action] =
+                seats[seat].holdFrames[action] > 0 ? course_.raceInput.seats[seat].holdFrames[action] + 1 : 0;
+        if (frame == handOverFrom_[seat] && course_.cars[seat]) {
+            course_.seatDriver[seat] = kHandOverDriver;
+            course_.driverMemory[seat] = StartDriverMemory(seat, course_.courseIndex);
+        }
+    }
+    sounds_.BeginFrame(frame, resimulating);
+    course_.StepRace(input);
+    sounds_.EndFrame();
+
+    SteppedFrame& kept = stepped_[static_cast<std::size_t>(frame) % stepped_.size()];
+    kept.frame = frame;
+    kept.input = input;
+    kept.sceneAfter = sceneState;
+}
+
+std::uint64_t RaceRollbackGame::StateHash() const { return HashRaceState(course_, items_); }
+
+void RaceRollbackGame::HandOver(unsigned seats, int fromFrame) {
+    bool first = !course_.HasComputerRacer();
+    for (int seat = 0; seat < kSeatCount; ++seat)
+        if (seats & (1u << seat)) handOverFrom_[seat] = fromFrame;
+    // The driving line comes from the course alone, so making it now, on
+    // any machine, gives the same line.
+    if (first) course_.drivingLine.Build(course_.CurrentCourse());
+}
+
+const SteppedFrame* RaceRollbackGame::Stepped(int frame) const {
+    const SteppedFrame& kept = stepped_[static_cast<std::size_t>(frame) % stepped_.size()];
+    return frame >= 0 && kept.frame == frame ? &kept : nullptr;
+}

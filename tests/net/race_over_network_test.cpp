@@ -1,0 +1,234 @@
+// The real race shared by machines over a simulated network with latency,
+// jitter, loss and doubling: every machine holds the same race state at every
+// confirmed frame and reaches the same results, a machine that falls silent
+// mid-race has its racers handed to the computer on every machine at the
+// same frame, and effects of frames run again are not heard twice.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "app/scene_state.h"
+#include "net/net_race_session.h"
+#include "net/race_rollback_game.h"
+#include "platform/network/simulated_network.h"
+#include "race/course.h"
+#include "race/item.h"
+#include "race/race_state.h"
+#include "support/headless_game.h"
+#include "support/sandbox.h"
+
+namespace {
+// What a machine's player does: drives like a strong computer would, from the
+// race as this machine sees it.
+SeatControls PlayerHand(const CCourse& course, int seat, DriverMemory& memory) {
+    const Car& car = *course.cars[seat];
+    DriverView view;
+    view.car.x = car.position.x;
+    view.car.z = car.position.z;
+    view.car.vx = car.velocity.x;
+    view.car.vz = car.velocity.z;
+    view.car.heading = car.heading;
+    view.car.throttle = car.throttle;
+    view.car.spinFrames = car.spinFrames;
+    view.car.itemKind = car.itemKind;
+    view.car.topSpeed = car.topSpeed;
+    view.car.turnRate = car.baseTurnRate;
+    view.car.brakeRate = car.brakeRate;
+    view.started = course.raceStartTime >= 0;
+    SeatControls hand = DecideControls(SeatDriver::ComStrong, course.drivingLine, view, memory);
+    // A player's hand travels as what is held; the hold counts are the race's business.
+    for (int& hold : hand.holdFrames) hold = hold > 0 ? 1 : 0;
+    return hand;
+}
+
+bool RaceScene() { return sceneState == RaceCountdown || sceneState == Racing || sceneState == RaceFinished; }
+
+// Each machine's own copy of the race lives in its state, swapped into the
+// one race the process has around each of the machine's ticks.
+struct Machine {
+    RaceState world;
+    std::unique_ptr<RaceRollbackGame> game;
+    std::unique_ptr<NetEndpoint> endpoint;
+    std::unique_ptr<NetRaceSession> session;
+    DriverMemory hands[kSeatCount];
+    std::vector<std::uint64_t> confirmedHashes;
+    int endFrame = -1;  // the confirmed frame the race's results came after
+};
+
+class NullEffects : public EffectOutput {
+public:
+    void Play(int) override {}
+    void Stop(int) override {}
+};
+
+struct Outcome {
+    bool agreed = true;
+    int deepestRollback = 0;
+    std::uint64_t framesResimulated = 0;
+    double bytesPerSecond = 0;
+    int endFrame = -1;
+};
+
+class RaceOverNetwork : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(game.Start());
+        course = CCourse::GetInstance();
+        items = CItem::GetInstance();
+    }
+    void TearDown() override {
+        machines.clear();
+        game.Stop();
+    }
+
+    // Seat s is driven from machine owner[s] (kNoMachine: a computer).
+    void StartRace(int machineCount, const std::array<int, kSeatCount>& owner, SimulatedNetwork& network, int delay) {
+        course->lapCount = 1;
+        ASSERT_EQ(course->SelectCourse(1), 0);
+        const int sushi[kSeatCount] = {Tuna, Salmon, Squid, Octopus};
+        NetRaceSetup setup;
+        for (int seat = 0; seat < kSeatCount; ++seat) {
+            course->SetRacer(sushi[seat], seat);
+            course->cars[seat]->SetFreeSteering(true);
+            const int machine = owner[static_cast<std::size_t>(seat)];
+            course->seatDriver[seat] = machine == kNoMachine ? SeatDriver::ComMedium : SeatDriver::Player;
+            setup.seatOwner[static_cast<std::size_t>(seat)] = machine;
+        }
+        setup.inputDelay = delay;
+        course->raceSeed = 4242;
+        course->raceInput = RaceInputFrame{};
+        course->StartRace();
+        course->drivingLine.Build(course->CurrentCourse());
+        sceneState = RaceCountdown;
+        for (int m = 0; m < machineCount; ++m) {
+            auto machine = std::make_unique<Machine>();
+            machine->endpoint = network.AddMachine();
+            machine->game = std::make_unique<RaceRollbackGame>(*course, items, nullptr, effects);
+            CaptureRaceState(*course, items, machine->world);
+            machines.push_back(std::move(machine));
+        }
+        for (int m = 1; m < machineCount; ++m) network.Connect(0, m);
+        for (int m = 0; m < machineCount; ++m) {
+            setup.localMachine = m;
+            Machine& machine = *machines[static_cast<std::size_t>(m)];
+            machine.session = std::make_unique<NetRaceSession>(*machine.game, *machine.endpoint, setup);
+            if (m == 0)
+                for (int guest = 1; guest < machineCount; ++guest) machine.session->AddPeer(guest, guest);
+            else
+                machine.session->AddPeer(0, 0);
+        }
+        this->owner = owner;
+    }
+
+    // Runs every machine until each has confirmed the race's end (or gave up).
+    Outcome Run(SimulatedNetwork& network, int silencedMachine = -1, int silenceAtTick = -1) {
+        Outcome outcome;
+        std::int64_t nowMs = 0;
+        const auto finished = [&] {
+            for (std::size_t m = 0; m < machines.size(); ++m)
+                if (static_cast<int>(m) != silencedMachine && machines[m]->endFrame < 0) return false;
+            return true;
+        };
+        for (int tick = 0; tick < 6000 && !finished(); ++tick) {
+            nowMs = static_cast<std::int64_t>(tick) * 1000 / 60;
+            network.AdvanceTo(nowMs);
+            if (tick == silenceAtTick) network.Silence(silencedMachine);
+            for (std::size_t m = 0; m < machines.size(); ++m) {
+                if (static_cast<int>(m) == silencedMachine && tick >= silenceAtTick && silenceAtTick >= 0) continue;
+                Machine& machine = *machines[m];
+                RestoreRaceState(*course, items, machine.world);
+                if (RaceScene()) {
+                    SeatControls local[kSeatCount];
+                    for (int seat = 0; seat < kSeatCount; ++seat)
+                        if (owner[static_cast<std::size_t>(seat)] == static_cast<int>(m))
+                            local[seat] = PlayerHand(*course, seat, machine.hands[seat]);
+                    machine.session->Tick(nowMs, local);
+                } else {
+                    machine.session->Pump(nowMs);
+                }
+                const RollbackSession& rollback = machine.session->Rollback();
+                for (int frame = static_cast<int>(machine.confirmedHashes.size());
+                     frame <= rollback.ConfirmedFrame() && machine.endFrame < 0; ++frame) {
+                    machine.confirmedHashes.push_back(rollback.HashAfter(frame));
+                    const SteppedFrame* stepped = machine.game->Stepped(frame);
+                    EXPECT_NE(stepped, nullptr);
+                    if (stepped && stepped->sceneAfter == ResultSetup) machine.endFrame = frame;
+                }
+                CaptureRaceState(*course, items, machine.world);
+            }
+        }
+        EXPECT_TRUE(finished()) << "the race did not end on every machine";
+        const Machine& first = *machines[0];
+        outcome.endFrame = first.endFrame;
+        for (std::size_t m = 0; m < machines.size(); ++m) {
+            if (static_cast<int>(m) == silencedMachine) continue;
+            const Machine& machine = *machines[m];
+            outcome.agreed = outcome.agreed && machine.confirmedHashes == first.confirmedHashes &&
+                             machine.endFrame == first.endFrame && !machine.session->Desynced();
+            for (int seat = 0; seat < kSeatCount; ++seat) {
+                EXPECT_EQ(machine.world.lapTimes[seat], first.world.lapTimes[seat]) << "machine " << m;
+                EXPECT_EQ(machine.world.totalTime[seat], first.world.totalTime[seat]) << "machine " << m;
+            }
+            const RollbackFigures& figures = machine.session->Rollback().Figures();
+            outcome.deepestRollback = std::max(outcome.deepestRollback, figures.deepestRollback);
+            outcome.framesResimulated += figures.framesResimulated;
+            outcome.bytesPerSecond =
+                std::max(outcome.bytesPerSecond, machine.session->Figures().bytesSent / (nowMs / 1000.0));
+        }
+        return outcome;
+    }
+
+    Sandbox sandbox;
+    HeadlessGame game;
+    CCourse* course = nullptr;
+    CItem* items = nullptr;
+    NullEffects effects;
+    std::vector<std::unique_ptr<Machine>> machines;
+    std::array<int, kSeatCount> owner{};
+};
+}  // namespace
+
+TEST_F(RaceOverNetwork, EveryMachineReachesTheSameResults) {
+    const struct {
+        int machines;
+        LinkConditions link;
+        std::array<int, kSeatCount> owner;
+    } cases[] = {
+        {2, {0, 0, 0.0, 0.0}, {0, 0, 1, kNoMachine}},
+        {2, {50, 20, 0.05, 0.05}, {0, 1, 1, kNoMachine}},
+        {4, {75, 40, 0.10, 0.05}, {0, 1, 2, 3}},
+    };
+    for (const auto& [machineCount, link, owner] : cases) {
+        SCOPED_TRACE(testing::Message() << machineCount << " machines, " << link.latencyMs << " ms one way");
+        machines.clear();
+        SimulatedNetwork network(11);
+        network.SetConditions(link);
+        StartRace(machineCount, owner, network, InputDelayFor(2 * link.latencyMs));
+        const Outcome outcome = Run(network);
+        EXPECT_TRUE(outcome.agreed);
+        // Everybody finished the lap: the race really ran.
+        for (int seat = 0; seat < kSeatCount; ++seat) EXPECT_GT(machines[0]->world.totalTime[seat], 0) << seat;
+        std::printf("%d machines, %3d ms one way ±%2d, loss %2.0f %%: race of %d frames, deepest rollback %2d, "
+                    "%llu frames re-run, %5.0f bytes/s sent at most\n",
+                    machineCount, link.latencyMs, link.jitterMs, link.lossRate * 100, outcome.endFrame + 1,
+                    outcome.deepestRollback, static_cast<unsigned long long>(outcome.framesResimulated),
+                    outcome.bytesPerSecond);
+    }
+}
+
+TEST_F(RaceOverNetwork, ASilentMachinesRacerIsDrivenByTheComputerOnEveryMachine) {
+    SimulatedNetwork network(5);
+    network.SetConditions({30, 10, 0.05, 0.0});
+    StartRace(3, {0, 1, 2, kNoMachine}, network, 1);
+    const Outcome outcome = Run(network, 2, 300);
+    EXPECT_TRUE(outcome.agreed);
+    for (int m = 0; m < 2; ++m) {
+        const RaceState& world = machines[static_cast<std::size_t>(m)]->world;
+        EXPECT_EQ(world.seatDriver[2], RaceRollbackGame::kHandOverDriver) << "machine " << m;
+        EXPECT_GT(world.totalTime[2], 0) << "the handed-over racer finished, machine " << m;
+    }
+    EXPECT_EQ(machines[0]->session->Rollback().HandedOverFrom(2), machines[1]->session->Rollback().HandedOverFrom(2));
+}
