@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
 
 #include "headless_sound.h"
+#include "platform/audio/output_levels.h"
 #include "platform/audio/sound.h"
 #include "platform/audio/sound_output.h"
 #include "platform/subsystems.h"
@@ -34,6 +39,28 @@ TEST_F(SoundWithDevice, PlaysThroughTheMixer) {
     EXPECT_EQ(StopSoundHandle(sound), 0);
     EXPECT_FALSE(SoundIsPlaying(sound));
     EXPECT_EQ(DeleteSound(sound), 0);
+}
+
+// Three plays of a tone at once, raised by the output gain, sum to about
+// three times full scale; what leaves the mixer stays under the ceiling.
+TEST_F(SoundWithDevice, PileUpOfSoundsLeavesUnderTheCeiling) {
+    OpenDevice("dummy");
+    ASSERT_TRUE(IsSoundOutputLimited());
+    ASSERT_NE(sound, -1);
+    TakeSoundOutputPeak();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(PlaySoundHandle(sound, PlayOnce, 1), 0);
+    // The dummy driver mixes in real time.
+    float peak = 0.0f;
+    for (int waited = 0; waited < 3000 && peak < 0.5f; waited += 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        peak = std::max(peak, TakeSoundOutputPeak());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    peak = std::max(peak, TakeSoundOutputPeak());
+    const float ceiling = static_cast<float>(std::pow(10.0, kOutputCeilingDb / 20.0));
+    EXPECT_LE(peak, ceiling);
+    EXPECT_GT(peak, 0.9f * ceiling);
+    StopSoundHandle(sound);
 }
 
 TEST_F(SoundWithDevice, NoUsableDeviceMeansSilenceNotFailure) {

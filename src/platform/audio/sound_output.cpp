@@ -3,8 +3,13 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "platform/audio/output_levels.h"
 
 namespace {
 constexpr int kFrequency = 44100;
@@ -15,7 +20,11 @@ struct OutputState {
     bool open = false;
     bool audible = false;
     bool audioSubsystem = false;
+    bool limited = false;
     std::vector<bool> channelInUse;
+    // Touched by the game's thread only while the mixer does not call it.
+    PeakLimiter limiter;
+    std::atomic<float> outputPeak{0.0f};
 };
 
 OutputState& State() {
@@ -23,22 +32,51 @@ OutputState& State() {
     return state;
 }
 
+// The mixer's last step, on its own thread: the mixed float samples (not
+// clipped by the mixer: it adds floats freely) through the limiter.
+void LimitMix(void* data, Uint8* stream, int bytes) {
+    auto* s = static_cast<OutputState*>(data);
+    auto* samples = reinterpret_cast<float*>(stream);
+    const std::size_t count = static_cast<std::size_t>(bytes) / sizeof(float);
+    s->limiter.Process(samples, count / static_cast<std::size_t>(s->limiter.Channels()));
+    float peak = 0.0f;
+    for (std::size_t i = 0; i < count; ++i) peak = std::max(peak, std::fabs(samples[i]));
+    float seen = s->outputPeak.load(std::memory_order_relaxed);
+    while (peak > seen && !s->outputPeak.compare_exchange_weak(seen, peak, std::memory_order_relaxed)) {
+    }
+}
+
+// Float samples, so that a sum over full scale reaches the limiter whole.
+void StartLimiter() {
+    OutputState& s = State();
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    s.limited = format == AUDIO_F32SYS && channels >= 1 && channels <= PeakLimiter::kMaxChannels;
+    if (!s.limited) return;
+    s.limiter = PeakLimiter(OutputLimiterSettings(frequency, channels));
+    s.outputPeak.store(0.0f);
+    Mix_SetPostMix(LimitMix, &s);
+}
+
 bool OpenMixer() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     State().audioSubsystem = true;
-    if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, kChannels, kSamplesPerBuffer) != 0) return false;
+    if (Mix_OpenAudio(kFrequency, AUDIO_F32SYS, kChannels, kSamplesPerBuffer) != 0) return false;
     Mix_Init(MIX_INIT_MP3);
+    StartLimiter();
     return true;
 }
 
 void CloseMixer() {
     OutputState& s = State();
     if (s.open) {
+        Mix_SetPostMix(nullptr, nullptr);
         Mix_CloseAudio();
         Mix_Quit();
     }
     if (s.audioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    s.open = s.audible = s.audioSubsystem = false;
+    s.open = s.audible = s.audioSubsystem = s.limited = false;
     s.channelInUse.clear();
 }
 
@@ -70,6 +108,10 @@ void CloseSoundOutput() { CloseMixer(); }
 
 bool IsSoundOutputOpen() { return State().open; }
 bool IsSoundAudible() { return State().audible; }
+
+bool IsSoundOutputLimited() { return State().open && State().limited; }
+
+float TakeSoundOutputPeak() { return State().outputPeak.exchange(0.0f); }
 
 namespace {
 int ChunkLengthMs(const Mix_Chunk& chunk) {

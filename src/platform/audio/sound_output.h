@@ -15,6 +15,11 @@ void CloseSoundOutput();
 bool IsSoundOutputOpen();
 // True when plays reach a real device.
 bool IsSoundAudible();
+// True when the mix goes out through the output stage (gain and peak
+// limiter, platform/audio/output_levels.h).
+bool IsSoundOutputLimited();
+// The largest output sample (full scale 1) since the last call.
+float TakeSoundOutputPeak();
 
 struct SDL_RWops;
 
