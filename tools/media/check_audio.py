@@ -13,29 +13,35 @@ be 16-bit PCM at 44.1 kHz, short, and start and end near silence.
 Loudness in the game (ffmpeg's ebur128 filter, EBU R128 / ITU-R BS.1770):
 the game plays music at volume 180 and each effect at its slot's volume v,
 a gain of (v/255)^2.5 in the mixer's 128 steps, mono effects on both
-speakers. Each track's integrated loudness at that gain must lie within
-MUSIC_LUFS +- 1.5 LU. An effect's level is its loudness while it sounds
-(the integrated loudness of the effect played back to back, so that the
-shortest clicks are measured over their own length, not a 400 ms window);
-it is printed against the quietest track. No effect the game plays may lie
-more than EFFECT_BELOW_MUSIC LU below it: the item sounds, at volume 100
-(-20.6 dB), cannot rise above music at -20 LUFS without their peaks
-crowding the mix, but they must not vanish under it.
+speakers; the mix then goes through the output stage, a fixed gain and a
+peak limiter (src/platform/audio/output_levels.h). Each track's integrated
+loudness there must lie within MUSIC_LUFS +- 1.5 LU. An effect's level is
+its loudness while it sounds (the integrated loudness of the effect played
+back to back, so that the shortest clicks are measured over their own
+length, not a 400 ms window); it is printed against the loudest track, and
+every effect the game plays must lie at least EFFECT_ABOVE_MUSIC LU above
+it. One effect over the music must stay under the limiter's ceiling (true
+peaks added), so the limiter only ever acts on a pile-up.
 
-Mix headroom: the worst case, the loudest track's true peak plus the four
-loudest effects' true peaks, each at its gain, must stay below full scale.
+Mix headroom: the worst case, the loudest track with the four effects of
+the highest peaks started so that all their peaks fall on the track's own
+highest peak and swing the same way, each at its gain, is run through the game's own output stage
+(the zarnetto_limit tool of a build: set ZARNETTO_LIMIT, or build the
+target in build-test/ or build/); what leaves it must stay under the
+ceiling, which is below full scale.
 Exits with status 1 if any check fails.
 """
 import array
 import math
 import os
+import struct
 import subprocess
 import sys
 import tempfile
 import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from loudness import measure as loudness, repeats_for  # noqa: E402
+from loudness import OUTPUT_CEILING_DB, measure as loudness, mixer_gain, repeats_for  # noqa: E402
 
 MUSIC = {"bgm-01-01-00.mp3": "race", "bgm-02-01-00.mp3": "results", "bgm-03-00-00.mp3": "menu"}
 MUSIC_VOLUME = 180
@@ -48,7 +54,8 @@ EFFECT_VOLUME = {
 NEVER_PLAYED = {"se-05.wav"}
 MAX_MP3_BYTES = 2 * 1024 * 1024
 MUSIC_LUFS = -20.0
-EFFECT_BELOW_MUSIC = 8.0
+EFFECT_ABOVE_MUSIC = 4.0
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
 
 def db_to_linear(db):
@@ -77,11 +84,72 @@ def measure(ch, data):
     return peak, rms, step_rms, seam
 
 
+def limiter_tool():
+    """The zarnetto_limit tool of a build, or None."""
+    candidates = [os.environ.get("ZARNETTO_LIMIT", "")]
+    candidates += [os.path.join(ROOT, build, "zarnetto_limit") for build in ("build-test", "build", "build-perf")]
+    return next((c for c in candidates if c and os.access(c, os.X_OK)), None)
+
+
+def peak_frame(ch, data):
+    """Frame of the largest sample."""
+    index = max(range(len(data)), key=lambda i: abs(data[i]))
+    return index // ch
+
+
+def worst_case(samples, peaks, fail):
+    """The loudest track and the four effects of the highest true peaks,
+    every peak on the same frame, through the game's output stage."""
+    music = max(MUSIC, key=lambda n: peaks[n])
+    effects = sorted(EFFECT_VOLUME, key=lambda n: peaks[n], reverse=True)[:4]
+    print("\nworst case in the game's mix (true peaks at the game's gains, before the limiter):")
+    print("  %-12s %.3f" % (music, peaks[music]))
+    for n in effects:
+        print("  %-12s %.3f" % (n, peaks[n]))
+    total = peaks[music] + sum(peaks[n] for n in effects)
+    print("  sum          %.3f = %+.1f dBFS" % (total, 20 * math.log10(total)))
+
+    ch, data = samples[music]
+    rate = 44100
+    centre = peak_frame(ch, data)
+    side = max(range(ch), key=lambda c: abs(data[centre * ch + c]))
+    sign = 1 if data[centre * ch + side] >= 0 else -1
+    start, end = max(0, centre - rate), min(len(data) // ch, centre + rate)
+    gain = mixer_gain(MUSIC_VOLUME) / 32768.0
+    mix = [[data[f * ch + c] * gain for c in range(2)] for f in range(start, end)]
+    for n in effects:
+        ech, edata = samples[n]
+        top = peak_frame(ech, edata)
+        offset = centre - top - start
+        # The effect's peak swings the same way as the music's.
+        egain = mixer_gain(EFFECT_VOLUME[n]) / 32768.0 * sign * (1 if edata[top * ech] >= 0 else -1)
+        for f in range(len(edata) // ech):
+            if 0 <= f + offset < len(mix):
+                for c in range(2):
+                    mix[f + offset][c] += edata[f * ech + min(c, ech - 1)] * egain
+    tool = limiter_tool()
+    if not tool:
+        fail("no zarnetto_limit tool to run the worst case through the output stage "
+             "(cmake --build build-test --target zarnetto_limit, or set ZARNETTO_LIMIT)")
+        return
+    raw = b"".join(struct.pack("<ff", left, right) for left, right in mix)
+    out = subprocess.run([tool, str(rate), "2"], input=raw, capture_output=True, check=True).stdout.decode()
+    result = {k: float(v) for k, v in (line.split() for line in out.splitlines())}
+    print("  through the output stage (%s): %.3f of full scale mixed, %.3f after the output gain,"
+          % (os.path.relpath(tool, ROOT), result["input_peak"], result["raised_peak"]))
+    print("  %.3f = %.1f dBFS out (ceiling %.3f); the limiter takes up to %.1f dB for %.0f ms"
+          % (result["output_peak"], 20 * math.log10(result["output_peak"]), result["ceiling"],
+             result["deepest_reduction_db"], result["limited_ms"]))
+    if result["output_peak"] > result["ceiling"] + 1e-4:
+        fail("the worst case leaves the output stage at %.3f, over its ceiling" % result["output_peak"])
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "Data/Music"
     failures = []
     peaks = {}  # true peak at the game's gain, linear
     music_lufs, effect_lufs = {}, {}
+    samples = {}  # name: (channels, 16-bit samples)
 
     def fail(msg):
         failures.append(msg)
@@ -102,6 +170,7 @@ def main():
             (ch, width, rate, frames), data = read_wav(dec)
             secs = frames / rate
             peak, rms, step, seam = measure(ch, data)
+            samples[name] = (ch, data)
             lufs, true_peak = loudness(path, MUSIC_VOLUME)
             music_lufs[name] = lufs
             peaks[name] = db_to_linear(true_peak)
@@ -134,6 +203,7 @@ def main():
             continue
         secs = frames / rate
         peak, rms, step, _seam = measure(ch, data)
+        samples[name] = (ch, data)
         lufs, true_peak = loudness(path, EFFECT_VOLUME[name], repeat=repeats_for(secs))
         effect_lufs[name] = lufs
         peaks[name] = db_to_linear(true_peak)
@@ -144,28 +214,26 @@ def main():
             fail("%s lasts %.2f s; effects are short" % (name, secs))
         if edge > 0.02:
             fail("%s does not start and end near silence (%.4f)" % (name, edge))
-        if peak < 0.05:
-            fail("%s is nearly silent" % name)
+        if true_peak < -26.0:
+            fail("%s is nearly silent (true peak %.1f dBFS in the game)" % (name, true_peak))
 
     if len(peaks) == len(MUSIC) + len(EFFECT_VOLUME):
-        quietest = min(music_lufs.values())
-        print("\nin the game: music %s LUFS integrated; effects above the quietest track:"
-              % " / ".join("%.1f" % music_lufs[n] for n in sorted(MUSIC)))
-        for name in sorted(effect_lufs):
-            above = effect_lufs[name] - quietest
-            print("  %-12s %+5.1f LU%s" % (name, above, "  (never played)" if name in NEVER_PLAYED else ""))
-            if name not in NEVER_PLAYED and above < -EFFECT_BELOW_MUSIC:
-                fail("%s is %.1f LU under the music" % (name, -above))
-        loud = sorted(((peaks[n], n) for n in EFFECT_VOLUME), reverse=True)[:4]
+        loudest = max(music_lufs.values())
+        ceiling = db_to_linear(OUTPUT_CEILING_DB)
         worst_music = max(peaks[n] for n in MUSIC)
-        print("\nworst case in the game's mix (true peaks at the game's gains):")
-        print("  music        %.3f" % worst_music)
-        for level, n in loud:
-            print("  %-12s %.3f" % (n, level))
-        total = worst_music + sum(level for level, _ in loud)
-        print("  sum          %.3f = %.1f dBFS  (must stay below full scale)" % (total, 20 * math.log10(total)))
-        if total >= 1.0:
-            fail("music plus four effects can reach %.3f of full scale" % total)
+        print("\nin the game: music %s LUFS integrated; effects above the loudest track, and their true"
+              " peak over the music's (under the ceiling %.3f):"
+              % (" / ".join("%.1f" % music_lufs[n] for n in sorted(MUSIC)), ceiling))
+        for name in sorted(effect_lufs):
+            above = effect_lufs[name] - loudest
+            with_music = worst_music + peaks[name]
+            print("  %-12s %+5.1f LU   %.3f%s" % (name, above, with_music,
+                                                "  (never played)" if name in NEVER_PLAYED else ""))
+            if name not in NEVER_PLAYED and above < EFFECT_ABOVE_MUSIC:
+                fail("%s is only %+.1f LU over the music, not %+.0f" % (name, above, EFFECT_ABOVE_MUSIC))
+            if with_music >= ceiling:
+                fail("%s over the music reaches the limiter (%.3f)" % (name, with_music))
+        worst_case(samples, peaks, fail)
 
     if failures:
         print("\n%d check(s) failed" % len(failures))

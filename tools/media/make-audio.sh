@@ -10,8 +10,8 @@
 # (tools/media/loop_cut.py) -> lame MP3 (VBR, with the LAME header that
 # carries encoder delay and padding for gapless looping).
 # Effects: sox synth chains and short fluidsynth jingles, each driven into
-# the same limiter and then set to its own peak level, so that the game's
-# mix (music plus any four effects) stays below full scale.
+# the same limiter and then set to its loudness over the music in the game.
+# The game's output limiter keeps any pile-up of sounds below full scale.
 # Finally tools/media/check_audio.py measures everything (loudness in the
 # game with ffmpeg's ebur128) and fails the build if a level, a length or a
 # loop seam is off.
@@ -35,9 +35,12 @@ synth_midi() { # MIDI WAV
   fluidsynth -ni -q -F "$2" -r 44100 -g 1.0 -R 1 -C 1 "$SF" "$1" >/dev/null
 }
 
-# The game plays music at volume 180; every track sits at MUSIC_LUFS there,
-# its peaks held below MUSIC_CEILING (dBFS in the file) by the limiter.
-MUSIC_VOLUME=180 MUSIC_LUFS=-20 MUSIC_CEILING=-5.5
+# The game plays music at volume 180; every track sits at MUSIC_LUFS there
+# (after the output gain, src/platform/audio/output_levels.h), its peaks held
+# below MUSIC_CEILING dBFS in the game by the mastering limiter.
+MUSIC_VOLUME=180 MUSIC_LUFS=-20 MUSIC_CEILING=-13
+gain_db() { python3 -c "import sys; sys.path.insert(0, 'tools/media'); from loudness import game_gain_db; print('%.2f' % game_gain_db($1))"; }
+MUSIC_FILE_CEILING=$(awk -v c=$MUSIC_CEILING -v g="$(gain_db $MUSIC_VOLUME)" 'BEGIN{printf "%.2f", c - g}')
 
 # Music: file, score.
 music() {
@@ -50,7 +53,7 @@ music() {
   sox "$T/$name-raw.wav" "$T/$name-full.wav" compand 0.004,0.15 6:-60,-60,-20,-20,0,-9 0 -20
   echo "music $name.mp3: one pass $pass s"
   python3 tools/media/master_music.py "$T/$name-full.wav" "$T/$name-mastered.wav" "$pass" \
-    "$MUSIC_LUFS" "$MUSIC_VOLUME" "$MUSIC_CEILING"
+    "$MUSIC_LUFS" "$MUSIC_VOLUME" "$MUSIC_FILE_CEILING"
   python3 tools/media/loop_cut.py "$T/$name-mastered.wav" "$T/$name.wav" "$pass" 0.3
   lame --quiet -V 4 -q 2 --noreplaygain "$T/$name.wav" "$OUT/$name.mp3"
 }
@@ -73,28 +76,31 @@ jingle() {
 . "$ASSETS/sfx/recipes.sh"
 
 # Effects: each is driven EFFECT_DRIVE dB into a fast lookahead limiter,
-# which packs more loudness under the same peak, then set so that its peak
-# in the game (file peak times the slot's gain) is its PEAK in dBFS. The
-# four loudest peaks plus the music's stay below full scale: the finish
-# jingles get the most room, every other effect EFFECT_PEAK, which the
-# bump, countdown and start (volume 126) reach at FILE_MAX; the item sounds
-# (volume 100) stop at FILE_MAX below it. The chime of slot 5 is never
+# which packs more loudness under the same peak, then set to its loudness in
+# the game: EFFECT_LU above the music unless LOUDER says otherwise. Two
+# bounds come first: the file's peak stays at FILE_MAX dBFS, and the
+# effect's true peak in the game at EFFECT_MAX_PEAK, so that one effect over
+# the music stays under the output limiter's ceiling. Only a pile-up of loud
+# sounds reaches the limiter, and it holds that. The bump, repeated while a
+# racer leans on a wall, sits a little lower; the chime of slot 5 is never
 # played and stays quiet.
-EFFECT_DRIVE=12 EFFECT_PEAK=-16.3 FILE_MAX=-1
+EFFECT_DRIVE=12 EFFECT_LU=6 FILE_MAX=-1 EFFECT_MAX_PEAK=-4.5
 declare -A VOLUME=(
   [02]=150 [03]=150 [04]=150 [05]=255 [06]=126 [07]=255 [08]=255
   [09]=126 [10]=126 [11]=100 [12]=100 [13]=100 [14]=100 [15]=100
 )
-declare -A PEAK=([05]=-22 [07]=-14.2 [08]=-14.2)
-gain_db() { python3 -c "import sys; sys.path.insert(0, 'tools/media'); from loudness import mixer_gain_db; print('%.2f' % mixer_gain_db($1))"; }
+declare -A LOUDER=([05]=-3 [06]=4)
+declare -A DRIVE=()
 for n in 02 03 04 05 06 07 08 09 10 11 12 13 14 15; do
   "se_$n" "$T/se-$n-raw.wav"
   sox "$T/se-$n-raw.wav" "$T/se-$n-norm.wav" gain -n 0
   ffmpeg -hide_banner -loglevel error -y -i "$T/se-$n-norm.wav" -c:a pcm_s16le -bitexact \
-    -af "volume=${EFFECT_DRIVE}dB,alimiter=limit=0.9:attack=1:release=40:level=false:latency=true" "$T/se-$n-lim.wav"
-  peak=$(awk -v p="${PEAK[$n]:-$EFFECT_PEAK}" -v g="$(gain_db "${VOLUME[$n]}")" -v m=$FILE_MAX \
-    'BEGIN{d = p - g; if (d > m) d = m; printf "%.2f", d}')
-  sox "$T/se-$n-lim.wav" -r 44100 -c 1 -b 16 "$OUT/se-$n.wav" gain -n "$peak"
+    -af "volume=${DRIVE[$n]:-$EFFECT_DRIVE}dB,alimiter=limit=0.9:attack=1:release=40:level=false:latency=true" \
+    "$T/se-$n-lim.wav"
+  sox "$T/se-$n-lim.wav" "$T/se-$n-full.wav" gain -n $FILE_MAX
+  gain=$(python3 tools/media/effect_level.py "$T/se-$n-full.wav" "${VOLUME[$n]}" \
+    "$(awk -v m=$MUSIC_LUFS -v l="${LOUDER[$n]:-$EFFECT_LU}" 'BEGIN{print m + l}')" $EFFECT_MAX_PEAK)
+  sox "$T/se-$n-full.wav" -r 44100 -c 1 -b 16 "$OUT/se-$n.wav" gain "$gain"
 done
 echo "effects: se-02.wav .. se-15.wav"
 
