@@ -82,15 +82,34 @@ TEST_F(FrameAllocations, TitleFramesAllocateNothing) {
     EXPECT_EQ(CountOver(120, false), 0);
 }
 
+// Players' seats only, computer racers of every level beside a player, and
+// four computers (their decisions are made inside the race update every frame).
+struct SeatsCase {
+    const char* name;
+    SeatDriver drivers[kSeatCount];
+};
+const SeatsCase kSeatsCases[] = {
+    {"players", {SeatDriver::Player, SeatDriver::Player, SeatDriver::Player, SeatDriver::Player}},
+    {"computers of every level",
+     {SeatDriver::ComStrong, SeatDriver::ComMedium, SeatDriver::ComWeak, SeatDriver::Player}},
+    {"four computers", {SeatDriver::ComWeak, SeatDriver::ComStrong, SeatDriver::ComMedium, SeatDriver::ComStrong}},
+};
+
 TEST_F(FrameAllocations, RaceFramesAllocateNothingOnAnyCourse) {
     CCourse* course = CCourse::GetInstance();
-    for (int index = 0; index < kCourseCount; ++index) {
-        course->SelectCourse(index);
-        for (int seat = 0; seat < kSeatCount; ++seat) course->SetRacer(seat, seat);
-        sceneState = RaceSetup;
-        CountOver(130 + 400, true);
-        ASSERT_EQ(sceneState, Racing);
-        EXPECT_EQ(CountOver(120, true), 0) << kCourseFiles[index];
-    }
+    for (const SeatsCase& seats : kSeatsCases)
+        for (int index = 0; index < kCourseCount; ++index) {
+            course->SelectCourse(index);
+            for (int seat = 0; seat < kSeatCount; ++seat) {
+                course->SetRacer(seat, seat);
+                course->seatDriver[seat] = seats.drivers[seat];
+            }
+            sceneState = RaceSetup;
+            CountOver(130 + 400, true);
+            ASSERT_EQ(sceneState, Racing) << seats.name;
+            ASSERT_EQ(course->HasComputerRacer(), seats.drivers[0] != SeatDriver::Player) << seats.name;
+            EXPECT_EQ(CountOver(120, true), 0) << kCourseFiles[index] << ", " << seats.name;
+        }
+    for (SeatDriver& driver : course->seatDriver) driver = SeatDriver::Player;
 }
 }  // namespace
