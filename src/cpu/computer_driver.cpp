@@ -12,6 +12,11 @@ constexpr double kFullTurn = 2.0 * std::numbers::pi;
 
 const DriverStyle* overrideStyle[4] = {};
 
+// Braking late costs the speed to win back after the corner: the frames the
+// throttle needs to build up to cruising, squared, times this much speed per
+// unit of way.
+constexpr double kRegainCost = 0.00022;
+
 // Steering: the aim looks further ahead the faster the racer goes, and the
 // nose points past the aim by half the slide so that the velocity follows.
 constexpr double kLookPerSpeed = 6.0;
@@ -96,13 +101,17 @@ int FindPlace(const DrivingLine& line, const DriverCarView& car, int hint) {
 double AllowedSpeed(const DrivingLine& line, const DriverCarView& car, int place, double travel,
                     const DriverStyle& style) {
     double allowed = car.topSpeed * style.speedShare;
+    // Speed the brakes take off per unit of way (braking from v0 to v over d
+    // units takes off d * rate / (1 - rate)), as far as it is counted on.
+    const double brakeShare = style.brakeShare >= 0.0 ? style.brakeShare : BrakesWorthCountingOn(car);
+    const double brakePerUnit = brakeShare * car.brakeRate / (1.0 - car.brakeRate);
     for (int k = 1; k <= kCornerLooks; ++k) {
         const double d = k * kCornerStep;
         const LinePoint& ahead = line.At(place + static_cast<int>(d / DrivingLine::kSpacing));
         const double need = std::abs(Wrap(ahead.angle - travel));
         // The speed that turns `need` in the distance left, plus what the
         // brakes can take off on the way there.
-        const double braking = style.brakeShare * d * car.brakeRate / (1.0 - car.brakeRate);
+        const double braking = d * brakePerUnit;
         if (need > kStraight)
             allowed = std::min(allowed, style.cornerShare * (d + style.cornerSlack) * car.turnRate / need + braking);
     }
@@ -170,10 +179,17 @@ DriverStyle StyleOf(SeatDriver level) {
     const int index = static_cast<int>(level);
     if (index >= 0 && index < 4 && overrideStyle[index]) return *overrideStyle[index];
     switch (level) {
-        case SeatDriver::ComWeak: return {0.80, 0.72, 28.0, 20.0, 0.0, false, 150};
-        case SeatDriver::ComMedium: return {0.90, 0.85, 32.0, 20.0, 0.0, true, 0};
-        default: return {1.0, 1.0, 32.0, 20.0, 0.0, true, 0};
+        case SeatDriver::ComWeak: return {0.80, 0.74, 40.0, 20.0, kBrakesByHandling, false, 150};
+        case SeatDriver::ComMedium: return {0.89, 0.86, 56.0, 20.0, kBrakesByHandling, true, 0};
+        default: return {1.0, 1.1, 92.0, 20.0, kBrakesByHandling, true, 0};
     }
+}
+
+double BrakesWorthCountingOn(const DriverCarView& car) {
+    if (car.brakeRate <= 0.0 || car.brakeRate >= 1.0 || car.accelRate <= 0.0) return 0.0;
+    const double brakePerUnit = car.brakeRate / (1.0 - car.brakeRate);
+    const double buildUp = car.drag * car.topSpeed / car.accelRate;
+    return std::max(0.0, 1.0 - kRegainCost * buildUp * buildUp / brakePerUnit);
 }
 
 void OverrideDriverStyle(SeatDriver level, const DriverStyle* style) {

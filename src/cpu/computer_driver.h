@@ -20,6 +20,8 @@ struct DriverCarView {
     double topSpeed = 0.0;
     double turnRate = 0.0;  // the handling's turn rate
     double brakeRate = 0.0;
+    double accelRate = 0.0;
+    double drag = 0.0;  // the handling's, not the ground's
 };
 
 // Something on the course the driver may steer for or around.
@@ -52,18 +54,27 @@ struct DriverMemory {
     bool operator==(const DriverMemory&) const = default;
 };
 
-// How a level drives. The strong driver takes every corner as fast as its
-// sushi can turn; the others leave a margin, and the weak one slips now and then.
+// A brake share that leaves the share to BrakesWorthCountingOn.
+inline constexpr double kBrakesByHandling = -1.0;
+
+// How a level drives. The strong driver aims far along the line, so that it
+// cuts the corners, takes them as fast as its sushi turns and counts on its
+// brakes as far as its handling makes late braking pay; the others leave a
+// margin, and the weak one slips now and then.
 struct DriverStyle {
     double speedShare = 1.0;   // of the top speed on the straights
     double cornerShare = 1.0;  // of the speed a corner allows
     double lookBase = 24.0;    // how far ahead the aim lies at standstill
     double cornerSlack = 20.0; // room a corner leaves for turning in
-    double brakeShare = 0.5;   // of the brakes' power counted on before a corner
+    double brakeShare = kBrakesByHandling;  // of the brakes' power counted on before a corner
     bool usesItems = true;     // goes for wasabi and roe, steers round gari and slicks
     int slipOdds = 0;          // one slip in this many frames on average; 0 for none
 };
 DriverStyle StyleOf(SeatDriver level);
+// Of its brakes' power, how much a sushi with this handling does well to
+// count on before a corner: braking late pays only when the brakes take off
+// more than the speed costs to win back.
+double BrakesWorthCountingOn(const DriverCarView& car);
 // The lap tool's search tries other settings for a level; null restores the level's own.
 void OverrideDriverStyle(SeatDriver level, const DriverStyle* style);
 

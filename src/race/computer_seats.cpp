@@ -39,7 +39,8 @@ void CCourse::DriveComputerSeats() {
         const Car& car = *cars[seat];
         DriverView view;
         view.car = {car.position.x, car.position.z, car.velocity.x, car.velocity.z, car.heading, car.throttle,
-                    car.spinFrames, car.itemKind, car.topSpeed, car.baseTurnRate, car.brakeRate};
+                    car.spinFrames, car.itemKind, car.topSpeed, car.baseTurnRate, car.brakeRate,
+                    car.accelRate, car.baseDrag};
         view.started = raceStartTime >= 0;
         view.things = things;
         view.thingCount = thingCount;

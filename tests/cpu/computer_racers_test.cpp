@@ -65,10 +65,10 @@ TEST_F(CpuRaceTest, StrongBeatsMediumBeatsWeakOverSeeds) {
     long total[3] = {};
     for (int level = 0; level < 3; ++level)
         for (std::uint32_t seed = 1; seed <= 3; ++seed) {
-            SeedRandom(seed);
             course->lapCount = 2;
             course->SelectCourse(0);
             Seat({{Tuna, levels[level]}});
+            course->raceSeed = seed;  // the race seeds its generator with it
             BeginRace();
             const RaceRun run = RunToResults(kTwoLapFrames);
             ASSERT_TRUE(run.reachedResults) << "level " << level << ", seed " << seed;
@@ -108,10 +108,10 @@ TEST_F(CpuRaceTest, TheSameSeatsAndSeedGiveTheSameRace) {
     VectorD first[kSeatCount];
     DriverMemory memory[kSeatCount];
     for (int run = 0; run < 2; ++run) {
-        SeedRandom(7);
         course->lapCount = 3;
         course->SelectCourse(1);
         Seat(kFourComputers);
+        course->raceSeed = 7;
         BeginRace();
         for (int n = 0; n < 900; ++n) Step();
         for (int seat = 0; seat < kSeatCount; ++seat) {

@@ -1,11 +1,12 @@
 // Lap times of the computer racers, headless.
 //   zarnetto_cpu_laps [races] [laps]
-//   zarnetto_cpu_laps 0 0 search [course] [sushi]
+//   zarnetto_cpu_laps 0 0 search|strong [course] [sushi]
 // For every course and level: a race of four computer racers of that level
-// (tuna, salmon, squid, octopus), repeated with seeds 1..races; prints the mean
-// lap time of each sushi and of the field, the slowest lap, and how long
-// racers stood stuck. Then the fastest lap of each sushi alone on each course
-// that a search over the driver's settings finds.
+// (tuna, salmon, squid, octopus), repeated with race seeds 1..races; prints
+// the mean lap time of each sushi and of the field, and how long racers stood
+// stuck. "search": the fastest lap of each sushi alone on each course that a
+// search over the driver's settings finds, beside the strong driver's own;
+// "strong": the strong driver's own only.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -85,9 +86,9 @@ void LevelTable(CCourse& course, int races, unsigned laps) {
             int count[kSeatCount] = {};
             int unfinished = 0, stuck = 0;
             for (int seed = 1; seed <= races; ++seed) {
-                SeedRandom(static_cast<std::uint32_t>(seed));
                 course.lapCount = laps;
                 Seat(course, c, {Tuna, Salmon, Squid, Octopus}, static_cast<SeatDriver>(level));
+                course.raceSeed = static_cast<std::uint32_t>(seed);  // the race seeds its generator with it
                 const RaceResult r = RunRace(course, 60 * 60 * 3);
                 unfinished += !r.finished;
                 stuck = std::max(stuck, r.longestStuck);
@@ -109,9 +110,33 @@ void LevelTable(CCourse& course, int races, unsigned laps) {
         }
 }
 
+// The best of three flying laps of one sushi alone on a course (no items),
+// driven by the strong driver with the given settings, or its own if null.
+int FlyingLap(CCourse& course, int courseIndex, int sushi, const DriverStyle* style) {
+    OverrideDriverStyle(SeatDriver::ComStrong, style);
+    course.lapCount = 3;
+    Seat(course, courseIndex, {sushi, NoSushi, NoSushi, NoSushi}, SeatDriver::ComStrong);
+    course.raceSeed = 1;
+    const RaceResult r = RunRace(course, 60 * 60 * 2);
+    OverrideDriverStyle(SeatDriver::ComStrong, nullptr);
+    return r.bestLap[0];
+}
+
+// The share of its brakes the strong driver counts on with this sushi.
+double OwnBrakeShare(const CCourse& course, int sushi) {
+    const SCarParameter& handling = *course.handling[sushi];
+    DriverCarView view;
+    view.topSpeed = handling.topSpeed;
+    view.brakeRate = handling.brakeRate;
+    view.accelRate = handling.accelRate;
+    view.drag = handling.drag;
+    return BrakesWorthCountingOn(view);
+}
+
 // The fastest lap of each sushi alone on each course over a grid of the
-// strong driver's settings (how hard it takes corners, how far it looks).
-void SearchFastestLaps(CCourse& course, int onlyCourse, int onlySushi) {
+// strong driver's settings (how hard it takes corners, how far it looks, how
+// much of its brakes it counts on), and the strong driver's own.
+void SearchFastestLaps(CCourse& course, int onlyCourse, int onlySushi, bool strongOnly) {
     std::printf("\nfastest lap (s) a search over the driver's settings finds, one racer alone, no items\n");
     std::printf("%-10s %-8s %8s %8s  %s\n", "course", "sushi", "search", "strong", "settings of the fastest");
     const DriverStyle strong = StyleOf(SeatDriver::ComStrong);
@@ -122,33 +147,28 @@ void SearchFastestLaps(CCourse& course, int onlyCourse, int onlySushi) {
         course.courses[c].itemAreas.clear();
         for (int sushi = 0; sushi < kSushiTypeCount; ++sushi) {
             if (onlySushi >= 0 && sushi != onlySushi) continue;
-            int best = NoTime;
+            // The strong driver's own settings are one of those tried.
+            const int own = FlyingLap(course, c, sushi, nullptr);
+            int best = own;
             DriverStyle bestStyle = strong;
-            for (double corner : {0.7, 0.8, 0.9, 1.0, 1.1, 1.2, 1.35})
-                for (double look : {16.0, 24.0, 32.0})
-                    for (double brakes : {0.0, 0.5, 1.0}) {
-                        DriverStyle style = strong;
-                        style.cornerShare = corner;
-                        style.lookBase = look;
-                        style.brakeShare = brakes;
-                        style.usesItems = false;
-                        OverrideDriverStyle(SeatDriver::ComStrong, &style);
-                        course.lapCount = 3;
-                        Seat(course, c, {sushi, NoSushi, NoSushi, NoSushi}, SeatDriver::ComStrong);
-                        SeedRandom(1);
-                        const RaceResult r = RunRace(course, 60 * 60 * 2);
-                        if (r.bestLap[0] < best) {
-                            best = r.bestLap[0];
-                            bestStyle = style;
+            bestStyle.brakeShare = OwnBrakeShare(course, sushi);
+            if (!strongOnly)
+                for (double corner : {0.7, 0.85, 1.0, 1.1, 1.2})
+                    for (double look : {32.0, 48.0, 64.0, 80.0, 92.0})
+                        for (double brakes : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+                            DriverStyle style = strong;
+                            style.cornerShare = corner;
+                            style.lookBase = look;
+                            style.brakeShare = brakes;
+                            style.usesItems = false;
+                            const int lap = FlyingLap(course, c, sushi, &style);
+                            if (lap < best) {
+                                best = lap;
+                                bestStyle = style;
+                            }
                         }
-                    }
-            OverrideDriverStyle(SeatDriver::ComStrong, nullptr);
-            course.lapCount = 3;
-            Seat(course, c, {sushi, NoSushi, NoSushi, NoSushi}, SeatDriver::ComStrong);
-            SeedRandom(1);
-            const RaceResult own = RunRace(course, 60 * 60 * 2);
-            std::printf("%-10s %-8s %8.3f %8.3f  corner %.2f, look %.0f, brakes %.1f\n", kCourseNames[c],
-                        kSushiNames[sushi], best / 1000.0, own.bestLap[0] / 1000.0, bestStyle.cornerShare,
+            std::printf("%-10s %-8s %8.3f %8.3f  corner %.2f, look %.0f, brakes %.2f\n", kCourseNames[c],
+                        kSushiNames[sushi], best / 1000.0, own / 1000.0, bestStyle.cornerShare,
                         bestStyle.lookBase, bestStyle.brakeShare);
             std::fflush(stdout);
         }
@@ -160,7 +180,8 @@ void SearchFastestLaps(CCourse& course, int onlyCourse, int onlySushi) {
 int main(int argc, char** argv) {
     const int races = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     const unsigned laps = argc > 2 ? static_cast<unsigned>(std::max(1, std::atoi(argv[2]))) : 3;
-    const bool search = argc > 3 && std::string(argv[3]) == "search";
+    const std::string mode = argc > 3 ? argv[3] : "";
+    const bool search = mode == "search" || mode == "strong";
     const fs::path work = MakeMediaFolder(ZARNETTO_SOURCE_DIR, "zarnetto-cpu-laps");
     if (work.empty()) return 1;
     const fs::path previous = fs::current_path();
@@ -181,7 +202,7 @@ int main(int argc, char** argv) {
     const int onlyCourse = argc > 4 ? std::atoi(argv[4]) : -1;
     const int onlySushi = argc > 5 ? std::atoi(argv[5]) : -1;
     if (!search) LevelTable(course, races, laps);
-    if (search) SearchFastestLaps(course, onlyCourse, onlySushi);
+    if (search) SearchFastestLaps(course, onlyCourse, onlySushi, mode == "strong");
     std::printf("(%.0f s)\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 
     GameShutdown();
