@@ -5,6 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/fps.h"
+#include "app/network_play.h"
 #include "app/pad_notices.h"
 #include "app/replay_session.h"
 #include "app/scene_state.h"
@@ -147,6 +148,7 @@ bool GameFrame() {
     input->Update();
     if (input->IsKeyDown(kKeyEscape)) return false;
     ClearScreen(nullptr);
+    PumpNetworkGame(NowMilliseconds());
     RunScene();
     padNotices.Update(*input);
     padNotices.Draw(CFont::GetInstance());
@@ -157,6 +159,7 @@ bool GameFrame() {
 }
 
 void GameShutdown() {
+    StopNetworkGame();
     StopReplays();
     // Quitting from the key configuration page (Escape or the window closed)
     // keeps the keys bound there, as leaving the page does.
@@ -185,6 +188,15 @@ int RunGame(const CommandLine& options) {
         const std::string refused = WatchReplayFile(options.replayFile);
         if (!refused.empty()) {
             std::fprintf(stderr, "zarnetto: %s: %s\n", options.replayFile.c_str(), refused.c_str());
+            GameShutdown();
+            return 2;
+        }
+    }
+    if (options.host || !options.joinAddress.empty()) {
+        const int port = options.port != 0 ? options.port : kDefaultNetworkPort;
+        std::string error;
+        if (!StartNetworkGame(options.host, options.joinAddress, port, error)) {
+            std::fprintf(stderr, "zarnetto: %s\n", error.c_str());
             GameShutdown();
             return 2;
         }

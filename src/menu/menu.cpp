@@ -1,5 +1,6 @@
 #include "menu/menu.h"
 
+#include "app/network_play.h"
 #include "app/scene_state.h"
 #include "input/input.h"
 #include "media/computer_graphic.h"
@@ -68,10 +69,14 @@ void CMenu::ClearEntries() { entries.clear(); }
 void CMenu::BuildPage() {
     // The page left before has emptied the list; a stale one would shift every entry number.
     ClearEntries();
+    frameHook = nullptr;
     switch (sceneState) {
         case TitleSetup: BuildTitlePage(); break;
         case CourseSelectSetup: BuildCourseSelectPage(); break;
-        case SushiSelectSetup: BuildSushiSelectPage(); break;
+        case SushiSelectSetup:
+            if (InNetworkGame()) BuildNetworkSushiPage();
+            else BuildSushiSelectPage();
+            break;
         case ResultSetup: BuildResultPage(); break;
         case KeyConfigSetup: BuildKeyConfigPage(); break;
         default: break;
@@ -79,6 +84,7 @@ void CMenu::BuildPage() {
 }
 
 int CMenu::HandleInput() {
+    if (frameHook) (this->*frameHook)();
     if (!input) return 0;
     for (int action = 0; action < kActionCount; ++action) {
         if (input->MenuHoldFrames(action) != 1) continue;

@@ -62,6 +62,13 @@ public:
     // Shows a copy of `data` (first text) on entry values[0], -1 = selected.
     int SetEntryText(const SMenuData_Strings& data, const std::vector<int>& values);
 
+    // The network sushi page (page_network_sushi.cpp).
+    int ClaimOrReleaseNetworkSeat(int seat, const std::vector<int>& values);
+    int NextNetworkSushi(int seat, const std::vector<int>& values);
+    int NextNetworkSteering(int seat, const std::vector<int>& values);
+    int ReadyOrStartNetworkRace(int arg, const std::vector<int>& values);
+    int LeaveNetworkSushiPage(int arg, const std::vector<int>& values);
+
     // Leave hooks.
     int DoNothing();
     int ApplyCourseChoice();
@@ -79,7 +86,11 @@ public:
     CCourse* course = nullptr;
     std::vector<SMenuEntry> entries;
     LeaveHook leaveHook = &CMenu::DoNothing;
+    // Run every frame before the input: pages that show what changes by itself.
+    LeaveHook frameHook = nullptr;
     int cursor = 0;
+    // Frames the title page's notice has been shown.
+    int noticeFrames = 0;
 
 private:
     void BuildTitlePage();
@@ -87,6 +98,14 @@ private:
     void BuildSushiSelectPage();
     void BuildResultPage();
     void BuildKeyConfigPage();
+    void BuildNetworkSushiPage();
+
+    // Frame hooks.
+    int RefreshNetworkSushiPage();
+    int PushNetworkCourseChoice();
+    int FadeTitleNotice();
+    // The entry's text, changed only when it differs (font and colour kept).
+    void ShowEntryText(int entry, const std::string& text);
 
     bool HasEntry(int entry) const;
     int RunLeaveHook();

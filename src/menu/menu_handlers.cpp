@@ -42,3 +42,10 @@ SMenuData_Strings CMenu::SelectedTextWith(const std::string& text) const {
     }
     return SMenuData_Strings(MenuFont, PackColor(255, 255, 255), {text});
 }
+
+void CMenu::ShowEntryText(int entry, const std::string& text) {
+    if (!HasEntry(entry)) return;
+    const auto* shown = dynamic_cast<const SDC_String*>(entries[entry].content.get());
+    if (!shown || shown->Text() == text) return;
+    entries[entry].content = std::make_shared<SDC_String>(SMenuData_Strings(shown->data->font, shown->data->color, {text}), 0);
+}

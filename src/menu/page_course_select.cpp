@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "app/network_play.h"
 #include "app/scene_state.h"
 #include "media/computer_graphic.h"
 #include "media/font.h"
@@ -15,7 +16,7 @@ constexpr int kPictureEntry = 2;
 constexpr int kBestLapEntry = 4;
 constexpr int kCourseEntry = 6;
 constexpr int kLapEntry = 7;
-constexpr int kMaxLaps = 20;
+constexpr int kLapChoices = 20;
 }  // namespace
 
 void CMenu::BuildCourseSelectPage() {
@@ -26,7 +27,7 @@ void CMenu::BuildCourseSelectPage() {
     std::vector<std::string> bestLaps;
     for (int k = 0; k < kCourseCount; ++k) bestLaps.push_back(LapTimeText(course ? course->courses[k].bestLap : NoTime));
     std::vector<std::string> laps;
-    for (int n = 1; n <= kMaxLaps; ++n) laps.push_back("← " + std::to_string(n) + " →");
+    for (int n = 1; n <= kLapChoices; ++n) laps.push_back("← " + std::to_string(n) + " →");
 
     AddGraphicEntry(480, 300, 0, 1.0, {MenuBackgroundImage});
     AddStringEntry(480, 50, TitleFont, PackColor(255, 128, 255), 0, {"コース選択"});
@@ -49,6 +50,18 @@ void CMenu::BuildCourseSelectPage() {
     LinkCursor(Down, kCourseEntry, +1);
     LinkCursor(Up, kCourseEntry, -1);
     SetCancelToScene(kCourseEntry, TitleSetup, {-1});
+
+    // Hosting a network game, the guests see the choice as it is made.
+    if (HostingNetworkGame()) {
+        AddStringEntry(480, 553, PanelSmallFont, PackColor(200, 200, 200), 0, {"ネット対戦のホスト：選んだコースと周回数は参加者にも表示されます"});
+        frameHook = &CMenu::PushNetworkCourseChoice;
+        PushNetworkCourseChoice();
+    }
+}
+
+int CMenu::PushNetworkCourseChoice() {
+    NetworkSetCourse(EntryIndex(kCourseEntry), EntryIndex(kLapEntry) + 1);
+    return 0;
 }
 
 // Also on the way back to the title: the choice is kept either way.

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "app/network_play.h"
 #include "app/scene_state.h"
 #include "media/computer_graphic.h"
 #include "media/font.h"
@@ -60,12 +61,15 @@ void CMenu::BuildResultPage() {
     for (int r = 0; r < kSeatCount; ++r)
         AddStringEntry(770, kRowY[r], r == 0 ? TitleFont : MenuFont, white, 0,
                        {rows[r].unfinished ? std::string() : LapTimeText(rows[r].time)});
-    AddStringEntry(480, 520, MenuFont, white, 0, {"コース選択へ戻る"});
+    // A network game goes back to its lobby: the host to the course, a guest to the seats.
+    const bool network = InNetworkGame();
+    const int back = network && !HostingNetworkGame() ? SushiSelectSetup : CourseSelectSetup;
+    AddStringEntry(480, 520, MenuFont, white, 0, {network ? "ロビーへ戻る" : "コース選択へ戻る"});
     cursor = kBackEntry;
     leaveHook = &CMenu::DoNothing;
 
-    SetHandler(kBackEntry, Accelerate, &CMenu::GoToScene, CourseSelectSetup, {-1});
-    SetHandler(kBackEntry, Brake, &CMenu::GoToScene, CourseSelectSetup, {-1});
+    SetHandler(kBackEntry, Accelerate, &CMenu::GoToScene, back, {-1});
+    SetHandler(kBackEntry, Brake, &CMenu::GoToScene, back, {-1});
     LinkCursor(Down, kBackEntry, +1);
     LinkCursor(Up, kBackEntry, -1);
 }

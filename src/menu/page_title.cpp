@@ -1,5 +1,10 @@
-// The title page: start, key configuration, quit.
+// The title page: start, key configuration, quit; after a network game,
+// why it ended.
+#include <string>
+
+#include "app/network_play.h"
 #include "app/scene_state.h"
+#include "input/input.h"
 #include "media/computer_graphic.h"
 #include "media/font.h"
 #include "menu/menu.h"
@@ -16,7 +21,9 @@ void CMenu::BuildTitlePage() {
     leaveHook = &CMenu::DoNothing;
 
     constexpr int kQuitEntry = 4;
-    SetHandler(2, Accelerate, &CMenu::GoToScene, CourseSelectSetup, {-1});
+    // A guest of a network game goes straight to the seats; the host chooses the course first.
+    const bool guest = InNetworkGame() && !HostingNetworkGame();
+    SetHandler(2, Accelerate, &CMenu::GoToScene, guest ? SushiSelectSetup : CourseSelectSetup, {-1});
     SetHandler(2, Brake, &CMenu::SetCursor, kQuitEntry, {-1});
     SetHandler(3, Accelerate, &CMenu::GoToScene, KeyConfigSetup, {-1});
     SetHandler(3, Brake, &CMenu::SetCursor, kQuitEntry, {-1});
@@ -24,4 +31,24 @@ void CMenu::BuildTitlePage() {
     SetHandler(kQuitEntry, Brake, &CMenu::GoToScene, Quit, {-1});
     LinkCursor(Down, 2, +1);
     LinkCursor(Up, 2, -1);
+
+    // Why a network game ended, until a key is pressed or for a few seconds.
+    std::string notice = TakeTitleNotice();
+    if (!notice.empty()) {
+        AddStringEntry(480, 560, PanelSmallFont, PackColor(255, 255, 160), 0, {std::move(notice)});
+        noticeFrames = 0;
+        frameHook = &CMenu::FadeTitleNotice;
+    }
+}
+
+int CMenu::FadeTitleNotice() {
+    constexpr int kNoticeEntry = 5;
+    constexpr int kNoticeFrames = 8 * 60;
+    bool pressed = false;
+    for (int action = 0; input && action < kActionCount; ++action) pressed = pressed || input->MenuHoldFrames(action) == 1;
+    if (++noticeFrames > kNoticeFrames || pressed) {
+        ShowEntryText(kNoticeEntry, "");
+        frameHook = nullptr;
+    }
+    return 0;
 }

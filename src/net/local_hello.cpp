@@ -1,12 +1,11 @@
 #include "net/local_hello.h"
 
 #include "platform/files/files.h"
-#include "race/course.h"
 
-std::array<std::uint64_t, kCourseCount> CourseFileHashes() {
+std::array<std::uint64_t, kCourseCount> CourseFileHashes(CourseFiles files) {
     std::array<std::uint64_t, kCourseCount> hashes{};
     for (int course = 0; course < kCourseCount; ++course)
-        if (const auto bytes = ReadMediaFile(kCourseFiles[course])) hashes[static_cast<std::size_t>(course)] = HashBytes(*bytes);
+        if (const auto bytes = ReadMediaFile(files[course])) hashes[static_cast<std::size_t>(course)] = HashBytes(*bytes);
     return hashes;
 }
 
@@ -31,11 +30,11 @@ std::string CleanMachineName(const std::string& raw) {
     return name.substr(first, name.find_last_not_of(' ') - first + 1);
 }
 
-HelloMessage LocalHello(const std::string& gameVersion, const std::string& machineName) {
+HelloMessage LocalHello(const std::string& gameVersion, const std::string& machineName, CourseFiles files) {
     HelloMessage hello;
     hello.gameVersion = gameVersion;
     hello.protocolVersion = kProtocolVersion;
     hello.machineName = CleanMachineName(machineName);
-    hello.courseHashes = CourseFileHashes();
+    hello.courseHashes = CourseFileHashes(files);
     return hello;
 }

@@ -55,6 +55,10 @@ std::int64_t HaltedMilliseconds();
 void SleepMilliseconds(int ms);
 int EndLibrary();
 
+// The user's login name (or the machine's name when there is none), as the
+// system gives it: not checked or cleaned in any way.
+std::string SystemUserName();
+
 // A modal box with one OK button (logged, never shown, when headless). The
 // message also goes to standard error, shown or not.
 int ShowMessageBox(const std::string& text, const std::string& caption);

@@ -1,9 +1,11 @@
-#include "platform/user_name.h"
-
+// Who plays on this machine, as the system knows them.
 #include <pwd.h>
+
 #include <unistd.h>
 
 #include <cstdlib>
+
+#include "platform/system.h"
 
 std::string SystemUserName() {
     for (const char* variable : {"USER", "LOGNAME"})

@@ -456,16 +456,16 @@ TEST(Lobby, CourseHashesAreOfTheCourseFilesAsTheGameReadsThem) {
     }
     SetMediaRoot(folder.string());
     ASSERT_TRUE(StartMediaFiles(false, ""));
-    const std::array<std::uint64_t, kCourseCount> hashes = CourseFileHashes();
+    const std::array<std::uint64_t, kCourseCount> hashes = CourseFileHashes(kCourseFiles);
     std::filesystem::remove(folder / kCourseFiles[2]);
-    const std::array<std::uint64_t, kCourseCount> missing = CourseFileHashes();
+    const std::array<std::uint64_t, kCourseCount> missing = CourseFileHashes(kCourseFiles);
     StopMediaFiles();
     SetMediaRoot("");
     std::filesystem::remove_all(folder);
     EXPECT_EQ(hashes, expected);
     EXPECT_EQ(missing[2], 0u) << "a course that cannot be read";
 
-    HelloMessage mine = LocalHello("1.1.0", "here");
+    HelloMessage mine = LocalHello("1.1.0", "here", kCourseFiles);
     mine.courseHashes = hashes;
     HelloMessage theirs = mine;
     theirs.courseHashes[1] ^= 1;

@@ -1,0 +1,9 @@
+#pragma once
+// A network race is set up from the host's start as the sushi page sets up a
+// local one: course, laps, and each seat's sushi, steering and driver. A seat
+// driven by another machine's player is still a player's seat.
+#include "net/protocol.h"
+
+class CCourse;
+
+void SetUpRaceFromStart(CCourse& course, const StartMessage& start);

@@ -1,0 +1,229 @@
+// The sushi page of a network game: the four seats as the host's lobby has
+// them, live. Each local player takes a free seat with their own keys and
+// picks its sushi and steering; the host may give free seats to computers;
+// each machine says when it is ready, and the host starts the race.
+#include <string>
+#include <vector>
+
+#include "app/network_play.h"
+#include "app/scene_state.h"
+#include "input/input.h"
+#include "media/computer_graphic.h"
+#include "media/font.h"
+#include "menu/menu.h"
+#include "platform/render/graphics.h"
+#include "race/course.h"
+
+namespace {
+constexpr int kCourseLine = 2;
+constexpr int kPingLine = 8;       // four, one a seat
+constexpr int kPictureEntry = 12;  // four
+constexpr int kMachineLine = 16;   // four, one a machine
+constexpr int kStatusLine = 20;
+constexpr int kSeatEntry = 21;      // four: who drives the seat
+constexpr int kSushiEntry = 25;     // four
+constexpr int kSteeringEntry = 29;  // four
+constexpr int kActionEntry = 33;    // ready, or the host's start
+
+int SeatX(int seat) { return 220 + 200 * seat; }
+
+const char* const kSushiNames[kSushiKinds] = {"マグロ", "サーモン", "イカ", "タコ"};
+const char* const kComputerNames[] = {"", "COM弱", "COM中", "COM強"};
+const char* const kCourseNames[kCourseCount] = {"回転", "富士", "箱庭"};
+// Names from other machines are cut to fit a seat's column.
+constexpr std::size_t kShownNameBytes = 18;
+
+// Whole UTF-8 characters of the name within the column.
+std::string ShownName(const std::string& name) {
+    std::size_t end = 0;
+    while (end < name.size()) {
+        const auto lead = static_cast<unsigned char>(name[end]);
+        const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (end + length > kShownNameBytes) return name.substr(0, end) + "…";
+        end += length;
+    }
+    return name;
+}
+
+std::string PlayerName(int player) { return "プレイヤー" + std::to_string(player + 1); }
+
+// The local player whose own accelerate key was pressed this frame; else the
+// first local player without a seat (the menu keys were used); -1 for none.
+int PressingPlayer(const CInput* input) {
+    if (input)
+        for (int player = 0; player < kPlayerCount; ++player)
+            if (input->HoldFrames(player, Accelerate) == 1) return player;
+    for (int player = 0; player < kPlayerCount; ++player) {
+        bool seated = false;
+        for (int seat = 0; seat < kSeatCount; ++seat) seated = seated || NetworkSeatPlayer(seat) == player;
+        if (!seated) return player;
+    }
+    return -1;
+}
+
+const LobbySeat* SeatOf(int seat) {
+    const LobbyMessage* lobby = NetworkLobby();
+    if (!lobby || seat < 0 || seat >= kSeatCount) return nullptr;
+    return &lobby->seats[static_cast<std::size_t>(seat)];
+}
+
+bool Mine(const LobbySeat& seat) { return seat.owner != kNoMachine && seat.owner == NetworkLocalMachine(); }
+bool HostsComputer(const LobbySeat& seat) { return HostingNetworkGame() && seat.owner == kNoMachine && IsComputer(seat.driver); }
+}  // namespace
+
+void CMenu::BuildNetworkSushiPage() {
+    const int white = PackColor(255, 255, 255);
+    const int grey = PackColor(200, 200, 200);
+    AddGraphicEntry(480, 300, 0, 1.0, {MenuBackgroundImage});
+    AddStringEntry(480, 30, TitleFont, PackColor(255, 128, 255), 0, {"ネット対戦　寿司選択"});
+    AddStringEntry(480, 80, MenuFont, white, 0, {""});
+    AddStringEntry(70, 130, MenuFont, white, 0, {"席"});
+    AddStringEntry(70, 300, MenuFont, white, 0, {"寿司"});
+    AddStringEntry(70, 340, MenuFont, white, 0, {"操作"});
+    AddStringEntry(70, 400, MenuFont, white, 0, {"マシン"});
+    AddStringEntry(480, 553, PanelSmallFont, grey, 0, {"席：自分のアクセルキーで参加・解除　　Backspace：戻る"});
+    for (int p = 0; p < kSeatCount; ++p) AddStringEntry(SeatX(p), 160, PanelSmallFont, grey, 0, {""});
+    for (int p = 0; p < kSeatCount; ++p)
+        AddGraphicEntry(SeatX(p), 235, 0, 0.8, {-1, TunaImage, SalmonImage, SquidImage, OctopusImage});
+    for (int m = 0; m < kMaxMachines; ++m) AddStringEntry(SeatX(m), 405, PanelSmallFont, white, 0, {""});
+    AddStringEntry(480, 460, MenuFont, PackColor(255, 255, 160), 0, {""});
+    for (int p = 0; p < kSeatCount; ++p) AddStringEntry(SeatX(p), 130, MenuFont, white, 0, {""});
+    for (int p = 0; p < kSeatCount; ++p) AddStringEntry(SeatX(p), 300, MenuFont, white, 0, {""});
+    for (int p = 0; p < kSeatCount; ++p) AddStringEntry(SeatX(p), 340, MenuFont, white, 0, {""});
+    AddStringEntry(480, 510, MenuFont, white, 0, {""});
+    cursor = kSeatEntry;
+    leaveHook = &CMenu::DoNothing;
+    frameHook = &CMenu::RefreshNetworkSushiPage;
+
+    // Three rows of four seats and the line below: the cursor moves as on the local page.
+    const int rows[3] = {kSeatEntry, kSushiEntry, kSteeringEntry};
+    for (int row = 0; row < 3; ++row) {
+        for (int p = 0; p < kSeatCount; ++p) {
+            const int e = rows[row] + p;
+            SetHandler(e, Right, &CMenu::SetCursor, rows[row] + (p + 1) % kSeatCount, {-1});
+            SetHandler(e, Left, &CMenu::SetCursor, rows[row] + (p + kSeatCount - 1) % kSeatCount, {-1});
+            SetHandler(e, Up, &CMenu::SetCursor, row == 0 ? kActionEntry : rows[row - 1] + p, {-1});
+            SetHandler(e, Down, &CMenu::SetCursor, row == 2 ? kActionEntry : rows[row + 1] + p, {-1});
+        }
+    }
+    for (int p = 0; p < kSeatCount; ++p) {
+        SetHandler(kSeatEntry + p, Accelerate, &CMenu::ClaimOrReleaseNetworkSeat, p, {});
+        SetHandler(kSushiEntry + p, Accelerate, &CMenu::NextNetworkSushi, p, {});
+        SetHandler(kSteeringEntry + p, Accelerate, &CMenu::NextNetworkSteering, p, {});
+    }
+    SetHandler(kActionEntry, Up, &CMenu::SetCursor, kSteeringEntry, {-1});
+    SetHandler(kActionEntry, Down, &CMenu::SetCursor, kSeatEntry, {-1});
+    SetHandler(kActionEntry, Accelerate, &CMenu::ReadyOrStartNetworkRace, 0, {});
+    for (int e = kSeatEntry; e <= kActionEntry; ++e) SetHandler(e, Brake, &CMenu::LeaveNetworkSushiPage, 0, {});
+    RefreshNetworkSushiPage();
+}
+
+int CMenu::RefreshNetworkSushiPage() {
+    const LobbyMessage* lobby = NetworkLobby();
+    if (!lobby) {
+        ShowEntryText(kCourseLine, "");
+        for (int p = 0; p < kSeatCount; ++p) {
+            ShowEntryText(kSeatEntry + p, "");
+            ShowEntryText(kSushiEntry + p, "");
+            ShowEntryText(kSteeringEntry + p, "");
+            ShowEntryText(kPingLine + p, "");
+            ShowEntryText(kMachineLine + p, "");
+            if (HasEntry(kPictureEntry + p)) entries[kPictureEntry + p].content->index = 0;
+        }
+        ShowEntryText(kStatusLine, NetworkJoinStatus());
+        ShowEntryText(kActionEntry, "");
+        return 0;
+    }
+    ShowEntryText(kCourseLine, std::string("コース　") + kCourseNames[lobby->course] + "　　周回数　" +
+                                   std::to_string(lobby->laps));
+    for (int p = 0; p < kSeatCount; ++p) {
+        const LobbySeat& seat = lobby->seats[static_cast<std::size_t>(p)];
+        std::string who = "参加する";
+        std::string ping;
+        if (Mine(seat)) {
+            const int player = NetworkSeatPlayer(p);
+            who = player >= 0 ? PlayerName(player) : "自分";
+            ping = "この機械";
+        } else if (seat.owner != kNoMachine) {
+            const LobbyMachine& owner = lobby->machines[static_cast<std::size_t>(seat.owner)];
+            who = ShownName(owner.name);
+            ping = seat.owner == 0 ? "ホスト" : std::to_string(owner.pingMs) + "ms";
+        } else if (IsComputer(seat.driver)) {
+            who = kComputerNames[static_cast<int>(seat.driver)];
+        }
+        ShowEntryText(kSeatEntry + p, who);
+        ShowEntryText(kPingLine + p, ping);
+        const bool taken = seat.Taken();
+        if (HasEntry(kPictureEntry + p)) entries[kPictureEntry + p].content->index = taken ? seat.sushi + 1 : 0;
+        ShowEntryText(kSushiEntry + p, taken ? kSushiNames[seat.sushi] : "");
+        std::string steering = seat.freeSteering ? "フリー" : "ハンドル";
+        if (!taken) steering = HostingNetworkGame() ? "COMにする" : "";
+        else if (IsComputer(seat.driver)) steering = kComputerNames[static_cast<int>(seat.driver)];
+        ShowEntryText(kSteeringEntry + p, steering);
+    }
+    for (int m = 0; m < kMaxMachines; ++m) {
+        const LobbyMachine& machine = lobby->machines[static_cast<std::size_t>(m)];
+        std::string line;
+        if (machine.present)
+            line = ShownName(machine.name) + (m == 0 ? "（ホスト）" : machine.ready ? "　準備OK" : "　準備中");
+        ShowEntryText(kMachineLine + m, line);
+    }
+    std::string status;
+    if (HostingNetworkGame())
+        status = NetworkCanStart() ? "全員の準備ができました" : "参加者の準備を待っています";
+    else
+        status = NetworkReady() ? "ホストの開始を待っています" : "準備ができたら「準備OK」を押してください";
+    ShowEntryText(kStatusLine, status);
+    ShowEntryText(kActionEntry, HostingNetworkGame() ? "レース開始" : NetworkReady() ? "準備を取り消す" : "準備OK");
+    return 0;
+}
+
+int CMenu::ClaimOrReleaseNetworkSeat(int seat, const std::vector<int>&) {
+    const LobbySeat* entry = SeatOf(seat);
+    if (!entry) return 0;
+    if (Mine(*entry)) NetworkReleaseSeat(seat);
+    else if (HostsComputer(*entry)) NetworkSetComputer(seat, SeatDriver::Player);
+    else if (!entry->Taken()) {
+        const int player = PressingPlayer(input);
+        if (player >= 0) NetworkClaimSeat(seat, player);
+    }
+    return 0;
+}
+
+int CMenu::NextNetworkSushi(int seat, const std::vector<int>&) {
+    const LobbySeat* entry = SeatOf(seat);
+    if (entry && (Mine(*entry) || HostsComputer(*entry)))
+        NetworkChooseRacer(seat, (entry->sushi + 1) % kSushiKinds, entry->freeSteering);
+    return 0;
+}
+
+int CMenu::NextNetworkSteering(int seat, const std::vector<int>&) {
+    const LobbySeat* entry = SeatOf(seat);
+    if (!entry) return 0;
+    if (Mine(*entry)) {
+        NetworkChooseRacer(seat, entry->sushi, !entry->freeSteering);
+    } else if (HostingNetworkGame() && entry->owner == kNoMachine) {
+        // Free, then the computer at each level, then free again.
+        const int next = (static_cast<int>(entry->driver) + 1) % (static_cast<int>(SeatDriver::ComStrong) + 1);
+        NetworkSetComputer(seat, static_cast<SeatDriver>(next));
+    }
+    return 0;
+}
+
+int CMenu::ReadyOrStartNetworkRace(int, const std::vector<int>&) {
+    if (!NetworkLobby()) return 0;
+    if (!HostingNetworkGame()) {
+        NetworkSetReady(!NetworkReady());
+        return 0;
+    }
+    // The race takes over from this page at once.
+    if (NetworkStartRace()) ClearEntries();
+    return 0;
+}
+
+int CMenu::LeaveNetworkSushiPage(int, const std::vector<int>&) {
+    if (HostingNetworkGame()) return GoToScene(CourseSelectSetup, {});
+    // A guest away from the page is not ready.
+    NetworkSetReady(false);
+    return GoToScene(TitleSetup, {});
+}

@@ -1,0 +1,396 @@
+// The game in a network game, headless, with the other machine played by the
+// test over a simulated network: the host's course page and the network sushi
+// page show and change the lobby, the start sets the race up on both sides,
+// and a refusal or a host that leaves brings a guest back to its title page.
+#include <chrono>
+#include <iterator>
+#include <memory>
+#include <thread>
+
+#include "app/command_line.h"
+#include "app/game.h"
+#include "app/network_play.h"
+#include "menu_fixture.h"
+#include "net/lobby_guest.h"
+#include "net/lobby_host.h"
+#include "net/local_hello.h"
+#include "platform/network/simulated_network.h"
+
+namespace {
+// Entries of the network sushi page.
+constexpr int kCourseLine = 2;
+constexpr int kPingLine = 8;
+constexpr int kMachineLine = 16;
+constexpr int kStatusLine = 20;
+constexpr int kSeatEntry = 21;
+constexpr int kSushiEntry = 25;
+constexpr int kSteeringEntry = 29;
+constexpr int kActionEntry = 33;
+constexpr int kTitleNotice = 5;
+// Default accelerate keys of players 1 and 2.
+constexpr int kPlayer1Accelerate = 44;
+constexpr int kPlayer2Accelerate = 47;
+
+using Kind = SeatRequestMessage::Kind;
+}  // namespace
+
+class NetworkPagesTest : public MenuTest {
+protected:
+    // The game is network machine 0, the test's machine 1.
+    void Connect(bool gameHosts, HelloMessage testHello, bool connected = true) {
+        std::unique_ptr<NetEndpoint> gameEnd = Network().AddMachine();
+        otherEnd = network->AddMachine();
+        if (connected) network->Connect(0, 1);
+        StartNetworkGameOn(std::move(gameEnd), gameHosts, "the game", NowMilliseconds());
+        if (gameHosts) guest = std::make_unique<LobbyGuest>(*otherEnd, testHello, NowMilliseconds());
+        else host = std::make_unique<LobbyHost>(*otherEnd, testHello);
+        Frames(3);
+    }
+    // A new network each time, after whatever used the last one.
+    SimulatedNetwork& Network() {
+        StopNetworkGame();
+        guest.reset();
+        host.reset();
+        otherEnd.reset();
+        network = std::make_unique<SimulatedNetwork>();
+        return *network;
+    }
+    void Connect(bool gameHosts) { Connect(gameHosts, LocalHello(GameVersion(), "test machine", kCourseFiles)); }
+
+    // Game frames, each followed by the test's machine.
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            game.Frame();
+            if (!otherEnd) continue;
+            const std::int64_t now = NowMilliseconds();
+            NetEvent event;
+            while (otherEnd->Poll(event)) {
+                if (guest) guest->Handle(event, now);
+                else host->Handle(event, now);
+            }
+            if (guest) guest->Update(now);
+            else host->Update(now);
+        }
+    }
+    void Press(int scanCode) {
+        game.Hold(scanCode);
+        Frames(1);
+        game.Release(scanCode);
+        Frames(2);
+    }
+    void PressTimes(int scanCode, int times) {
+        for (int i = 0; i < times; ++i) Press(scanCode);
+    }
+    // Right walks the seats of a row, Down the rows of a seat and then the line below.
+    void MoveCursorTo(int entry) {
+        auto column = [](int e) { return e == kActionEntry ? -1 : (e - kSeatEntry) % 4; };
+        for (int i = 0; i < 20 && menu->cursor != entry; ++i) {
+            const bool turn = column(entry) != -1 && column(menu->cursor) != column(entry) && menu->cursor != kActionEntry;
+            Press(turn ? kKeyRight : kKeyDown);
+        }
+        ASSERT_EQ(menu->cursor, entry);
+    }
+    void TearDown() override {
+        StopNetworkGame();
+        MenuTest::TearDown();
+    }
+
+    std::unique_ptr<SimulatedNetwork> network;
+    std::unique_ptr<NetEndpoint> otherEnd;
+    std::unique_ptr<LobbyGuest> guest;
+    std::unique_ptr<LobbyHost> host;
+};
+
+TEST_F(NetworkPagesTest, TheHostChoosesTheCourseAndSeatsAndStartsForEveryone) {
+    Connect(true);
+    ASSERT_EQ(sceneState, CourseSelect) << "the host starts on its course page";
+    ASSERT_EQ(guest->GetState(), LobbyGuest::State::InLobby);
+    EXPECT_EQ(guest->Machine(), 1);
+    EXPECT_EQ(guest->Lobby().machines[0].name, "the game");
+
+    // The course and laps reach the guest as they are chosen.
+    Press(kKeyRight);
+    Press(kKeyDown);
+    Press(kKeyLeft);
+    EXPECT_EQ(guest->Lobby().course, 1);
+    EXPECT_EQ(guest->Lobby().laps, static_cast<int>(course->lapCount) - 1);
+    const int laps = guest->Lobby().laps;
+    Press(kKeyDown);
+    Press(kKeyEnter);
+    ASSERT_EQ(sceneState, SushiSelect);
+    ASSERT_EQ(menu->entries.size(), 34u);
+    EXPECT_EQ(menu->EntryText(kCourseLine), "コース　富士　　周回数　" + std::to_string(laps));
+
+    // Player 2 takes seat 0 with their own key, then moves to seat 1 and
+    // picks squid, handle steering; Enter gives seat 0 to player 1.
+    Press(kPlayer2Accelerate);
+    EXPECT_EQ(NetworkSeatPlayer(0), 1);
+    MoveCursorTo(kSeatEntry + 1);
+    Press(kPlayer2Accelerate);
+    EXPECT_EQ(NetworkSeatPlayer(1), 1);
+    EXPECT_EQ(NetworkSeatPlayer(0), -1);
+    EXPECT_EQ(menu->EntryText(kSeatEntry), "参加する");
+    EXPECT_EQ(menu->EntryText(kSeatEntry + 1), "プレイヤー2");
+    MoveCursorTo(kSeatEntry);
+    Press(kKeyEnter);
+    EXPECT_EQ(menu->EntryText(kSeatEntry), "プレイヤー1");
+    MoveCursorTo(kSushiEntry + 1);
+    Press(kKeyEnter);
+    EXPECT_EQ(menu->EntryText(kSushiEntry + 1), "イカ");
+    MoveCursorTo(kSteeringEntry + 1);
+    Press(kKeyEnter);
+    EXPECT_EQ(menu->EntryText(kSteeringEntry + 1), "ハンドル");
+
+    // The guest's seat and readiness show live.
+    guest->Request({Kind::Claim, 2, 3, true});
+    Frames(3);
+    EXPECT_EQ(menu->EntryText(kSeatEntry + 2), "test machine");
+    EXPECT_EQ(menu->EntryText(kPingLine + 2), "0ms");
+    EXPECT_EQ(menu->EntryText(kSushiEntry + 2), "タコ");
+    EXPECT_EQ(menu->EntryText(kMachineLine + 1), "test machine　準備中");
+    MoveCursorTo(kActionEntry);
+    Press(kKeyEnter);
+    EXPECT_EQ(sceneState, SushiSelect) << "the guest is not ready";
+    guest->SetReady(true);
+    Frames(3);
+    EXPECT_EQ(menu->EntryText(kMachineLine + 1), "test machine　準備OK");
+    EXPECT_EQ(menu->EntryText(kStatusLine), "全員の準備ができました");
+
+    // A computer in seat 3, stepped from weak to medium.
+    MoveCursorTo(kSteeringEntry + 3);
+    PressTimes(kKeyEnter, 2);
+    EXPECT_EQ(menu->EntryText(kSeatEntry + 3), "COM中");
+    // The guest may not touch it, nor the host's seat.
+    guest->Request({Kind::Choose, 3, 0, false});
+    guest->Request({Kind::Release, 1, 0, true});
+    Frames(3);
+    EXPECT_EQ(menu->EntryText(kSeatEntry + 1), "プレイヤー2");
+
+    MoveCursorTo(kActionEntry);
+    game.Hold(kKeyEnter);
+    Frames(1);
+    game.Release(kKeyEnter);
+    ASSERT_EQ(sceneState, RaceSetup);
+    std::optional<NetworkRaceStart> start = TakeNetworkRaceStart();
+    ASSERT_TRUE(start);
+    EXPECT_FALSE(TakeNetworkRaceStart()) << "taken once";
+    EXPECT_EQ(start->localMachine, 0);
+    EXPECT_EQ(start->peerOfMachine, (std::array<int, kMaxMachines>{-1, 1, -1, -1}));
+    EXPECT_EQ(start->localPlayerOfSeat, (std::array<int, kSeatCount>{0, 1, -1, -1}));
+    EXPECT_EQ(start->start.course, 1);
+    EXPECT_EQ(start->start.laps, laps);
+    EXPECT_EQ(start->start.seats[0], (LobbySeat{0, SeatDriver::Player, 0, true}));
+    EXPECT_EQ(start->start.seats[1], (LobbySeat{0, SeatDriver::Player, 2, false}));
+    EXPECT_EQ(start->start.seats[2], (LobbySeat{1, SeatDriver::Player, 3, true}));
+    EXPECT_EQ(start->start.seats[3].driver, SeatDriver::ComMedium);
+    EXPECT_TRUE(NetworkRaceRunning());
+
+    // The race is set up as the local sushi page sets one up.
+    EXPECT_EQ(course->courseIndex, 1);
+    EXPECT_EQ(static_cast<int>(course->lapCount), laps);
+    EXPECT_EQ(course->raceSeed, static_cast<std::uint32_t>(start->start.seed));
+    const int sushi[kSeatCount] = {0, 2, 3, start->start.seats[3].sushi};
+    const SeatDriver drivers[kSeatCount] = {SeatDriver::Player, SeatDriver::Player, SeatDriver::Player, SeatDriver::ComMedium};
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        EXPECT_EQ(course->sushiType[seat], sushi[seat]) << seat;
+        EXPECT_EQ(course->seatDriver[seat], drivers[seat]) << seat;
+    }
+    EXPECT_FALSE(course->IsSeatFreeSteering(1));
+    EXPECT_TRUE(course->IsSeatFreeSteering(2));
+    EXPECT_TRUE(course->IsSeatFreeSteering(3));
+
+    Frames(2);
+    const std::optional<StartMessage> arrived = guest->TakeStart();
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(*arrived, start->start);
+
+    // After the results the host is back on its course page, and the lobby open again.
+    sceneState = ResultSetup;
+    Frames(2);
+    EXPECT_EQ(menu->EntryText(22), "ロビーへ戻る");
+    Press(kKeyEnter);
+    EXPECT_EQ(sceneState, CourseSelect);
+    EXPECT_FALSE(NetworkRaceRunning());
+}
+
+TEST_F(NetworkPagesTest, AGuestFollowsTheLobbyOnItsSushiPage) {
+    Connect(false, LocalHello(GameVersion(), "host machine", kCourseFiles), false);
+    ASSERT_EQ(sceneState, SushiSelect);
+    EXPECT_EQ(menu->EntryText(kStatusLine).rfind("ホストに接続しています", 0), 0u) << menu->EntryText(kStatusLine);
+    EXPECT_EQ(menu->EntryText(kSeatEntry), "");
+    network->Connect(0, 1);
+    Frames(3);
+    EXPECT_EQ(menu->EntryText(kStatusLine), "準備ができたら「準備OK」を押してください");
+
+    host->SetCourse(2, 3);
+    host->Request({Kind::Claim, 0, 0, true});
+    Frames(3);
+    EXPECT_EQ(menu->EntryText(kCourseLine), "コース　箱庭　　周回数　3");
+    EXPECT_EQ(menu->EntryText(kSeatEntry), "host machine");
+    EXPECT_EQ(menu->EntryText(kPingLine), "ホスト");
+
+    // Player 1 takes seat 1; the host's seat and a free seat's steering are not the guest's.
+    MoveCursorTo(kSeatEntry + 1);
+    Press(kPlayer1Accelerate);
+    EXPECT_EQ(host->Lobby().seats[1].owner, 1);
+    MoveCursorTo(kSeatEntry + 2);
+    MoveCursorTo(kSteeringEntry + 2);
+    Press(kKeyEnter);
+    EXPECT_FALSE(host->Lobby().seats[2].Taken());
+    MoveCursorTo(kSteeringEntry + 3);
+    MoveCursorTo(kSeatEntry + 3);
+    MoveCursorTo(kSeatEntry);
+    Press(kKeyEnter);
+    EXPECT_EQ(host->Lobby().seats[0].owner, 0);
+
+    MoveCursorTo(kActionEntry);
+    Press(kKeyEnter);
+    EXPECT_TRUE(host->Lobby().machines[1].ready);
+    EXPECT_EQ(menu->EntryText(kActionEntry), "準備を取り消す");
+    ASSERT_TRUE(host->Start(77));
+    Frames(1);
+    // The start arrives before the scene runs: the race is set up in the same frame.
+    ASSERT_EQ(sceneState, RaceCountdown);
+    const std::optional<NetworkRaceStart> start = TakeNetworkRaceStart();
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->localMachine, 1);
+    EXPECT_EQ(start->peerOfMachine, (std::array<int, kMaxMachines>{1, -1, -1, -1}));
+    EXPECT_EQ(start->localPlayerOfSeat, (std::array<int, kSeatCount>{-1, 0, -1, -1}));
+    EXPECT_EQ(start->start.seed, 77u);
+    EXPECT_EQ(course->courseIndex, 2);
+    EXPECT_EQ(course->lapCount, 3u);
+
+    // After the results a guest goes back to the seats.
+    sceneState = ResultSetup;
+    Frames(2);
+    Press(kKeyEnter);
+    EXPECT_EQ(sceneState, SushiSelect);
+    EXPECT_EQ(menu->entries.size(), 34u);
+}
+
+TEST_F(NetworkPagesTest, AGuestIsSentBackToItsTitlePageWithTheReason) {
+    HelloMessage otherCourses = LocalHello(GameVersion(), "host", kCourseFiles);
+    otherCourses.courseHashes[0] ^= 1;
+    const struct {
+        const char* what;
+        HelloMessage hostHello;
+        bool hostLeaves;
+        const char* words;
+    } cases[] = {
+        {"refused", otherCourses, false, "参加できませんでした: course 1 file differs"},
+        {"host leaves", LocalHello(GameVersion(), "host", kCourseFiles), true, "ネットワーク対戦が終わりました: the host left the game"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Connect(false, c.hostHello);
+        if (c.hostLeaves) {
+            ASSERT_EQ(sceneState, SushiSelect);
+            host->Leave();
+        }
+        Frames(3);
+        ASSERT_EQ(sceneState, Title);
+        EXPECT_FALSE(InNetworkGame());
+        EXPECT_EQ(menu->EntryText(kTitleNotice), c.words);
+        // Any key puts it away.
+        Press(kKeyDown);
+        EXPECT_EQ(menu->EntryText(kTitleNotice), "");
+    }
+}
+
+TEST_F(NetworkPagesTest, TheTitleNoticeFadesByItself) {
+    EndNetworkGame("gone");
+    game.RunFrames(2);
+    ASSERT_EQ(sceneState, Title);
+    EXPECT_EQ(menu->EntryText(kTitleNotice), "gone");
+    game.RunFrames(8 * 60 + 2);
+    EXPECT_EQ(menu->EntryText(kTitleNotice), "");
+    // No notice, no extra entry.
+    Press(kKeyEnter);
+    Press(kKeyBackSpace);
+    EXPECT_EQ(sceneState, Title);
+    EXPECT_EQ(menu->entries.size(), 5u);
+}
+
+TEST_F(NetworkPagesTest, TheRaceHearsOnlyItsOwnTraffic) {
+    Connect(true);
+    ASSERT_EQ(guest->GetState(), LobbyGuest::State::InLobby);
+    NetEndpoint* race = NetworkRaceEndpoint();
+    ASSERT_NE(race, nullptr);
+    NetEvent event;
+    ASSERT_TRUE(race->Poll(event));
+    EXPECT_EQ(event.type, NetEventType::Connected) << "connections reach the race too";
+    EXPECT_FALSE(race->Poll(event)) << "the lobby's own messages do not";
+
+    // What the race sends goes out on the real endpoint.
+    const std::uint8_t bytes[] = {kInputMessageKind, 1, 2};
+    race->Send(1, kInputChannel, bytes, false);
+    ASSERT_TRUE(otherEnd->Poll(event));
+    EXPECT_EQ(event.data, std::vector<std::uint8_t>(std::begin(bytes), std::end(bytes)));
+
+    InputMessage inputs;
+    inputs.seats.push_back({2, 0, {WireControls{1, 0}}});
+    const std::vector<std::vector<std::uint8_t>> sent = {
+        EncodeNetMessage(inputs), EncodeNetMessage(ReadyMessage{true}), EncodeNetMessage(StateHashMessage{60, 99}),
+        EncodeNetMessage(HandOverMessage{4, 120}), EncodeNetMessage(LeaveMessage{})};
+    for (const auto& bytes : sent) otherEnd->Send(0, kReliableChannel, bytes, true);
+    Frames(1);
+    for (std::size_t k : {0u, 2u, 3u, 4u}) {
+        ASSERT_TRUE(race->Poll(event)) << k;
+        EXPECT_EQ(event.data, sent[k]);
+    }
+    EXPECT_FALSE(race->Poll(event));
+    EXPECT_FALSE(NetworkLobby()->machines[1].present) << "the goodbye reached the lobby as well";
+
+}
+
+TEST(NetworkGameStart, ANetworkThatCannotBeOpenedEndsTheGameWithOneLine) {
+    Sandbox sandbox;
+    SetBackend(Backend::Headless);
+    ASSERT_TRUE(StartNetwork());
+    std::string error;
+    std::unique_ptr<NetEndpoint> taken;
+    int port = 0;
+    for (int candidate = 39511; candidate < 39531 && !taken; ++candidate) taken = OpenHostEndpoint(port = candidate, 3, error);
+    ASSERT_TRUE(taken) << error;
+    CommandLine options;
+    options.host = true;
+    options.port = port;
+    testing::internal::CaptureStderr();
+    const int status = RunGame(options);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    taken.reset();
+    StopNetwork();
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(errors, "zarnetto: cannot listen on UDP port " + std::to_string(port) + "\n");
+    EXPECT_FALSE(InNetworkGame());
+}
+
+TEST_F(NetworkPagesTest, AGuestJoinsTheGameOverUdp) {
+    std::string error;
+    int port = 0;
+    for (int candidate = 39541; candidate < 39561 && !InNetworkGame(); ++candidate)
+        if (StartNetworkGame(true, "", port = candidate, error)) break;
+    ASSERT_TRUE(InNetworkGame()) << error;
+    ASSERT_TRUE(StartNetwork());
+    otherEnd = OpenClientEndpoint("127.0.0.1", port, error);
+    ASSERT_TRUE(otherEnd) << error;
+    guest = std::make_unique<LobbyGuest>(*otherEnd, LocalHello(GameVersion(), "udp guest", kCourseFiles), NowMilliseconds());
+    for (int i = 0; i < 400 && guest->GetState() != LobbyGuest::State::InLobby; ++i) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(guest->GetState(), LobbyGuest::State::InLobby);
+    EXPECT_EQ(guest->Lobby().machines[0].name, CleanMachineName(SystemUserName()));
+    ASSERT_NE(NetworkLobby(), nullptr);
+    EXPECT_EQ(NetworkLobby()->machines[1].name, "udp guest");
+    StopNetworkGame();
+    for (int i = 0; i < 400 && guest->GetState() != LobbyGuest::State::HostGone; ++i) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(guest->GetState(), LobbyGuest::State::HostGone);
+    EXPECT_EQ(guest->Reason(), "the host left the game");
+    guest.reset();
+    otherEnd.reset();
+    StopNetwork();
+}
