@@ -1,17 +1,19 @@
 // Frame times of a race of four computer racers shown by the real game loop
-// (input, race update with the drivers' decisions, drawing, presenting) in a
-// real window: SDL's offscreen driver by default (Mesa's llvmpipe draws on the
-// CPU), or the window of $DISPLAY with "window".
-//   zarnetto_frame_times [seconds] [course] [window]
+// (input, race update with the drivers' decisions, drawing, presenting) in
+// the real window on $DISPLAY, on the real clock; under Xvfb, Mesa's llvmpipe
+// draws on the CPU:
+//   xvfb-run -a -s "-screen 0 1280x800x24" zarnetto_frame_times [seconds] [course]
 // Two runs on the same race: paced as the game paces itself (60 frames a
 // second; the time between frame starts and the frames per second held), then
-// unpaced (each frame's own cost, without the pacing's sleep).
+// unpaced (each frame's own cost, without the pacing's sleep, in wall time and
+// in the CPU time of all the game's threads, llvmpipe's included: on a machine
+// busy with other work the wall time grows, the CPU time much less).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
-#include <string>
 #include <vector>
 
 #include "app/fps.h"
@@ -67,11 +69,12 @@ void StartComputerRace(int courseIndex) {
 }
 
 // Frames of the running race. Paced: the time from one frame's start to the
-// next. Unpaced: the pacing is told the window is long overdue, so it never
+// next. Unpaced: the pacing is told its 60-frame window is long overdue, so it never
 // sleeps, and each frame's own time is measured.
-std::vector<double> RunFrames(int frames, bool paced) {
+std::vector<double> RunFrames(int frames, bool paced, std::vector<double>* cpuMs = nullptr) {
     std::vector<double> ms;
     ms.reserve(static_cast<std::size_t>(frames));
+    if (cpuMs) cpuMs->reserve(static_cast<std::size_t>(frames));
     CFps* fps = CFps::GetInstance();
     Clock::time_point last = Clock::now();
     for (int frame = 0; frame < frames && GameShouldContinue(); ++frame) {
@@ -79,9 +82,11 @@ std::vector<double> RunFrames(int frames, bool paced) {
             fps->frameCount = kFramesPerSecond / 2;
             fps->startTime = NowMilliseconds() - 100000;
         }
+        const std::clock_t cpuStart = std::clock();
         const Clock::time_point start = Clock::now();
         GameFrame();
         const Clock::time_point end = Clock::now();
+        if (cpuMs) cpuMs->push_back(1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
         ms.push_back(Milliseconds(paced ? start - last : end - start));
         last = start;
         if (sceneState != Racing && sceneState != RaceCountdown) break;
@@ -94,12 +99,11 @@ std::vector<double> RunFrames(int frames, bool paced) {
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     const int courseIndex = argc > 2 ? std::clamp(std::atoi(argv[2]), 0, kCourseCount - 1) : 0;
-    const bool window = argc > 3 && std::string(argv[3]) == "window";
     const fs::path work = MakeMediaFolder(ZARNETTO_SOURCE_DIR, "zarnetto-frame-times");
     if (work.empty()) return 1;
     const fs::path previous = fs::current_path();
     fs::current_path(work);
-    SetBackend(window ? Backend::Window : Backend::Offscreen);
+    SetBackend(Backend::Window);
     if (GameStartup() != 0) {
         std::fprintf(stderr, "zarnetto_frame_times: the game did not start\n");
         return 1;
@@ -109,15 +113,16 @@ int main(int argc, char** argv) {
     // the course's pictures are decoded when first drawn.
     RunFrames(kCountdownFrames + 2 * kFramesPerSecond, true);
     const bool racing = sceneState == Racing;
-    std::printf("four computer racers on %s, %s window 960 x 600, %d s each run\n", kCourseFiles[courseIndex],
-                window ? "X" : "offscreen", seconds);
+    std::printf("four computer racers on %s, window 960 x 600, %d s each run\n", kCourseFiles[courseIndex], seconds);
     if (racing) {
         const Clock::time_point start = Clock::now();
         const std::vector<double> paced = RunFrames(seconds * kFramesPerSecond, true);
         const double wall = Milliseconds(Clock::now() - start) / 1000.0;
         Report("paced, frame start to frame start", paced);
         std::printf("%-34s %.1f frames a second\n", "paced, held", static_cast<double>(paced.size() + 1) / wall);
-        Report("unpaced, one frame's own time", RunFrames(seconds * kFramesPerSecond, false));
+        std::vector<double> cpu;
+        Report("unpaced, one frame's own time", RunFrames(seconds * kFramesPerSecond, false, &cpu));
+        Report("unpaced, CPU of all the threads", cpu);
     } else {
         std::fprintf(stderr, "zarnetto_frame_times: the race did not start\n");
     }
