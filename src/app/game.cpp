@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/fps.h"
 #include "app/network_play.h"
+#include "app/network_race.h"
 #include "app/pad_notices.h"
 #include "app/replay_session.h"
 #include "app/scene_state.h"
@@ -47,10 +48,14 @@ PadNotices padNotices;
 RaceRumble raceRumble;
 
 // The race stands still while paused: no race update at all, only its view.
+// A network race cannot pause: the others race on.
 void RunRace() {
     CCourse* course = CCourse::GetInstance();
     CInput* input = CInput::GetInstance();
-    if (!racePause.Update(*input, *course, CMusic::GetInstance())) {
+    if (NetworkRaceUnderWay()) {
+        RunNetworkRace();
+        raceRumble.Update(*course, *input);
+    } else if (!racePause.Update(*input, *course, CMusic::GetInstance())) {
         course->UpdateRace();
         raceRumble.Update(*course, *input);
     }
@@ -59,6 +64,7 @@ void RunRace() {
 }
 
 void RunScene() {
+    PumpFinishedNetworkRace();
     CheckResultsReplayKey();
     switch (sceneState) {
         case TitleSetup:
@@ -81,9 +87,13 @@ void RunScene() {
             break;
         case RaceSetup:
             CMusic::GetInstance()->PlayMusic(RaceMusic);
-            CCourse::GetInstance()->raceSeed = NewRaceSeed();
             racePause.Reset(*CCourse::GetInstance(), CMusic::GetInstance());
-            CCourse::GetInstance()->StartRace();
+            if (const std::optional<NetworkRaceStart> start = TakeNetworkRaceStart()) {
+                if (!BeginNetworkRace(*start)) break;
+            } else {
+                CCourse::GetInstance()->raceSeed = NewRaceSeed();
+                CCourse::GetInstance()->StartRace();
+            }
             raceRumble.Reset(*CCourse::GetInstance());
             sceneState = RaceCountdown;
             RunRace();

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -22,8 +24,8 @@
 
 namespace {
 // What a machine's player does: drives like a strong computer would, from the
-// race as this machine sees it.
-SeatControls PlayerHand(const CCourse& course, int seat, DriverMemory& memory) {
+// race as this machine sees it; on keys, only eight directions can be held.
+SeatControls PlayerHand(const CCourse& course, int seat, DriverMemory& memory, bool keys) {
     const Car& car = *course.cars[seat];
     DriverView view;
     view.car.x = car.position.x;
@@ -41,6 +43,10 @@ SeatControls PlayerHand(const CCourse& course, int seat, DriverMemory& memory) {
     SeatControls hand = DecideControls(SeatDriver::ComStrong, course.drivingLine, view, memory);
     // A player's hand travels as what is held; the hold counts are the race's business.
     for (int& hold : hand.holdFrames) hold = hold > 0 ? 1 : 0;
+    if (keys && hand.directionActive) {
+        constexpr double kEighth = std::numbers::pi / 4;
+        hand.directionAngle = std::fmod(std::round(hand.directionAngle / kEighth), 8.0) * kEighth;
+    }
     return hand;
 }
 
@@ -124,7 +130,7 @@ protected:
     }
 
     // Runs every machine until each has confirmed the race's end (or gave up).
-    Outcome Run(SimulatedNetwork& network, int silencedMachine = -1, int silenceAtTick = -1) {
+    Outcome Run(SimulatedNetwork& network, bool keys, int silencedMachine = -1, int silenceAtTick = -1) {
         Outcome outcome;
         std::int64_t nowMs = 0;
         const auto finished = [&] {
@@ -144,7 +150,7 @@ protected:
                     SeatControls local[kSeatCount];
                     for (int seat = 0; seat < kSeatCount; ++seat)
                         if (owner[static_cast<std::size_t>(seat)] == static_cast<int>(m))
-                            local[seat] = PlayerHand(*course, seat, machine.hands[seat]);
+                            local[seat] = PlayerHand(*course, seat, machine.hands[seat], keys);
                     machine.session->Tick(nowMs, local);
                 } else {
                     machine.session->Pump(nowMs);
@@ -196,24 +202,28 @@ TEST_F(RaceOverNetwork, EveryMachineReachesTheSameResults) {
         int machines;
         LinkConditions link;
         std::array<int, kSeatCount> owner;
+        bool keys;  // players on keys (eight directions) or sticks
     } cases[] = {
-        {2, {0, 0, 0.0, 0.0}, {0, 0, 1, kNoMachine}},
-        {2, {50, 20, 0.05, 0.05}, {0, 1, 1, kNoMachine}},
-        {4, {75, 40, 0.10, 0.05}, {0, 1, 2, 3}},
+        {2, {0, 0, 0.0, 0.0}, {0, 0, 1, kNoMachine}, false},
+        {2, {50, 20, 0.05, 0.05}, {0, 1, 1, kNoMachine}, true},
+        {2, {50, 20, 0.05, 0.05}, {0, 1, 1, kNoMachine}, false},
+        {4, {50, 20, 0.05, 0.05}, {0, 1, 2, 3}, true},
+        {4, {75, 40, 0.10, 0.05}, {0, 1, 2, 3}, false},
     };
-    for (const auto& [machineCount, link, owner] : cases) {
+    for (const auto& [machineCount, link, owner, keys] : cases) {
         SCOPED_TRACE(testing::Message() << machineCount << " machines, " << link.latencyMs << " ms one way");
         machines.clear();
         SimulatedNetwork network(11);
         network.SetConditions(link);
         StartRace(machineCount, owner, network, InputDelayFor(2 * link.latencyMs));
-        const Outcome outcome = Run(network);
+        const Outcome outcome = Run(network, keys);
         EXPECT_TRUE(outcome.agreed);
         // Everybody finished the lap: the race really ran.
         for (int seat = 0; seat < kSeatCount; ++seat) EXPECT_GT(machines[0]->world.totalTime[seat], 0) << seat;
-        std::printf("%d machines, %3d ms one way ±%2d, loss %2.0f %%: race of %d frames, deepest rollback %2d, "
+        std::printf("%d machines, %3d ms one way ±%2d, loss %2.0f %%, %s: race of %d frames, deepest rollback %2d, "
                     "%llu frames re-run, %5.0f bytes/s sent at most\n",
-                    machineCount, link.latencyMs, link.jitterMs, link.lossRate * 100, outcome.endFrame + 1,
+                    machineCount, link.latencyMs, link.jitterMs, link.lossRate * 100, keys ? "keys" : "sticks",
+                    outcome.endFrame + 1,
                     outcome.deepestRollback, static_cast<unsigned long long>(outcome.framesResimulated),
                     outcome.bytesPerSecond);
     }
@@ -223,7 +233,7 @@ TEST_F(RaceOverNetwork, ASilentMachinesRacerIsDrivenByTheComputerOnEveryMachine)
     SimulatedNetwork network(5);
     network.SetConditions({30, 10, 0.05, 0.0});
     StartRace(3, {0, 1, 2, kNoMachine}, network, 1);
-    const Outcome outcome = Run(network, 2, 300);
+    const Outcome outcome = Run(network, true, 2, 300);
     EXPECT_TRUE(outcome.agreed);
     for (int m = 0; m < 2; ++m) {
         const RaceState& world = machines[static_cast<std::size_t>(m)]->world;
@@ -231,4 +241,35 @@ TEST_F(RaceOverNetwork, ASilentMachinesRacerIsDrivenByTheComputerOnEveryMachine)
         EXPECT_GT(world.totalTime[2], 0) << "the handed-over racer finished, machine " << m;
     }
     EXPECT_EQ(machines[0]->session->Rollback().HandedOverFrom(2), machines[1]->session->Rollback().HandedOverFrom(2));
+}
+
+TEST_F(RaceOverNetwork, ARaceThatWentApartIsCaughtWithinTwoSeconds) {
+    // Inputs arrive before they are needed, so no rollback undoes the nudge.
+    SimulatedNetwork network(9);
+    StartRace(2, {0, 1, kNoMachine, kNoMachine}, network, 2);
+    // Something outside the race nudges the guest's racer: from then on the
+    // machines disagree, and the fingerprints of confirmed frames show it.
+    constexpr int kNudgeTick = 240;
+    int caughtAt = -1;
+    std::string message;
+    for (int tick = 0; tick < kNudgeTick + 300 && caughtAt < 0; ++tick) {
+        const std::int64_t nowMs = static_cast<std::int64_t>(tick) * 1000 / 60;
+        network.AdvanceTo(nowMs);
+        for (std::size_t m = 0; m < machines.size(); ++m) {
+            Machine& machine = *machines[m];
+            RestoreRaceState(*course, items, machine.world);
+            if (m == 1 && tick == kNudgeTick) course->cars[1]->position.x += 0.5;
+            SeatControls local[kSeatCount];
+            local[m] = PlayerHand(*course, static_cast<int>(m), machine.hands[m], true);
+            machine.session->Tick(nowMs, local);
+            CaptureRaceState(*course, items, machine.world);
+            if (machine.session->Desynced() && caughtAt < 0) {
+                caughtAt = tick;
+                message = machine.session->DesyncMessage();
+            }
+        }
+    }
+    ASSERT_GE(caughtAt, kNudgeTick);
+    EXPECT_LE(caughtAt - kNudgeTick, 120);
+    EXPECT_NE(message.find("frame"), std::string::npos) << message;
 }

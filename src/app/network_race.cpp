@@ -1,0 +1,173 @@
+#include "app/network_race.h"
+
+#include <memory>
+
+#include "app/network_play.h"
+#include "app/replay_session.h"
+#include "app/scene_state.h"
+#include "input/input.h"
+#include "media/music.h"
+#include "net/net_race_session.h"
+#include "net/race_rollback_game.h"
+#include "platform/system.h"
+#include "race/course.h"
+#include "race/item.h"
+
+namespace {
+// After the race, the other machines are answered this long at most.
+constexpr std::int64_t kAftermathMs = 10000;
+constexpr const char* kHostGoneText = "ホストとの接続が切れました";
+constexpr const char* kDesyncText = "レースの同期が崩れました。リプレイを Data/Replay/last.zrp に保存しました";
+
+struct NetworkRace {
+    NetworkRaceStart start;
+    NetEndpoint* endpoint = nullptr;  // the network game's, while it lasts
+    std::unique_ptr<SpeakerEffects> speakers;
+    std::unique_ptr<RaceRollbackGame> game;
+    std::unique_ptr<NetRaceSession> session;
+    unsigned localSeats = 0;
+    int recordedUpTo = -1;
+    bool running = false;  // the race scene is this race's
+    std::int64_t endedAtMs = -1;
+};
+
+std::unique_ptr<NetworkRace>& Current() {
+    static std::unique_ptr<NetworkRace> race;
+    return race;
+}
+
+bool RaceScene(int scene) { return scene == RaceCountdown || scene == Racing || scene == RaceFinished; }
+
+// This machine's players' controls, on the seats they hold.
+void LocalControls(const NetworkRace& race, SeatControls (&seats)[kSeatCount]) {
+    const CInput* input = CInput::GetInstance();
+    int nextPlayer = 0;
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        if (!(race.localSeats & (1u << seat))) continue;
+        int player = race.start.localPlayerOfSeat[static_cast<std::size_t>(seat)];
+        // Without a say, the machine's players take its seats in order.
+        if (player < 0 || player >= kPlayerCount) player = nextPlayer;
+        nextPlayer += 1;
+        if (input) seats[seat] = input->SeatControlsOf(player);
+    }
+}
+
+// Records the frames confirmed since the last call; true once the race's end is among them.
+bool RecordConfirmed(NetworkRace& race) {
+    bool ended = false;
+    for (int frame = race.recordedUpTo + 1; frame <= race.session->Rollback().ConfirmedFrame(); ++frame) {
+        const SteppedFrame* stepped = race.game->Stepped(frame);
+        if (!stepped) break;  // cannot happen: confirmed frames stay in the record
+        race.recordedUpTo = frame;
+        ended = !RaceScene(stepped->sceneAfter);
+        RecordConfirmedStep(stepped->input, ended, race.session->Rollback().HashAfter(frame));
+        if (ended) break;
+    }
+    return ended;
+}
+
+void FinishRace(NetworkRace& race) {
+    race.running = false;
+    race.endedAtMs = NowMilliseconds();
+    CCourse* course = CCourse::GetInstance();
+    course->KeepRecords(race.localSeats);
+    course->recordsLater = false;
+    race.game->Release();
+}
+}  // namespace
+
+bool BeginNetworkRace(const NetworkRaceStart& start) {
+    NetEndpoint* endpoint = NetworkRaceEndpoint();
+    CCourse* course = CCourse::GetInstance();
+    if (!endpoint || !course) return false;
+    DropNetworkRace();
+    auto race = std::make_unique<NetworkRace>();
+    race->start = start;
+    race->endpoint = endpoint;
+
+    NetRaceSetup setup;
+    setup.localMachine = start.localMachine;
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        const LobbySeat& lobbySeat = start.start.seats[static_cast<std::size_t>(seat)];
+        const bool player = lobbySeat.owner != kNoMachine && lobbySeat.driver == SeatDriver::Player;
+        setup.seatOwner[static_cast<std::size_t>(seat)] = player ? lobbySeat.owner : kNoMachine;
+        if (player && lobbySeat.owner == start.localMachine) race->localSeats |= 1u << seat;
+    }
+    setup.inputDelay = InputDelayFor(start.roundTripMs);
+
+    // Every machine starts from the same state: the same seed, and no input
+    // carried over from whatever this machine did before.
+    course->raceSeed = static_cast<std::uint32_t>(start.start.seed);
+    course->raceInput = RaceInputFrame{};
+    course->recordsLater = true;
+    course->StartRace();
+    sceneState = RaceCountdown;
+
+    CMusic* music = CMusic::GetInstance();
+    race->speakers = std::make_unique<SpeakerEffects>(*music);
+    race->game = std::make_unique<RaceRollbackGame>(*course, course->item, music, *race->speakers);
+    race->session = std::make_unique<NetRaceSession>(*race->game, *endpoint, setup);
+    for (int machine = 0; machine < kMaxMachines; ++machine) {
+        const int peer = start.peerOfMachine[static_cast<std::size_t>(machine)];
+        if (peer >= 0 && machine != start.localMachine) race->session->AddPeer(peer, machine);
+    }
+    race->running = true;
+    Current() = std::move(race);
+    return true;
+}
+
+bool NetworkRaceUnderWay() { return Current() && Current()->running; }
+
+namespace {
+// The race when its network game is still on; otherwise it is dropped.
+NetworkRace* LiveRace() {
+    NetworkRace* race = Current().get();
+    if (race && (!InNetworkGame() || NetworkRaceEndpoint() != race->endpoint)) {
+        DropNetworkRace();
+        return nullptr;
+    }
+    return race;
+}
+}  // namespace
+
+void RunNetworkRace() {
+    NetworkRace* race = LiveRace();
+    if (!race || !race->running) return;
+    const std::int64_t now = NowMilliseconds();
+    // Past the race's last frame only confirmations are awaited.
+    if (RaceScene(sceneState)) {
+        SeatControls local[kSeatCount];
+        LocalControls(*race, local);
+        race->session->Tick(now, local);
+    } else {
+        race->session->Pump(now);
+    }
+    if (race->session->Desynced()) {
+        KeepUnfinishedRace();
+        const std::string message = kDesyncText;
+        DropNetworkRace();
+        EndNetworkGame(message);
+        return;
+    }
+    if (race->session->HostGone()) {
+        KeepUnfinishedRace();
+        DropNetworkRace();
+        EndNetworkGame(kHostGoneText);
+        return;
+    }
+    if (RecordConfirmed(*race)) FinishRace(*race);
+}
+
+void PumpFinishedNetworkRace() {
+    NetworkRace* race = LiveRace();
+    if (!race || race->running || !race->session) return;
+    const std::int64_t now = NowMilliseconds();
+    race->session->Pump(now);
+    if (now - race->endedAtMs > kAftermathMs) race->session.reset();
+}
+
+void DropNetworkRace() {
+    if (!Current()) return;
+    if (CCourse* course = CCourse::GetInstance()) course->recordsLater = false;
+    Current().reset();
+}

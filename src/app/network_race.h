@@ -1,0 +1,23 @@
+#pragma once
+// A race over the network, as the game runs it: begun from the host's start,
+// then a tick of the rollback session each frame, its confirmed frames
+// recorded, on to the results only once every machine's inputs confirm the
+// race is over. Online, race time comes from frame counts, the pause menu and
+// the leave key are off, and each machine keeps its own players' records.
+struct NetworkRaceStart;
+class CCourse;
+
+// Sets the race up from the start (the seats already chosen on the course):
+// seed, start, rollback. False when the network game is gone.
+bool BeginNetworkRace(const NetworkRaceStart& start);
+// The race scene belongs to the network race (from its start until its end
+// is confirmed).
+bool NetworkRaceUnderWay();
+// One frame of it: the network read, the local players' controls handed in,
+// frames run (or run again), a desync or the host leaving handled.
+void RunNetworkRace();
+// After the race, until the next one: keeps answering the other machines
+// until they hold all of this one's inputs. Call every frame.
+void PumpFinishedNetworkRace();
+// Forgets the race (the network game ended).
+void DropNetworkRace();

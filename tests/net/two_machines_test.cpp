@@ -1,0 +1,62 @@
+// Two game processes race each other over ENet on the loopback address: one
+// hosts, one joins, each puts its player (steered by the autopilot) on a
+// seat, and both must reach the same results. When the guest's process dies
+// mid-race, the host's race goes on with the guest's racer driven by the
+// computer, to the results.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+struct Finished {
+    std::string output;
+    int status = -1;
+};
+
+FILE* Launch(const std::string& arguments) {
+    const std::string command = std::string(ZARNETTO_BUILD_DIR) + "/zarnetto_net_peer " + arguments + " 2>&1";
+    return popen(command.c_str(), "r");
+}
+
+Finished Collect(FILE* process) {
+    Finished finished;
+    if (!process) return finished;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, process)) finished.output += buffer;
+    const int status = pclose(process);
+    finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return finished;
+}
+}  // namespace
+
+TEST(TwoMachines, RaceEachOtherToTheSameResults) {
+    // A port of this run's own, so parallel runs do not meet.
+    const int port = 30000 + static_cast<int>(getpid() % 20000);
+    FILE* host = Launch("host " + std::to_string(port) + " 1 1 1");
+    FILE* guest = Launch("join " + std::to_string(port) + " 3");
+    const Finished hosted = Collect(host);
+    const Finished joined = Collect(guest);
+    EXPECT_EQ(hosted.status, 0) << hosted.output;
+    EXPECT_EQ(joined.status, 0) << joined.output;
+    EXPECT_NE(hosted.output.find("seat 1 "), std::string::npos) << hosted.output;
+    EXPECT_NE(hosted.output.find("seat 3 "), std::string::npos) << hosted.output;
+    EXPECT_EQ(hosted.output, joined.output);
+    std::printf("%s", hosted.output.c_str());
+}
+
+TEST(TwoMachines, TheRaceGoesOnWhenTheGuestDies) {
+    const int port = 30000 + static_cast<int>((getpid() + 7) % 20000);
+    FILE* host = Launch("host " + std::to_string(port) + " 1 1 1");
+    FILE* guest = Launch("join " + std::to_string(port) + " 3 300");
+    const Finished joined = Collect(guest);
+    const Finished hosted = Collect(host);
+    EXPECT_EQ(joined.status, 3) << joined.output;
+    EXPECT_EQ(hosted.status, 0) << hosted.output;
+    // The guest's racer went on, driven by the computer (中).
+    EXPECT_NE(hosted.output.find("seat 3 sushi 2 driver 2 "), std::string::npos) << hosted.output;
+    std::printf("%s", hosted.output.c_str());
+}

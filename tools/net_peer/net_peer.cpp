@@ -1,0 +1,119 @@
+// One machine of a network game, run headless and unattended: it hosts or
+// joins on the loopback address, takes seat `seat` for its first player (on
+// a pad steered by the autopilot), says it is ready (the host starts once
+// everyone is), races, and prints the results page's figures. Two of these
+// racing each other are the test of the whole game over a real network.
+//   zarnetto_net_peer host PORT SEAT [COURSE LAPS]
+//   zarnetto_net_peer join PORT SEAT [VANISH_AFTER_RACE_FRAMES]
+// Exits 0 after printing the results, 1 when the game ended otherwise. A
+// guest told to vanish ends its process that many frames into the race,
+// without a word, as a machine that crashes or loses its cable does.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "app/game.h"
+#include "app/network_play.h"
+#include "app/scene_state.h"
+#include "autopilot.h"
+#include "input/input.h"
+#include "media_folder.h"
+#include "platform/system.h"
+#include "race/course.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int kMaxFrames = 60 * 120;  // two minutes at most
+
+bool InRace() { return sceneState == RaceCountdown || sceneState == Racing || sceneState == RaceFinished; }
+
+void PrintResults() {
+    const CCourse* course = CCourse::GetInstance();
+    std::printf("course %d laps %u\n", course->courseIndex, course->lapCount);
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        if (!course->cars[seat]) continue;
+        std::printf("seat %d sushi %d driver %d total %d laps", seat + 1, course->sushiType[seat],
+                    static_cast<int>(course->seatDriver[seat]), course->totalTime[seat]);
+        for (std::size_t lap = 0; lap < course->lapTimes[seat].size() && lap < course->lapCount; ++lap)
+            std::printf(" %d", course->lapTimes[seat][lap]);
+        std::printf("\n");
+    }
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: zarnetto_net_peer host|join PORT SEAT [COURSE LAPS]\n");
+        return 2;
+    }
+    const bool host = std::string(argv[1]) == "host";
+    const int port = std::atoi(argv[2]);
+    const int seat = std::atoi(argv[3]) - 1;
+    const int courseIndex = argc > 5 ? std::atoi(argv[4]) : 1;
+    const int laps = argc > 5 ? std::atoi(argv[5]) : 1;
+    const int vanishAfter = !host && argc > 4 ? std::atoi(argv[4]) : -1;
+
+    const fs::path repo = ZARNETTO_SOURCE_DIR;
+    const fs::path source = fs::exists(repo / "Data/Graphic") ? repo : fs::current_path();
+    const fs::path work = MakeMediaFolder(source, host ? "zarnetto-net-host" : "zarnetto-net-guest");
+    if (work.empty()) return 1;
+    fs::current_path(work);
+    SetBackend(Backend::Headless);
+    if (GameStartup() != 0) return 1;
+    // The host's course page, and so its lobby, opens on this course.
+    CCourse::GetInstance()->lapCount = static_cast<std::uint32_t>(laps);
+    CCourse::GetInstance()->SelectCourse(courseIndex);
+    std::string error;
+    if (!StartNetworkGame(host, "127.0.0.1", port, error)) {
+        std::fprintf(stderr, "zarnetto_net_peer: %s\n", error.c_str());
+        GameShutdown();
+        return 1;
+    }
+
+    int status = 1;
+    int lingerFrames = 0;
+    int raceFrames = 0;
+    for (int frame = 0; frame < kMaxFrames && GameShouldContinue(); ++frame) {
+        // Real time, so that both machines run at the game's pace.
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        const LobbyMessage* lobby = NetworkLobby();
+        if (lobby && !InRace() && sceneState != Result && sceneState != ResultSetup) {
+            if (NetworkSeatPlayer(seat) != 0) NetworkClaimSeat(seat, 0);
+            else if (!NetworkReady()) NetworkSetReady(true);
+            int present = 0;
+            for (const LobbyMachine& machine : lobby->machines) present += machine.present ? 1 : 0;
+            // The host waits for its guest before it starts.
+            if (host && present >= 2 && NetworkCanStart()) NetworkStartRace();
+        }
+        if (InRace()) {
+            if (++raceFrames == vanishAfter) std::_Exit(3);
+            CInput::GetInstance()->SetDevice(0, Pad);
+            SetScriptedPad(1, AutopilotPad(seat));
+        }
+        if (!GameFrame()) break;
+        // The host stays a moment on its results page, so the guest is not
+        // sent home before it gets there.
+        if (sceneState == Result && status != 0) {
+            PrintResults();
+            status = 0;
+            lingerFrames = host ? 180 : 0;
+        }
+        if (status == 0 && lingerFrames-- <= 0) break;
+        const std::string notice = TakeTitleNotice();
+        if (!notice.empty()) {
+            std::fprintf(stderr, "zarnetto_net_peer: %s\n", notice.c_str());
+            break;
+        }
+    }
+    if (status != 0) std::fprintf(stderr, "zarnetto_net_peer: ended on page %d (%s)\n", sceneState, NetworkJoinStatus().c_str());
+    StopNetworkGame();
+    GameShutdown();
+    fs::current_path(source);
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+    return status;
+}
