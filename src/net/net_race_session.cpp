@@ -1,6 +1,7 @@
 #include "net/net_race_session.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 constexpr unsigned kAllSeats = (1u << kSeatCount) - 1;
@@ -176,6 +177,7 @@ void NetRaceSession::Store(int seat, int frame, const WireControls& controls) {
     std::vector<WireControls>& known = inputs_[static_cast<std::size_t>(seat)];
     // Only the next frame of an unbroken run is kept: later ones come again.
     if (frame != static_cast<int>(known.size()) || frame > session_.CurrentFrame() + kMaxFramesAhead) return;
+    if (known.empty() || !(known.back() == controls)) lastChange_[static_cast<std::size_t>(seat)] = frame;
     known.push_back(controls);
     wholeUpTo_[static_cast<std::size_t>(seat)] = frame;
     session_.AddInput(seat, frame, FromWire(controls));
@@ -192,9 +194,20 @@ void NetRaceSession::FeedSession() {
     }
 }
 
+bool NetRaceSession::WorthSending(const Peer& peer) const {
+    if (sendRounds_ - peer.lastSentRound >= 2) return true;
+    const unsigned sent = SeatsSentTo(peer);
+    for (int seat = 0; seat < kSeatCount; ++seat)
+        if ((sent & (1u << seat)) && lastChange_[static_cast<std::size_t>(seat)] > peer.sentUpTo[static_cast<std::size_t>(seat)])
+            return true;
+    return false;
+}
+
 void NetRaceSession::Send() {
-    for (const Peer& peer : peers_) {
-        if (peer.gone) continue;
+    sendRounds_ += 1;
+    for (Peer& peer : peers_) {
+        if (peer.gone || !WorthSending(peer)) continue;
+        peer.lastSentRound = sendRounds_;
         InputMessage message;
         const unsigned received = SeatsReceivedFrom(peer);
         message.acknowledgedFrame = received ? 1 << 30 : -1;
@@ -212,6 +225,7 @@ void NetRaceSession::Send() {
             const int first = std::max(peer.acknowledged + 1, 0);
             const int end = std::min(static_cast<int>(known.size()), first + kMaxFramesPerMessage);
             if (first >= end) continue;
+            peer.sentUpTo[static_cast<std::size_t>(seat)] = end - 1;
             message.seats.push_back({seat, first, std::vector<WireControls>(known.begin() + first, known.begin() + end)});
         }
         const std::vector<std::uint8_t> bytes = EncodeInputMessage(message);

@@ -73,7 +73,12 @@ private:
         std::int64_t lastHeardMs = -1;
         bool gone = false;
         bool handedOver = false;  // the host has given its seats to the computer
+        std::int64_t lastSentRound = -2;
+        std::array<int, kSeatCount> sentUpTo{-1, -1, -1, -1};  // the last frame of each seat sent so far
     };
+    // A peer hears every frame when a control changes, otherwise every other
+    // frame: a held control is what it predicts anyway.
+    bool WorthSending(const Peer& peer) const;
 
     unsigned SeatsOf(int machine) const;
     // Seats whose inputs go from this machine to the peer, and come back.
@@ -98,8 +103,10 @@ private:
     // Every seat's known inputs, frame by frame, and how far they are whole.
     std::array<std::vector<WireControls>, kSeatCount> inputs_;
     std::array<int, kSeatCount> wholeUpTo_{-1, -1, -1, -1};
+    std::array<int, kSeatCount> lastChange_{-1, -1, -1, -1};  // the last frame whose controls differ from the frame before
     int nextLocalFrame_ = 0;
     std::int64_t ticks_ = 0;
+    std::int64_t sendRounds_ = 0;  // calls of Send
     int hashedUpTo_ = -1;
     std::map<int, std::uint64_t> ownHashes_;
     std::map<int, std::vector<std::pair<int, std::uint64_t>>> theirHashes_;  // frame → (machine, hash)
