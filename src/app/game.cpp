@@ -169,6 +169,8 @@ bool GameFrame() {
 }
 
 void GameShutdown() {
+    // The race first: it holds on to the network game and the race.
+    DropNetworkRace();
     StopNetworkGame();
     StopReplays();
     // Quitting from the key configuration page (Escape or the window closed)

@@ -118,6 +118,8 @@ bool BeginNetworkRace(const NetworkRaceStart& start) {
 
 bool NetworkRaceUnderWay() { return Current() && Current()->running; }
 
+const NetworkRaceStart* CurrentNetworkRaceStart() { return Current() ? &Current()->start : nullptr; }
+
 namespace {
 // The race when its network game is still on; otherwise it is dropped.
 NetworkRace* LiveRace() {

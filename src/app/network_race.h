@@ -13,6 +13,8 @@ bool BeginNetworkRace(const NetworkRaceStart& start);
 // The race scene belongs to the network race (from its start until its end
 // is confirmed).
 bool NetworkRaceUnderWay();
+// What the race under way (or the last one) was started from; null without one.
+const NetworkRaceStart* CurrentNetworkRaceStart();
 // One frame of it: the network read, the local players' controls handed in,
 // frames run (or run again), a desync or the host leaving handled.
 void RunNetworkRace();

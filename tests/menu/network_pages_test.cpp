@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "app/game.h"
 #include "app/network_play.h"
+#include "app/network_race.h"
 #include "menu_fixture.h"
 #include "net/lobby_guest.h"
 #include "net/lobby_host.h"
@@ -249,9 +250,10 @@ TEST_F(NetworkPagesTest, AGuestFollowsTheLobbyOnItsSushiPage) {
     EXPECT_EQ(menu->EntryText(kActionEntry), "準備を取り消す");
     ASSERT_TRUE(host->Start(77));
     Frames(1);
-    // The start arrives before the scene runs: the race is set up in the same frame.
+    // The start arrives before the scene runs: the race is set up and begun in the same frame.
     ASSERT_EQ(sceneState, RaceCountdown);
-    const std::optional<NetworkRaceStart> start = TakeNetworkRaceStart();
+    EXPECT_TRUE(NetworkRaceUnderWay());
+    const NetworkRaceStart* start = CurrentNetworkRaceStart();
     ASSERT_TRUE(start);
     EXPECT_EQ(start->localMachine, 1);
     EXPECT_EQ(start->peerOfMachine, (std::array<int, kMaxMachines>{1, -1, -1, -1}));
