@@ -2,16 +2,6 @@
 
 #include <cmath>
 
-VectorD operator+(const VectorD& a, const VectorD& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-VectorD operator-(const VectorD& a, const VectorD& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-VectorD operator*(const VectorD& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double Dot(const VectorD& a, const VectorD& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-VectorF ToFloat(const VectorD& v) {
-    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
-VectorD ToDouble(const VectorF& v) { return {v.x, v.y, v.z}; }
-
 namespace {
 constexpr double kTinySquaredLength = 1e-7;
 }

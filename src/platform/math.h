@@ -16,12 +16,16 @@ struct MatrixD {
     bool operator==(const MatrixD&) const = default;
 };
 
-VectorD operator+(const VectorD& a, const VectorD& b);
-VectorD operator-(const VectorD& a, const VectorD& b);
-VectorD operator*(const VectorD& a, double s);
-double Dot(const VectorD& a, const VectorD& b);
-VectorF ToFloat(const VectorD& v);
-VectorD ToDouble(const VectorF& v);
+// In the header: the collision tests run these millions of times a second,
+// and a call each would cost more than the sum.
+inline VectorD operator+(const VectorD& a, const VectorD& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline VectorD operator-(const VectorD& a, const VectorD& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline VectorD operator*(const VectorD& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+inline double Dot(const VectorD& a, const VectorD& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline VectorF ToFloat(const VectorD& v) {
+    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
+inline VectorD ToDouble(const VectorF& v) { return {v.x, v.y, v.z}; }
 
 // 0 when the squared length is below 1e-7.
 double VectorLengthD(const VectorD& v);

@@ -98,7 +98,6 @@ CollisionBox MergeBoxes(const CollisionBox& a, const CollisionBox& b) {
 
 CollisionBox TriangleBox(const CollisionTriangle& t) { return MergeBoxes(PointsBox(t.v[0], t.v[1]), {t.v[2], t.v[2]}); }
 
-bool IsFinite(const VectorD& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 double SegmentHitsTriangle(const CollisionTriangle& t, const VectorD& start, const VectorD& end) {
     if (IsDegenerate(t)) return -1.0;

@@ -3,6 +3,8 @@
 // "Touching" counts as a hit: every test accepts a gap of up to
 // kCollisionTolerance times the size of the shapes involved, so float corners
 // that meet exactly still meet after rounding.
+#include <cmath>
+
 #include "platform/math.h"
 
 inline constexpr double kCollisionTolerance = 1e-5;
@@ -23,7 +25,7 @@ bool IsDegenerate(const CollisionTriangle& t);
 CollisionBox TriangleBox(const CollisionTriangle& t);
 // The smallest box holding both.
 CollisionBox MergeBoxes(const CollisionBox& a, const CollisionBox& b);
-bool IsFinite(const VectorD& v);
+inline bool IsFinite(const VectorD& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The smallest t in [0, 1] at which start + t (end - start) lies on the
 // triangle, or a negative value when the segment misses it. A segment lying
