@@ -64,6 +64,12 @@ void RunRace() {
 }
 
 void RunScene() {
+    // A network race keeps the screen until every machine's inputs confirm
+    // its end, even when this machine's guess has already reached it.
+    if (NetworkRaceUnderWay()) {
+        RunRace();
+        return;
+    }
     PumpFinishedNetworkRace();
     CheckResultsReplayKey();
     switch (sceneState) {
@@ -212,6 +218,9 @@ int RunGame(const CommandLine& options) {
             GameShutdown();
             return 2;
         }
+        // The other machines race on while this window is in the background:
+        // halting here would hold them up and then drop this machine.
+        SetKeepRunningWhenInactive(1);
     }
     while (GameShouldContinue()) {
         if (!GameFrame()) break;

@@ -1,7 +1,8 @@
 // One machine of a network game, run headless and unattended: it hosts or
 // joins on the loopback address, takes seat `seat` for its first player (on
 // a pad steered by the autopilot), says it is ready (the host starts once
-// everyone is), races, and prints the results page's figures. Two of these
+// everyone is), races, prints the results page's figures, and checks the
+// replay it kept of the race. Two of these
 // racing each other are the test of the whole game over a real network.
 //   zarnetto_net_peer host PORT SEAT [COURSE LAPS]
 //   zarnetto_net_peer join PORT SEAT [VANISH_AFTER_RACE_FRAMES]
@@ -17,10 +18,12 @@
 
 #include "app/game.h"
 #include "app/network_play.h"
+#include "app/replay_session.h"
 #include "app/scene_state.h"
 #include "autopilot.h"
 #include "input/input.h"
 #include "media_folder.h"
+#include "platform/files/files.h"
 #include "platform/system.h"
 #include "race/course.h"
 
@@ -77,6 +80,7 @@ int main(int argc, char** argv) {
     int status = 1;
     int lingerFrames = 0;
     int raceFrames = 0;
+    bool handedOver = false;
     for (int frame = 0; frame < kMaxFrames && GameShouldContinue(); ++frame) {
         // Real time, so that both machines run at the game's pace.
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
@@ -99,6 +103,11 @@ int main(int argc, char** argv) {
         // sent home before it gets there.
         if (sceneState == Result && status != 0) {
             PrintResults();
+            for (int s = 0; s < kSeatCount; ++s) {
+                const LobbySeat& chosen = lobby ? lobby->seats[static_cast<std::size_t>(s)] : LobbySeat{};
+                if (chosen.driver == SeatDriver::Player && IsComputer(CCourse::GetInstance()->seatDriver[s]))
+                    handedOver = true;
+            }
             status = 0;
             lingerFrames = host ? 180 : 0;
         }
@@ -112,6 +121,11 @@ int main(int argc, char** argv) {
     if (status != 0) std::fprintf(stderr, "zarnetto_net_peer: ended on page %d (%s)\n", sceneState, NetworkJoinStatus().c_str());
     StopNetworkGame();
     GameShutdown();
+    // The race was recorded from its confirmed frames: run it again from the
+    // recording, which prints its lap times and final state. A recording
+    // does not know of racers handed to the computer, so such a race is not.
+    if (status == 0 && handedOver) std::printf("replay not checked: a racer was handed to the computer\n");
+    else if (status == 0 && VerifyReplayFile(PlayerFilePath(kLastReplayPath)) != 0) status = 4;
     fs::current_path(source);
     std::error_code ignored;
     fs::remove_all(work, ignored);
