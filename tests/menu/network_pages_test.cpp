@@ -262,7 +262,9 @@ TEST_F(NetworkPagesTest, AGuestFollowsTheLobbyOnItsSushiPage) {
     EXPECT_EQ(course->courseIndex, 2);
     EXPECT_EQ(course->lapCount, 3u);
 
-    // After the results a guest goes back to the seats.
+    // After the results a guest goes back to the seats (the race itself,
+    // which waits for the host's inputs, is set aside).
+    DropNetworkRace();
     sceneState = ResultSetup;
     Frames(2);
     Press(kKeyEnter);
