@@ -60,6 +60,7 @@ bool RecordConfirmed(NetworkRace& race) {
         if (!stepped) break;  // cannot happen: confirmed frames stay in the record
         race.recordedUpTo = frame;
         ended = !RaceScene(stepped->sceneAfter);
+        if (stepped->handedOver) RecordConfirmedHandOver(stepped->handedOver);
         RecordConfirmedStep(stepped->input, ended, race.session->Rollback().HashAfter(frame));
         if (ended) break;
     }

@@ -96,6 +96,10 @@ void RecordConfirmedStep(const RaceInputFrame& frame, bool raceEnded, std::uint6
     if (State()) State()->recorder.RecordStep(frame, raceEnded, hashAfter);
 }
 
+void RecordConfirmedHandOver(unsigned seats) {
+    if (State()) State()->recorder.RecordHandOver(seats);
+}
+
 void KeepUnfinishedRace() {
     if (State()) State()->recorder.KeepUnfinished();
 }

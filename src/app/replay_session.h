@@ -20,6 +20,8 @@ const GhostPoint* ShownGhost();
 // steps are run again whenever a late input corrects a guess).
 struct RaceInputFrame;
 void RecordConfirmedStep(const RaceInputFrame& frame, bool raceEnded, std::uint64_t hashAfter);
+// From the next confirmed step on, the computer drives the seats.
+void RecordConfirmedHandOver(unsigned seats);
 // Saves the race being recorded as it stands (a race that cannot go on).
 void KeepUnfinishedRace();
 

@@ -46,6 +46,7 @@ void RaceRollbackGame::Step(int frame, const SeatControls (&seats)[kSeatCount], 
     if (released_) return;
     RaceInputFrame input;
     input.clockMs = ClockAtFrame(frame);
+    unsigned handedOver = 0;
     for (int seat = 0; seat < kSeatCount; ++seat) {
         // Controls travel as what is held; how long each action has been held
         // follows from the frame before, which is race state.
@@ -54,8 +55,8 @@ void RaceRollbackGame::Step(int frame, const SeatControls (&seats)[kSeatCount], 
             input.seats[seat].holdFrames[action] =
                 seats[seat].holdFrames[action] > 0 ? course_.raceInput.seats[seat].holdFrames[action] + 1 : 0;
         if (frame == handOverFrom_[seat] && course_.cars[seat]) {
-            course_.seatDriver[seat] = kHandOverDriver;
-            course_.driverMemory[seat] = StartDriverMemory(seat, course_.courseIndex);
+            course_.HandSeatToComputer(seat, kHandOverDriver);
+            handedOver |= 1u << seat;
         }
     }
     sounds_.BeginFrame(frame, resimulating);
@@ -66,17 +67,14 @@ void RaceRollbackGame::Step(int frame, const SeatControls (&seats)[kSeatCount], 
     kept.frame = frame;
     kept.input = input;
     kept.sceneAfter = sceneState;
+    kept.handedOver = handedOver;
 }
 
 std::uint64_t RaceRollbackGame::StateHash() const { return HashRaceState(course_, items_); }
 
 void RaceRollbackGame::HandOver(unsigned seats, int fromFrame) {
-    bool first = !course_.HasComputerRacer();
     for (int seat = 0; seat < kSeatCount; ++seat)
         if (seats & (1u << seat)) handOverFrom_[seat] = fromFrame;
-    // The driving line comes from the course alone, so making it now, on
-    // any machine, gives the same line.
-    if (first) course_.drivingLine.Build(course_.CurrentCourse());
 }
 
 const SteppedFrame* RaceRollbackGame::Stepped(int frame) const {

@@ -22,6 +22,7 @@ struct SteppedFrame {
     int frame = -1;
     RaceInputFrame input;
     int sceneAfter = 0;
+    unsigned handedOver = 0;  // seats the computer took over from this frame on
 };
 
 class RaceRollbackGame : public RollbackGame {
@@ -51,8 +52,6 @@ public:
     // machine times laps alike.
     static int ClockAtFrame(int frame);
 
-    // Who drives the handed-over seats.
-    static constexpr SeatDriver kHandOverDriver = SeatDriver::ComMedium;
     static constexpr int kSteppedFrames = 64;
 
 private:

@@ -24,6 +24,15 @@ void CCourse::PrepareComputerDrivers() {
     if (HasComputerRacer() && courseIndex >= 0 && courseIndex < kCourseCount) drivingLine.Build(courses[courseIndex]);
 }
 
+void CCourse::HandSeatToComputer(int seat, SeatDriver driver) {
+    if (seat < 0 || seat >= kSeatCount || !cars[seat] || !IsComputer(driver)) return;
+    // With no computer in the race so far, the line may be another course's:
+    // it is made from the course alone, so making it now gives every machine the same.
+    if (!HasComputerRacer() && courseIndex >= 0 && courseIndex < kCourseCount) drivingLine.Build(courses[courseIndex]);
+    seatDriver[seat] = driver;
+    driverMemory[seat] = StartDriverMemory(seat, courseIndex);
+}
+
 void CCourse::DriveComputerSeats() {
     if (!HasComputerRacer()) return;
     DriverThing things[kMaxThings];

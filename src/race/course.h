@@ -70,6 +70,9 @@ public:
     bool IsComputerSeat(int seat) const { return seat >= 0 && seat < kSeatCount && cars[seat] && IsComputer(seatDriver[seat]); }
     // The driving line of the current course, made when a race with computer racers starts.
     void PrepareComputerDrivers();
+    // The computer takes a seat over mid-race (its player's machine left a
+    // network race), starting from the line as a computer starting there would.
+    void HandSeatToComputer(int seat, SeatDriver driver);
     // This frame's controls of every computer seat, from the race as it stands.
     void DriveComputerSeats();
     // How far a seat has come: laps, then gates, then nearness to the next gate.

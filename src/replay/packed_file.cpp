@@ -47,7 +47,7 @@ std::string PackFile(const char (&magic)[5], std::uint16_t version, const std::s
 }
 
 Unpacked UnpackFile(const std::string& bytes, const char (&magic)[5], std::uint16_t newest, std::uint32_t maxPayload,
-                    std::string& payload) {
+                    std::string& payload, std::uint16_t* versionRead) {
     ByteReader preamble(bytes);
     std::string seen;
     std::uint64_t version, size;
@@ -58,6 +58,7 @@ Unpacked UnpackFile(const std::string& bytes, const char (&magic)[5], std::uint1
     std::optional<std::string> inflated = DecompressBytes(bytes.substr(kPreambleSize), size);
     if (!inflated || inflated->size() != size) return Unpacked::Damaged;
     payload = std::move(*inflated);
+    if (versionRead) *versionRead = static_cast<std::uint16_t>(version);
     return Unpacked::Ok;
 }
 

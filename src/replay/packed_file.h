@@ -28,7 +28,7 @@ enum class Unpacked { Ok, Foreign, Newer, Damaged };
 // The payload of a packed file with this magic and a version up to newest,
 // at most maxPayload bytes.
 Unpacked UnpackFile(const std::string& bytes, const char (&magic)[5], std::uint16_t newest, std::uint32_t maxPayload,
-                    std::string& payload);
+                    std::string& payload, std::uint16_t* version = nullptr);
 
 enum class FileRead { Ok, Missing, TooLarge };
 // A whole file of at most maxSize bytes.

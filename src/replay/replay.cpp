@@ -67,14 +67,22 @@ std::string EncodeReplay(const Replay& replay) {
     PutUint(payload, replay.frameCount, 4);
     for (std::uint64_t hash : replay.hashes) PutUint(payload, hash, 8);
     PutUint(payload, replay.finalHash, 8);
+    if (!replay.handOvers.empty()) {
+        PutUint(payload, replay.handOvers.size(), 1);
+        for (const ReplayHandOver& handOver : replay.handOvers) {
+            PutUint(payload, handOver.frame, 4);
+            PutUint(payload, handOver.seats, 1);
+        }
+    }
     payload += replay.frames;
 
-    return PackFile(kMagic, kReplayFormatVersion, payload);
+    return PackFile(kMagic, replay.handOvers.empty() ? 1 : kReplayFormatVersion, payload);
 }
 
 ReplayReading DecodeReplay(const std::string& bytes) {
     std::string payload;
-    switch (UnpackFile(bytes, kMagic, kReplayFormatVersion, kMaxPayload, payload)) {
+    std::uint16_t version = 0;
+    switch (UnpackFile(bytes, kMagic, kReplayFormatVersion, kMaxPayload, payload, &version)) {
         case Unpacked::Foreign: return Refused("not a Zarnetto replay");
         case Unpacked::Newer: return Refused("the replay was made by a newer Zarnetto; this one cannot play it");
         case Unpacked::Damaged: return Refused(kDamaged);
@@ -96,6 +104,17 @@ ReplayReading DecodeReplay(const std::string& bytes) {
         replay.hashes.push_back(hash);
     }
     in.Uint(replay.finalHash, 8);
+    if (version >= 2) {
+        // At most one hand-over a seat, in frame order, within the race.
+        std::uint64_t count = 0, frame = 0, seats = 0;
+        if (!in.Uint(count, 1) || count == 0 || count > kSeatCount) return Refused(kDamaged);
+        for (std::uint64_t i = 0; i < count; ++i) {
+            if (!in.Uint(frame, 4) || !in.Uint(seats, 1) || frame >= frames || seats == 0 ||
+                seats >= (1u << kSeatCount) || (!replay.handOvers.empty() && frame < replay.handOvers.back().frame))
+                return Refused(kDamaged);
+            replay.handOvers.push_back({static_cast<std::uint32_t>(frame), static_cast<unsigned>(seats)});
+        }
+    }
     in.Text(replay.frames, in.Left());
 
     // Every frame must decode, and the stream must hold nothing more.

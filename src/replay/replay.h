@@ -14,7 +14,10 @@
 #include "race/course_data.h"
 #include "race/seat_driver.h"
 
-inline constexpr std::uint16_t kReplayFormatVersion = 1;
+// Format 2 adds the hand-overs (after the final hash, before the frames: a
+// count, then each one's frame and seats); a race without any is written as
+// format 1, as before.
+inline constexpr std::uint16_t kReplayFormatVersion = 2;
 // The state hash is kept after every this many frames (a second of racing).
 inline constexpr std::uint32_t kReplayHashInterval = 60;
 // Limits a file must keep to: four hours of racing, laps the menus can set.
@@ -36,12 +39,21 @@ struct ReplayHeader {
     ReplaySeat seats[kSeatCount];
 };
 
+// From this frame (the count of frames stepped before it) on, the computer
+// (中) drives the seats: their machine left a network race.
+struct ReplayHandOver {
+    std::uint32_t frame = 0;
+    unsigned seats = 0;  // one bit per seat
+    bool operator==(const ReplayHandOver&) const = default;
+};
+
 struct Replay {
     ReplayHeader header;
     std::uint32_t frameCount = 0;
     std::string frames;                 // FrameEncoder's stream
     std::vector<std::uint64_t> hashes;  // after frames 60, 120, ... (1-based)
     std::uint64_t finalHash = 0;        // after the last frame
+    std::vector<ReplayHandOver> handOvers;  // in frame order
 };
 
 // The file's bytes.

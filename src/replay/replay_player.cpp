@@ -13,6 +13,7 @@ std::string ReplayPlayer::Begin(CCourse& course, const Replay& replay) {
     decoder_ = FrameDecoder(replay_.frames);
     played_ = mismatch_ = 0;
     lastHash_ = 0;
+    nextHandOver_ = 0;
 
     // As the menus leave it: laps and course, then a fresh racer on each seat.
     course.lapCount = h.laps;
@@ -37,6 +38,9 @@ bool ReplayPlayer::Step(CCourse& course) {
         played_ = replay_.frameCount;  // a checked replay never gets here
         return false;
     }
+    for (; nextHandOver_ < replay_.handOvers.size() && replay_.handOvers[nextHandOver_].frame == played_; ++nextHandOver_)
+        for (int seat = 0; seat < kSeatCount; ++seat)
+            if (replay_.handOvers[nextHandOver_].seats & (1u << seat)) course.HandSeatToComputer(seat, kHandOverDriver);
     course.StepRace(frame);
     played_ += 1;
     const bool checkpoint = played_ % kReplayHashInterval == 0;

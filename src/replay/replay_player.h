@@ -33,4 +33,5 @@ private:
     std::uint32_t played_ = 0;
     std::uint32_t mismatch_ = 0;
     std::uint64_t lastHash_ = 0;
+    std::size_t nextHandOver_ = 0;
 };

@@ -45,6 +45,7 @@ void ReplayRecorder::RaceStarted(const CCourse& course) {
     current_.hashes.clear();
     current_.hashes.reserve(kHashesReserve);
     current_.finalHash = 0;
+    current_.handOvers.clear();
     encoder_.Reset();
 }
 
@@ -67,6 +68,10 @@ void ReplayRecorder::RecordStep(const RaceInputFrame& frame, bool raceEnded, std
         return;
     }
     if (raceEnded) KeepUnfinished();
+}
+
+void ReplayRecorder::RecordHandOver(unsigned seats) {
+    if (recording_ && seats) current_.handOvers.push_back({current_.frameCount, seats});
 }
 
 void ReplayRecorder::KeepUnfinished() {

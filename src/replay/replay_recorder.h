@@ -20,6 +20,8 @@ public:
     // and the state hash after it (needed once a second and at the end; 0
     // on other frames when it is not to hand).
     void RecordStep(const RaceInputFrame& frame, bool raceEnded, std::uint64_t hashAfter);
+    // From the next step on, the computer drives the seats (their machine left).
+    void RecordHandOver(unsigned seats);
     // A race that cannot go on (it went apart from another machine's) is
     // kept as it stands, as if it had ended.
     void KeepUnfinished();

@@ -237,7 +237,7 @@ TEST_F(RaceOverNetwork, ASilentMachinesRacerIsDrivenByTheComputerOnEveryMachine)
     EXPECT_TRUE(outcome.agreed);
     for (int m = 0; m < 2; ++m) {
         const RaceState& world = machines[static_cast<std::size_t>(m)]->world;
-        EXPECT_EQ(world.seatDriver[2], RaceRollbackGame::kHandOverDriver) << "machine " << m;
+        EXPECT_EQ(world.seatDriver[2], kHandOverDriver) << "machine " << m;
         EXPECT_GT(world.totalTime[2], 0) << "the handed-over racer finished, machine " << m;
     }
     EXPECT_EQ(machines[0]->session->Rollback().HandedOverFrom(2), machines[1]->session->Rollback().HandedOverFrom(2));

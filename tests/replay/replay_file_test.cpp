@@ -62,8 +62,9 @@ void PutLe(std::string& bytes, std::size_t at, std::uint64_t value, int width) {
     for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
 }
 
-// A file around a payload, its size field telling the truth unless told otherwise.
-std::string FileAround(const std::string& payload, std::uint64_t sizeField, std::uint16_t version = kReplayFormatVersion) {
+// A file around a payload (of the first format unless told otherwise), its
+// size field telling the truth unless told otherwise.
+std::string FileAround(const std::string& payload, std::uint64_t sizeField, std::uint16_t version = 1) {
     std::string file = "ZRPL";
     file.append(6, '\0');
     PutLe(file, 4, version, 2);
@@ -137,6 +138,42 @@ TEST(ReplayFile, ReadsBackWhatWasWritten) {
     EXPECT_EQ(back.frames, replay.frames);
     EXPECT_EQ(back.hashes, replay.hashes);
     EXPECT_EQ(back.finalHash, 333u);
+}
+
+TEST(ReplayFile, HandOversComeBackAndOnlyThenIsTheNewerFormatWritten) {
+    Replay replay = SmallReplay();
+    // Without hand-overs the file is the first format, as before them.
+    EXPECT_EQ(EncodeReplay(replay).substr(4, 2), std::string("\x01\x00", 2));
+    replay.handOvers = {{40, 0b0100}, {90, 0b0011}};
+    const std::string file = EncodeReplay(replay);
+    EXPECT_EQ(file.substr(4, 2), std::string("\x02\x00", 2));
+    const ReplayReading reading = DecodeReplay(file);
+    ASSERT_TRUE(reading.ok) << reading.error;
+    EXPECT_EQ(reading.replay.handOvers, replay.handOvers);
+    EXPECT_EQ(reading.replay.frames, replay.frames);
+
+    // The hand-over list sits after the final hash (36 + 2 hashes + final = 60).
+    const std::string payload = *DecompressBytes(file.substr(10), 1 << 20);
+    const auto edited = [&](std::size_t at, std::uint64_t value, int width) {
+        std::string p = payload;
+        PutLe(p, at, value, width);
+        return FileAround(p, p.size(), 2);
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } damaged[] = {
+        {"no hand-overs in a file that says it has them", edited(60, 0, 1)},
+        {"more hand-overs than seats", edited(60, 5, 1)},
+        {"a hand-over after the last frame", edited(61, 150, 4)},
+        {"a hand-over of no seat", edited(65, 0, 1)},
+        {"a hand-over of a seat that is not there", edited(65, 16, 1)},
+        {"hand-overs out of order", edited(66, 10, 4)},
+    };
+    for (const auto& c : damaged) {
+        const ReplayReading refused = DecodeReplay(c.bytes);
+        EXPECT_FALSE(refused.ok) << c.what;
+    }
 }
 
 TEST(ReplayFile, DamagedFilesAreRefused) {

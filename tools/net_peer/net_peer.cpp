@@ -80,7 +80,6 @@ int main(int argc, char** argv) {
     int status = 1;
     int lingerFrames = 0;
     int raceFrames = 0;
-    bool handedOver = false;
     for (int frame = 0; frame < kMaxFrames && GameShouldContinue(); ++frame) {
         // Real time, so that both machines run at the game's pace.
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
@@ -103,11 +102,6 @@ int main(int argc, char** argv) {
         // sent home before it gets there.
         if (sceneState == Result && status != 0) {
             PrintResults();
-            for (int s = 0; s < kSeatCount; ++s) {
-                const LobbySeat& chosen = lobby ? lobby->seats[static_cast<std::size_t>(s)] : LobbySeat{};
-                if (chosen.driver == SeatDriver::Player && IsComputer(CCourse::GetInstance()->seatDriver[s]))
-                    handedOver = true;
-            }
             status = 0;
             lingerFrames = host ? 180 : 0;
         }
@@ -122,10 +116,8 @@ int main(int argc, char** argv) {
     StopNetworkGame();
     GameShutdown();
     // The race was recorded from its confirmed frames: run it again from the
-    // recording, which prints its lap times and final state. A recording
-    // does not know of racers handed to the computer, so such a race is not.
-    if (status == 0 && handedOver) std::printf("replay not checked: a racer was handed to the computer\n");
-    else if (status == 0 && VerifyReplayFile(PlayerFilePath(kLastReplayPath)) != 0) status = 4;
+    // recording, which prints its lap times and final state.
+    if (status == 0 && VerifyReplayFile(PlayerFilePath(kLastReplayPath)) != 0) status = 4;
     fs::current_path(source);
     std::error_code ignored;
     fs::remove_all(work, ignored);
