@@ -36,8 +36,6 @@ std::unique_ptr<NetworkRace>& Current() {
     return race;
 }
 
-bool RaceScene(int scene) { return scene == RaceCountdown || scene == Racing || scene == RaceFinished; }
-
 // This machine's players' controls, on the seats they hold.
 void LocalControls(const NetworkRace& race, SeatControls (&seats)[kSeatCount]) {
     const CInput* input = CInput::GetInstance();
@@ -59,7 +57,7 @@ bool RecordConfirmed(NetworkRace& race) {
         const SteppedFrame* stepped = race.game->Stepped(frame);
         if (!stepped) break;  // cannot happen: confirmed frames stay in the record
         race.recordedUpTo = frame;
-        ended = !RaceScene(stepped->sceneAfter);
+        ended = !IsRaceRunning(stepped->sceneAfter);
         if (stepped->handedOver) RecordConfirmedHandOver(stepped->handedOver);
         RecordConfirmedStep(stepped->input, ended, race.session->Rollback().HashAfter(frame));
         if (ended) break;
@@ -138,24 +136,19 @@ void RunNetworkRace() {
     if (!race || !race->running) return;
     const std::int64_t now = NowMilliseconds();
     // Past the race's last frame only confirmations are awaited.
-    if (RaceScene(sceneState)) {
+    if (IsRaceRunning(sceneState)) {
         SeatControls local[kSeatCount];
         LocalControls(*race, local);
         race->session->Tick(now, local);
     } else {
         race->session->Pump(now);
     }
-    if (race->session->Desynced()) {
-        KeepUnfinishedRace();
-        const std::string message = kDesyncText;
-        DropNetworkRace();
-        EndNetworkGame(message);
-        return;
-    }
-    if (race->session->HostGone()) {
+    // A race that cannot go on is kept as it stands, and the network game ends.
+    const char* ending = race->session->Desynced() ? kDesyncText : race->session->HostGone() ? kHostGoneText : nullptr;
+    if (ending) {
         KeepUnfinishedRace();
         DropNetworkRace();
-        EndNetworkGame(kHostGoneText);
+        EndNetworkGame(ending);
         return;
     }
     if (RecordConfirmed(*race)) FinishRace(*race);

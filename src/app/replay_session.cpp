@@ -41,7 +41,6 @@ std::unique_ptr<Replays>& State() {
     return replays;
 }
 
-bool RaceRunning() { return sceneState == RaceCountdown || sceneState == Racing || sceneState == RaceFinished; }
 
 bool ReplayKeyDown() {
     const CInput* input = CInput::GetInstance();
@@ -132,16 +131,16 @@ void RunWatchedRace() {
     if (!replays || !course) return;
     const CInput* input = CInput::GetInstance();
     const bool fast = input && input->MenuHoldFrames(Accelerate) > 0;
-    for (int step = 0; step < (fast ? kFastForwardSteps : 1) && RaceRunning(); ++step)
+    for (int step = 0; step < (fast ? kFastForwardSteps : 1) && IsRaceRunning(sceneState); ++step)
         if (!replays->player.Step(*course)) break;
     course->DrawRace();
     // The recording ran out with the race still on (a race cut short by the
     // game closing is never saved, so this is only a safeguard): show the results.
-    if (RaceRunning() && replays->player.Done()) {
+    if (IsRaceRunning(sceneState) && replays->player.Done()) {
         course->FinalizeRace();
         sceneState = ResultSetup;
     }
-    if (!RaceRunning()) {
+    if (!IsRaceRunning(sceneState)) {
         replays->player.End(*course);
         replays->watching = false;
         replays->watchedToEnd = true;

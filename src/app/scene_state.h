@@ -21,3 +21,7 @@ enum SceneState {
 };
 
 extern int sceneState;
+
+// The race is on the screen and stepping: its countdown, the racing, the
+// wait for the results.
+inline bool IsRaceRunning(int scene) { return scene == RaceCountdown || scene == Racing || scene == RaceFinished; }

@@ -1,18 +1,11 @@
 #include "net/race_rollback_game.h"
 
-#include <limits>
-
 #include "app/scene_state.h"
 #include "race/course.h"
 #include "race/item.h"
 
-namespace {
-constexpr int kNever = std::numeric_limits<int>::max();
-}
-
 RaceRollbackGame::RaceRollbackGame(CCourse& course, CItem* items, CMusic* music, EffectOutput& output)
     : course_(course), items_(items), music_(music), sounds_(output) {
-    std::fill(std::begin(handOverFrom_), std::end(handOverFrom_), kNever);
     listeners_.swap(course_.listeners);
     if (music_) music_->effectSink = &sounds_;
 }
@@ -46,7 +39,6 @@ void RaceRollbackGame::Step(int frame, const SeatControls (&seats)[kSeatCount], 
     if (released_) return;
     RaceInputFrame input;
     input.clockMs = ClockAtFrame(frame);
-    unsigned handedOver = 0;
     for (int seat = 0; seat < kSeatCount; ++seat) {
         // Controls travel as what is held; how long each action has been held
         // follows from the frame before, which is race state.
@@ -54,10 +46,6 @@ void RaceRollbackGame::Step(int frame, const SeatControls (&seats)[kSeatCount], 
         for (int action = 0; action < kActionCount; ++action)
             input.seats[seat].holdFrames[action] =
                 seats[seat].holdFrames[action] > 0 ? course_.raceInput.seats[seat].holdFrames[action] + 1 : 0;
-        if (frame == handOverFrom_[seat] && course_.cars[seat]) {
-            course_.HandSeatToComputer(seat, kHandOverDriver);
-            handedOver |= 1u << seat;
-        }
     }
     sounds_.BeginFrame(frame, resimulating);
     course_.StepRace(input);
@@ -67,14 +55,19 @@ void RaceRollbackGame::Step(int frame, const SeatControls (&seats)[kSeatCount], 
     kept.frame = frame;
     kept.input = input;
     kept.sceneAfter = sceneState;
-    kept.handedOver = handedOver;
+    kept.handedOver = handedOverNow_;
+    handedOverNow_ = 0;
 }
 
 std::uint64_t RaceRollbackGame::StateHash() const { return HashRaceState(course_, items_); }
 
-void RaceRollbackGame::HandOver(unsigned seats, int fromFrame) {
+void RaceRollbackGame::HandOver(unsigned seats, int /*frame*/) {
+    if (released_) return;
     for (int seat = 0; seat < kSeatCount; ++seat)
-        if (seats & (1u << seat)) handOverFrom_[seat] = fromFrame;
+        if ((seats & (1u << seat)) && course_.cars[seat]) {
+            course_.HandSeatToComputer(seat, kHandOverDriver);
+            handedOverNow_ |= 1u << seat;
+        }
 }
 
 const SteppedFrame* RaceRollbackGame::Stepped(int frame) const {

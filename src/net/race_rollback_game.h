@@ -43,7 +43,7 @@ public:
     void LoadState(int slot) override;
     void Step(int frame, const SeatControls (&seats)[kSeatCount], bool resimulating) override;
     std::uint64_t StateHash() const override;
-    void HandOver(unsigned seats, int fromFrame) override;
+    void HandOver(unsigned seats, int frame) override;
 
     // The frame as last run (confirmed frames as run for good); null once
     // it has left the record.
@@ -63,5 +63,5 @@ private:
     bool released_ = false;
     std::array<RaceState, RollbackSession::kRingFrames> saved_;
     std::array<SteppedFrame, kSteppedFrames> stepped_;
-    int handOverFrom_[kSeatCount];
+    unsigned handedOverNow_ = 0;  // seats handed over just before this frame's step
 };

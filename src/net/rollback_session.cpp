@@ -28,7 +28,6 @@ void RollbackSession::HandOver(unsigned seats, int fromFrame) {
         changed |= 1u << seat;
     }
     if (!changed) return;
-    game_.HandOver(changed, fromFrame);
     if (fromFrame < current_ && (rollbackFrom_ < 0 || fromFrame < rollbackFrom_)) rollbackFrom_ = fromFrame;
     UpdateConfirmed();
 }
@@ -108,6 +107,10 @@ void RollbackSession::RunFrame(int frame, bool resimulating) {
     Predict(frame, seats);
     std::copy(std::begin(seats), std::end(seats), std::begin(entry.used));
     game_.SaveState(frame % kRingFrames);
+    unsigned handedOver = 0;
+    for (int seat = 0; seat < kSeatCount; ++seat)
+        if (handedOverFrom_[seat] == frame) handedOver |= 1u << seat;
+    if (handedOver) game_.HandOver(handedOver, frame);
     game_.Step(frame, seats, resimulating);
     entry.hashAfter = game_.StateHash();
 }

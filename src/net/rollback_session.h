@@ -21,9 +21,9 @@ public:
     // before, so what it shows or sounds has already been shown or heard.
     virtual void Step(int frame, const SeatControls (&seats)[kSeatCount], bool resimulating) = 0;
     virtual std::uint64_t StateHash() const = 0;
-    // From fromFrame on the seats are driven by the computer: their machine
-    // left. Applied in Step at that frame, so a rollback past it applies it again.
-    virtual void HandOver(unsigned /*seats*/, int /*fromFrame*/) {}
+    // From this frame on the computer drives the seats (their machine left).
+    // Called just before the frame's Step, each time that frame is run.
+    virtual void HandOver(unsigned /*seats*/, int /*frame*/) {}
 };
 
 struct RollbackFigures {

@@ -1,10 +1,6 @@
 #include "net/rollback_sounds.h"
 
 void RollbackSounds::BeginFrame(int frame, bool resimulating) {
-    if (!initialised_) {
-        startedBy_.fill(-1);
-        initialised_ = true;
-    }
     frame_ = frame;
     resimulating_ = resimulating;
     caused_ = 0;

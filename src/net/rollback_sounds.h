@@ -22,7 +22,7 @@ public:
     // An effect a rollback newly causes is heard only this many frames late at most.
     static constexpr int kFreshFrames = 8;
 
-    explicit RollbackSounds(EffectOutput& output) : output_(output) {}
+    explicit RollbackSounds(EffectOutput& output) : output_(output) { startedBy_.fill(-1); }
 
     void BeginFrame(int frame, bool resimulating);
     void EffectCaused(int slot) override;
@@ -43,7 +43,6 @@ private:
     int present_ = -1;  // the furthest frame run
     bool resimulating_ = false;
     std::uint32_t caused_ = 0;
-    bool initialised_ = false;
 };
 
 // The effects heard through the game's sound slots.

@@ -12,7 +12,6 @@ namespace {
 constexpr std::size_t kFrameBytesReserve = 512 * 1024;
 constexpr std::size_t kHashesReserve = 2048;
 
-bool RaceRunning() { return sceneState == RaceCountdown || sceneState == Racing || sceneState == RaceFinished; }
 }  // namespace
 
 ReplayHeader DescribeRace(const CCourse& course, const std::string& gameVersion) {
@@ -51,7 +50,7 @@ void ReplayRecorder::RaceStarted(const CCourse& course) {
 
 void ReplayRecorder::RaceStepped(const CCourse& course, const RaceInputFrame& frame) {
     if (!recording_) return;
-    const bool ended = !RaceRunning();
+    const bool ended = !IsRaceRunning(sceneState);
     const bool hashed = (current_.frameCount + 1) % kReplayHashInterval == 0 || ended;
     RecordStep(frame, ended, hashed ? HashRaceState(course, course.item) : 0);
 }

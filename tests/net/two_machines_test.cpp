@@ -31,15 +31,27 @@ Finished Collect(FILE* process) {
     finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return finished;
 }
+
+struct Ended {
+    Finished hosted, joined;
+};
+
+// A one-lap race: the host's player on seat 1, the guest's on seat 3 (with
+// the guest's further arguments), on a port of this run's own so parallel
+// runs do not meet.
+Ended HostAndGuest(const std::string& guestArguments, int portSalt) {
+    const int port = 30000 + static_cast<int>((getpid() + portSalt) % 20000);
+    FILE* host = Launch("host " + std::to_string(port) + " 1 1 1");
+    FILE* guest = Launch("join " + std::to_string(port) + " 3" + guestArguments);
+    Ended ended;
+    ended.joined = Collect(guest);
+    ended.hosted = Collect(host);
+    return ended;
+}
 }  // namespace
 
 TEST(TwoMachines, RaceEachOtherToTheSameResults) {
-    // A port of this run's own, so parallel runs do not meet.
-    const int port = 30000 + static_cast<int>(getpid() % 20000);
-    FILE* host = Launch("host " + std::to_string(port) + " 1 1 1");
-    FILE* guest = Launch("join " + std::to_string(port) + " 3");
-    const Finished hosted = Collect(host);
-    const Finished joined = Collect(guest);
+    const auto [hosted, joined] = HostAndGuest("", 0);
     EXPECT_EQ(hosted.status, 0) << hosted.output;
     EXPECT_EQ(joined.status, 0) << joined.output;
     EXPECT_NE(hosted.output.find("seat 1 "), std::string::npos) << hosted.output;
@@ -49,11 +61,7 @@ TEST(TwoMachines, RaceEachOtherToTheSameResults) {
 }
 
 TEST(TwoMachines, TheRaceGoesOnWhenTheGuestDies) {
-    const int port = 30000 + static_cast<int>((getpid() + 7) % 20000);
-    FILE* host = Launch("host " + std::to_string(port) + " 1 1 1");
-    FILE* guest = Launch("join " + std::to_string(port) + " 3 300");
-    const Finished joined = Collect(guest);
-    const Finished hosted = Collect(host);
+    const auto [hosted, joined] = HostAndGuest(" 300", 7);
     EXPECT_EQ(joined.status, 3) << joined.output;
     EXPECT_EQ(hosted.status, 0) << hosted.output;
     // The guest's racer went on, driven by the computer (中).

@@ -32,7 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 constexpr int kMaxFrames = 60 * 120;  // two minutes at most
 
-bool InRace() { return sceneState == RaceCountdown || sceneState == Racing || sceneState == RaceFinished; }
 
 void PrintResults() {
     const CCourse* course = CCourse::GetInstance();
@@ -84,7 +83,7 @@ int main(int argc, char** argv) {
         // Real time, so that both machines run at the game's pace.
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
         const LobbyMessage* lobby = NetworkLobby();
-        if (lobby && !InRace() && sceneState != Result && sceneState != ResultSetup) {
+        if (lobby && !IsRaceRunning(sceneState) && sceneState != Result && sceneState != ResultSetup) {
             if (NetworkSeatPlayer(seat) != 0) NetworkClaimSeat(seat, 0);
             else if (!NetworkReady()) NetworkSetReady(true);
             int present = 0;
@@ -92,7 +91,7 @@ int main(int argc, char** argv) {
             // The host waits for its guest before it starts.
             if (host && present >= 2 && NetworkCanStart()) NetworkStartRace();
         }
-        if (InRace()) {
+        if (IsRaceRunning(sceneState)) {
             if (++raceFrames == vanishAfter) std::_Exit(3);
             CInput::GetInstance()->SetDevice(0, Pad);
             SetScriptedPad(1, AutopilotPad(seat));
