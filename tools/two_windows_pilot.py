@@ -14,8 +14,8 @@ at its time limit.
 
 SEAT is the racer's seat (1-4). --start-seat (a computer's seat): no key is
 pressed until that racer moves off, so the first press comes after the start.
---other-window: the other machine's window, watched at the start to see
-where this racer moves first. --done-file: stop once it exists (the
+--other-window: the other machine's window; at the start the sushi is
+turned on the spot and both windows are watched for when they show it. --done-file: stop once it exists (the
 machine's replay, written when the race's end is confirmed). Past the last
 lap the sushi is left alone.
 """
@@ -40,7 +40,8 @@ WINDOW_W, WINDOW_H = 960, 600
 TAG_ABOVE_SUSHI, TAG_LEFT_OF_SUSHI = 40, 5
 LOOK_AHEAD = 85.0         # how far along the centre line the sushi aims
 AIM_INSIDE = 20.0         # and how far inside of it
-BRAKE_BELOW_COS = 0.35    # brake while the motion is more than about 70 degrees off the aim
+BRAKE_BELOW_COS = 0.6     # brake while the motion is more than about 53 degrees off the aim
+MOTION_SECONDS = 0.8      # the motion is judged over this last stretch of time
 GONE_AFTER_RACE = 30.0    # seconds without the tag once the race was seen
 TRACE = bool(os.environ.get("PILOT_TRACE"))
 
@@ -139,19 +140,46 @@ def steering_keys(dx, dz):
     return keys
 
 
-class FirstMove:
-    """When the sushi first moves in a window after the first press."""
+def box_changes(before, after, centre, half=26):
+    """Pixels of the box round centre that changed clearly between two pictures."""
+    cx, cy = int(centre[0]), int(centre[1])
+    changed = 0
+    for y in range(max(0, cy - half), min(WINDOW_H, cy + half)):
+        row = (y * WINDOW_W + max(0, cx - half)) * 4
+        end = (y * WINDOW_W + min(WINDOW_W, cx + half)) * 4
+        for i in range(row, end, 4):
+            if (abs(before[i] - after[i]) > 40 or abs(before[i + 1] - after[i + 1]) > 40 or
+                    abs(before[i + 2] - after[i + 2]) > 40):
+                changed += 1
+    return changed
 
-    def __init__(self, name):
-        self.name, self.origin, self.at = name, None, None
 
-    def see(self, tag, now):
-        if tag is None or self.at is not None:
-            return
-        if self.origin is None:
-            self.origin = tag
-        elif math.hypot(tag[0] - self.origin[0], tag[1] - self.origin[1]) > 3:
-            self.at = now
+def steer_test(x11, windows, pattern, press, say):
+    """Holds a steering key on the standing sushi and reports when each
+    window shows it turning: a player's own window should show it at once,
+    the other machine's once the input has arrived."""
+    before = [x11.pixels(w) for w in windows]
+    if any(p is None for p in before):
+        return
+    tag = find_tag(before[0], pattern)
+    if tag is None:
+        return
+    sushi = (tag[0] + TAG_LEFT_OF_SUSHI, tag[1] + TAG_ABOVE_SUSHI)
+    seen = [None] * len(windows)
+    pressed = time.monotonic()
+    press({"w"})
+    while time.monotonic() - pressed < 5 and None in seen:
+        for k, w in enumerate(windows):
+            if seen[k] is not None:
+                continue
+            now = x11.pixels(w)
+            if now is not None and box_changes(before[k], now, sushi) > 40:
+                seen[k] = time.monotonic() - pressed
+    press(set())
+    names = ["this window", "the other window"]
+    say("the sushi turned on its up key: " + ", ".join(
+        "%s after %s" % (names[k], "%.0f ms" % (seen[k] * 1000) if seen[k] is not None else "more than 5 s")
+        for k in range(len(windows))))
 
 
 def main():
@@ -194,9 +222,7 @@ def main():
         say("seat %d never moved off: no race" % args.start_seat)
         return 1
     say("the race is on after %.1f s" % (time.monotonic() - start))
-    first_press = None
-    own, other = FirstMove("this window"), FirstMove("the other window")
-    reported = False
+    steer_test(x11, [window] + ([args.other_window] if args.other_window else []), pattern, press, say)
     seen_at = None
     s = None
     trail = []
@@ -213,14 +239,6 @@ def main():
                 return 1
             now = time.monotonic()
             tag = find_tag(pixels, pattern)
-            if first_press is not None and other.at is None and args.other_window and now - first_press < 20:
-                other_pixels = x11.pixels(args.other_window)
-                other.see(find_tag(other_pixels, pattern) if other_pixels else None, time.monotonic())
-            own.see(tag, now)
-            if not reported and own.at and (other.at or not args.other_window or now - first_press >= 20):
-                shown = ["%s %.0f ms" % (w.name, (w.at - first_press) * 1000) for w in (own, other) if w.at]
-                say("sushi first moved after the first accelerate press: " + ", ".join(shown))
-                reported = True
             if tag is None:
                 if seen_at is not None and now - seen_at > GONE_AFTER_RACE:
                     finished = True
@@ -242,12 +260,12 @@ def main():
             tx, tz = course.point(s + LOOK_AHEAD, inside)
             dx, dz = tx - x, tz - z
             keys = steering_keys(dx, dz) | {"z"}
-            if first_press is None:
-                first_press = now
-            trail.append((x, z))
-            while len(trail) > 2 and math.hypot(x - trail[1][0], z - trail[1][1]) > 25:
+            # Only recent motion counts: a sushi standing still (against a wall,
+            # say) must not be braked for how it moved long ago.
+            trail.append((now, x, z))
+            while len(trail) > 2 and now - trail[1][0] > MOTION_SECONDS:
                 trail.pop(0)
-            mx, mz = x - trail[0][0], z - trail[0][1]
+            mx, mz = x - trail[0][1], z - trail[0][2]
             moved = math.hypot(mx, mz)
             if moved > 12 and (mx * dx + mz * dz) / (moved * (math.hypot(dx, dz) or 1.0)) < BRAKE_BELOW_COS:
                 keys = (keys - {"z"}) | {"x"}
