@@ -39,8 +39,9 @@ out=$(cd "$out" && pwd)
 work=$(mktemp -d /tmp/two_windows.XXXXXX)
 
 pids=()
+# shellcheck disable=SC2317  # run by the trap
 cleanup() {
-    local pid
+    local pid i
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
         pid=${pids[i]}
         kill "$pid" 2>/dev/null
@@ -90,7 +91,7 @@ start_game() {  # side, arguments...
     [ -n "$w" ] || fail "the $side game opened no window"
     window_of[$side]=$w
 }
-alive() { kill -0 "${pid_of[$1]}" 2>/dev/null; }
+alive() { [ -n "${pid_of[$1]:-}" ] && kill -0 "${pid_of[$1]}" 2>/dev/null; }
 check_alive() {
     local side
     for side in host guest; do alive "$side" || fail "the $side window died"; done
@@ -114,7 +115,7 @@ shot() {  # name: both windows side by side, and each alone
     import -window root -crop 1920x600+0+0 +repage "$out/$1.png" 2>/dev/null || return 1
     local side
     for side in host guest; do
-        alive "$side" && import -window "${window_of[$side]}" "$out/$1-$side.png" 2>/dev/null
+        alive "$side" && [ -n "${window_of[$side]:-}" ] && import -window "${window_of[$side]}" "$out/$1-$side.png" 2>/dev/null
     done
     return 0
 }
@@ -218,12 +219,12 @@ for race in $(seq "$races"); do
         --other-window "${window_of[guest]}" --done-file "$work/host/Data/Replay/last.zrp" \
         >"$out/pilot-host-$race.log" 2>&1 &
     host_pilot=$!
-    pids+=($host_pilot)
+    pids+=("$host_pilot")
     python3 "$pilot" "$display" "${window_of[guest]}" 2 --course "$course" --seconds 900 --start-seat 3 \
         --other-window "${window_of[host]}" --done-file "$work/guest/Data/Replay/last.zrp" \
         >"$out/pilot-guest-$race.log" 2>&1 &
     guest_pilot=$!
-    pids+=($guest_pilot)
+    pids+=("$guest_pilot")
     sleep 20
     shot "race-$race"
     wait "$host_pilot"
@@ -232,7 +233,9 @@ for race in $(seq "$races"); do
     guest_status=$?
     cat "$out/pilot-host-$race.log" "$out/pilot-guest-$race.log"
     check_alive
-    [ $host_status = 0 ] && [ $guest_status = 0 ] || fail "race $race: a pilot gave up (see pilot logs)"
+    if [ "$host_status" != 0 ] || [ "$guest_status" != 0 ]; then
+        fail "race $race: a pilot gave up (see pilot logs)"
+    fi
 
     # The results come once every machine has confirmed the race's end; each
     # keeps its replay then.
