@@ -1,6 +1,8 @@
 #include "net/input_message.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "net/wire.h"
@@ -18,7 +20,8 @@ WireControls ToWire(const SeatControls& controls) {
     if (controls.directionActive) {
         wire.held |= kDirectionBit;
         const double turns = std::fmod(controls.directionAngle / kTurn, 1.0);
-        wire.angle = static_cast<std::uint16_t>(std::lround((turns < 0.0 ? turns + 1.0 : turns) * 65536.0) & 0xFFFF);
+        wire.angle = static_cast<std::uint16_t>(std::lround((turns < 0.0 ? turns + 1.0 : turns) * kWireAngleSteps) %
+                                                kWireAngleSteps);
     }
     return wire;
 }
@@ -27,29 +30,125 @@ SeatControls FromWire(const WireControls& wire) {
     SeatControls controls;
     for (int action = 0; action < kActionCount; ++action) controls.holdFrames[action] = (wire.held >> action) & 1;
     controls.directionActive = (wire.held & kDirectionBit) != 0;
-    controls.directionAngle = controls.directionActive ? wire.angle * (kTurn / 65536.0) : -1.0;
+    controls.directionAngle = controls.directionActive ? wire.angle * (kTurn / kWireAngleSteps) : -1.0;
     return controls;
 }
+
+// Layout: kind; the sender's frame as a varint; a byte with a bit per
+// acknowledged seat and, per such seat, its frame as a zigzag varint from the
+// sender's frame; the seat count; per seat a byte (seat, run count - 1 above
+// it), its first frame as a zigzag varint from the sender's frame, and its
+// runs. A run is either one step byte (top bit set: one frame holding what
+// the run before held, the direction turned by the low seven bits, zigzag)
+// or the held bits, a length byte and, while a direction is held, the
+// zigzag varint of its turn from the seat's last direction in this message
+// (0 before the first). Turns are the short way round, within half a turn.
+namespace {
+constexpr std::uint8_t kStepBit = 0x80;
+constexpr int kHalfTurn = kWireAngleSteps / 2;
+constexpr int kLargestStep = 63;
+
+std::uint32_t ZigZag(std::int32_t value) {
+    return (static_cast<std::uint32_t>(value) << 1) ^ static_cast<std::uint32_t>(value < 0 ? -1 : 0);
+}
+std::int32_t UnZigZag(std::uint32_t value) {
+    return static_cast<std::int32_t>(value >> 1) ^ -static_cast<std::int32_t>(value & 1);
+}
+
+int Turn(std::uint16_t from, std::uint16_t to) {
+    return (to - from + kHalfTurn + kWireAngleSteps) % kWireAngleSteps - kHalfTurn;
+}
+std::uint16_t Turned(std::uint16_t from, int turn) {
+    return static_cast<std::uint16_t>((from + turn + kWireAngleSteps) % kWireAngleSteps);
+}
+
+std::vector<std::pair<int, WireControls>> Runs(const std::vector<WireControls>& frames) {
+    std::vector<std::pair<int, WireControls>> runs;
+    for (const WireControls& frame : frames) {
+        if (!runs.empty() && runs.back().second == frame && runs.back().first < 255) runs.back().first += 1;
+        else runs.push_back({1, frame});
+    }
+    return runs;
+}
+
+// A frame written as its distance from the sender's; nothing outside
+// [low, kMaxFrame] is accepted.
+int ReadFrameNear(WireReader& in, int senderFrame, int low) {
+    const std::int64_t frame = static_cast<std::int64_t>(senderFrame) + UnZigZag(in.Varint());
+    return in.Ranged(static_cast<int>(std::clamp<std::int64_t>(frame, low - 1, kMaxFrame + 1)), low, kMaxFrame);
+}
+
+void WriteRuns(WireWriter& out, const std::vector<std::pair<int, WireControls>>& runs) {
+    const WireControls* before = nullptr;
+    std::uint16_t lastAngle = 0;
+    for (const auto& [length, controls] : runs) {
+        const bool pointing = (controls.held & kDirectionBit) != 0;
+        const int turn = Turn(lastAngle, controls.angle);
+        if (length == 1 && pointing && before && before->held == controls.held && std::abs(turn) <= kLargestStep) {
+            out.U8(kStepBit | ZigZag(turn));
+        } else {
+            out.U8(controls.held);
+            out.U8(static_cast<std::uint32_t>(length));
+            if (pointing) out.Varint(ZigZag(turn));
+        }
+        if (pointing) lastAngle = controls.angle;
+        before = &controls;
+    }
+}
+
+// False when the runs are malformed or hold more than a message may.
+bool ReadRuns(WireReader& in, int runCount, std::vector<WireControls>& frames) {
+    std::optional<WireControls> before;
+    std::uint16_t lastAngle = 0;
+    for (int run = 0; run < runCount && in.Ok(); ++run) {
+        const std::uint8_t lead = in.U8();
+        WireControls controls;
+        int length = 1;
+        if (lead & kStepBit) {
+            if (!before || !(before->held & kDirectionBit)) return false;
+            controls.held = before->held;
+            controls.angle = Turned(lastAngle, UnZigZag(lead & ~kStepBit));
+        } else {
+            controls.held = lead;
+            length = in.Ranged(in.U8(), 1, kMaxFramesPerMessage);
+            if (controls.held & kDirectionBit) {
+                const std::uint32_t turn = in.Varint();
+                if (turn >= static_cast<std::uint32_t>(kWireAngleSteps)) return false;
+                controls.angle = Turned(lastAngle, UnZigZag(turn));
+            }
+        }
+        if (controls.held & kDirectionBit) lastAngle = controls.angle;
+        if (static_cast<int>(frames.size()) + length > kMaxFramesPerMessage) return false;
+        frames.insert(frames.end(), static_cast<std::size_t>(length), controls);
+        before = controls;
+    }
+    return in.Ok();
+}
+}  // namespace
 
 std::vector<std::uint8_t> EncodeInputMessage(const InputMessage& message) {
     WireWriter out;
     out.U8(kInputMessageKind);
-    out.U32(static_cast<std::uint32_t>(message.acknowledgedFrame + 1));
-    out.U8(static_cast<std::uint32_t>(message.seats.size()));
-    for (const SeatInputs& seat : message.seats) {
-        out.U8(static_cast<std::uint32_t>(seat.seat));
-        out.U32(static_cast<std::uint32_t>(seat.firstFrame));
-        std::vector<std::pair<int, WireControls>> runs;
-        for (const WireControls& frame : seat.frames) {
-            if (!runs.empty() && runs.back().second == frame && runs.back().first < 255) runs.back().first += 1;
-            else runs.push_back({1, frame});
-        }
-        out.U8(static_cast<std::uint32_t>(runs.size()));
-        for (const auto& [length, controls] : runs) {
-            out.U8(static_cast<std::uint32_t>(length));
-            out.U8(controls.held);
-            if (controls.held & kDirectionBit) out.U16(controls.angle);
-        }
+    out.Varint(static_cast<std::uint32_t>(message.senderFrame));
+    unsigned acked = 0;
+    for (int seat = 0; seat < kSeatCount; ++seat)
+        if (message.acknowledged[static_cast<std::size_t>(seat)] >= 0) acked |= 1u << seat;
+    out.U8(acked);
+    for (int seat = 0; seat < kSeatCount; ++seat)
+        if (acked & (1u << seat)) out.Varint(ZigZag(message.acknowledged[static_cast<std::size_t>(seat)] - message.senderFrame));
+    // A seat without frames says nothing, so it is left out.
+    std::vector<const SeatInputs*> seats;
+    for (const SeatInputs& seat : message.seats)
+        if (!seat.frames.empty()) seats.push_back(&seat);
+    out.U8(static_cast<std::uint32_t>(seats.size()));
+    for (const SeatInputs* seat : seats) {
+        const std::vector<std::pair<int, WireControls>> runs = Runs(seat->frames);
+        // More runs than the field holds are all written anyway; the reader
+        // then finds bytes left over and refuses the message, as it should.
+        const int runField = std::min(static_cast<int>(runs.size()) - 1, 63);
+        out.U8(static_cast<std::uint32_t>(seat->seat | (runField << 2)));
+        out.Varint(ZigZag(seat->firstFrame - message.senderFrame));
+        WriteRuns(out, runs);
     }
     return out.Bytes();
 }
@@ -58,24 +157,20 @@ std::optional<InputMessage> DecodeInputMessage(std::span<const std::uint8_t> byt
     WireReader in(bytes);
     if (in.U8() != kInputMessageKind) return std::nullopt;
     InputMessage message;
-    message.acknowledgedFrame = in.Ranged(static_cast<int>(in.U32() & 0x7FFFFFFF), 0, kMaxFrame) - 1;
+    message.senderFrame = in.Ranged(static_cast<int>(std::min<std::uint32_t>(in.Varint(), kMaxFrame + 1)), 0, kMaxFrame);
+    const int acked = in.Ranged(in.U8(), 0, (1 << kSeatCount) - 1);
+    for (int seat = 0; seat < kSeatCount; ++seat)
+        if (acked & (1 << seat)) message.acknowledged[static_cast<std::size_t>(seat)] = ReadFrameNear(in, message.senderFrame, 0);
     const int seatCount = in.Ranged(in.U8(), 0, kSeatCount);
     unsigned seen = 0;
     for (int i = 0; i < seatCount && in.Ok(); ++i) {
         SeatInputs seat;
-        seat.seat = in.Ranged(in.U8(), 0, kSeatCount - 1);
+        const std::uint8_t seatField = in.U8();
+        seat.seat = seatField & 0x03;
         if (seen & (1u << seat.seat)) return std::nullopt;
         seen |= 1u << seat.seat;
-        seat.firstFrame = in.Ranged(static_cast<int>(in.U32() & 0x7FFFFFFF), 0, kMaxFrame);
-        const int runCount = in.Ranged(in.U8(), 0, kMaxFramesPerMessage);
-        for (int run = 0; run < runCount && in.Ok(); ++run) {
-            const int length = in.Ranged(in.U8(), 1, kMaxFramesPerMessage);
-            WireControls controls;
-            controls.held = static_cast<std::uint8_t>(in.Ranged(in.U8(), 0, (kDirectionBit << 1) - 1));
-            if (controls.held & kDirectionBit) controls.angle = in.U16();
-            if (static_cast<int>(seat.frames.size()) + length > kMaxFramesPerMessage) return std::nullopt;
-            seat.frames.insert(seat.frames.end(), static_cast<std::size_t>(length), controls);
-        }
+        seat.firstFrame = ReadFrameNear(in, message.senderFrame, 0);
+        if (!ReadRuns(in, (seatField >> 2) + 1, seat.frames)) return std::nullopt;
         message.seats.push_back(std::move(seat));
     }
     if (!in.Finished()) return std::nullopt;

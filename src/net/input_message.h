@@ -1,10 +1,11 @@
 #pragma once
 // The per-frame inputs machines send each other. A seat's controls travel as
 // the actions held and the direction pointed at, quantised so that every
-// machine, the sender included, races on exactly the same values. Each
-// message carries every frame the receiver has not yet acknowledged, as runs
-// of equal controls, so a lost packet costs nothing and a steady hand costs
-// a few bytes.
+// machine, the sender included, races on exactly the same values. A message
+// carries a stretch of frames per seat as runs of equal controls, each
+// direction as its change from the one before, so a steady hand costs two
+// or three bytes a run and a turning stick a byte a frame.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,10 +14,15 @@
 #include "input/seat_controls.h"
 #include "race/course_data.h"
 
+// Directions travel in steps of a 1024th of a turn (about a third of a
+// degree): finer than a thumb can hold a stick, and a turning stick's change
+// from one frame to the next fits in a byte.
+inline constexpr int kWireAngleSteps = 1024;
+
 // The controls as they travel, and as every machine races on them.
 struct WireControls {
     std::uint8_t held = 0;    // bit a: action a held; bit 6: a direction is held
-    std::uint16_t angle = 0;  // the direction, in 65536ths of a turn
+    std::uint16_t angle = 0;  // the direction, in kWireAngleSteps of a turn
 
     bool operator==(const WireControls&) const = default;
 };
@@ -31,9 +37,11 @@ struct SeatInputs {
 };
 
 struct InputMessage {
-    // The last frame up to which the sender holds every input of the
-    // receiver's seats; -1 before any.
-    int acknowledgedFrame = -1;
+    // The frames the sender had run when it sent this: how far ahead it is.
+    int senderFrame = 0;
+    // Per seat, the last frame up to which the sender holds every input of
+    // that seat; -1 for none (or a seat the sender does not take from us).
+    std::array<int, kSeatCount> acknowledged{-1, -1, -1, -1};
     std::vector<SeatInputs> seats;
 };
 

@@ -13,6 +13,14 @@ constexpr int kMaxFramesAhead = 120;
 constexpr int kMaxPendingHashes = 64;
 // While ahead, one tick in this many runs no frame: a slowing of about 10 %.
 constexpr int kHoldBackEvery = 10;
+// Packets a frame's input goes out in before the sender waits for its
+// acknowledgement.
+constexpr int kCopies = 3;
+// How long past a round trip an acknowledgement may take before the input
+// goes out again: the peer answers within three ticks, plus some jitter.
+constexpr std::int64_t kAcknowledgeSlackMs = 80;
+// A peer's word on its frame is carried forward at most this long.
+constexpr std::int64_t kMaxReportAgeMs = 200;
 
 unsigned PlayerSeats(const NetRaceSetup& setup) {
     unsigned seats = 0;
@@ -37,6 +45,8 @@ void NetRaceSession::AddPeer(int peer, int machine) {
     Peer added;
     added.peer = peer;
     added.machine = machine;
+    // Spread the peers over the ticks, so their packets go out one a tick.
+    added.lastSentRound = static_cast<std::int64_t>(peers_.size());
     peers_.push_back(added);
 }
 
@@ -65,6 +75,7 @@ NetRaceSession::Peer* NetRaceSession::FindPeer(int peer) {
 
 bool NetRaceSession::Tick(std::int64_t nowMs, const SeatControls (&local)[kSeatCount]) {
     ticks_ += 1;
+    nowMs_ = nowMs;
     Receive(nowMs);
     NoticeSilence(nowMs);
     HandOverGoneMachines();
@@ -89,6 +100,7 @@ bool NetRaceSession::Tick(std::int64_t nowMs, const SeatControls (&local)[kSeatC
 }
 
 void NetRaceSession::Pump(std::int64_t nowMs) {
+    nowMs_ = nowMs;
     Receive(nowMs);
     NoticeSilence(nowMs);
     HandOverGoneMachines();
@@ -116,7 +128,16 @@ void NetRaceSession::Receive(std::int64_t nowMs) {
 
 void NetRaceSession::Take(Peer& from, const NetMessage& message) {
     if (const auto* inputs = std::get_if<InputMessage>(&message)) {
-        from.acknowledged = std::max(from.acknowledged, inputs->acknowledgedFrame);
+        const unsigned sent = SeatsSentTo(from);
+        for (int seat = 0; seat < kSeatCount; ++seat)
+            if (sent & (1u << seat))
+                from.acknowledged[static_cast<std::size_t>(seat)] =
+                    std::max(from.acknowledged[static_cast<std::size_t>(seat)], inputs->acknowledged[static_cast<std::size_t>(seat)]);
+        // Packets may come out of order; the newest word on the peer's frame counts.
+        if (inputs->senderFrame >= from.reportedFrame) {
+            from.reportedFrame = inputs->senderFrame;
+            from.reportedAtMs = nowMs_;
+        }
         for (const SeatInputs& seat : inputs->seats)
             for (std::size_t i = 0; i < seat.frames.size(); ++i)
                 Store(seat.seat, seat.firstFrame + static_cast<int>(i), seat.frames[i]);
@@ -194,46 +215,60 @@ void NetRaceSession::FeedSession() {
     }
 }
 
-bool NetRaceSession::WorthSending(const Peer& peer) const {
-    if (sendRounds_ - peer.lastSentRound >= 2) return true;
+int NetRaceSession::SendInterval(const Peer& peer) const {
+    int listening = 0;
+    for (const Peer& other : peers_)
+        if (!other.gone) listening += 1;
     const unsigned sent = SeatsSentTo(peer);
+    bool changed = false;
     for (int seat = 0; seat < kSeatCount; ++seat)
         if ((sent & (1u << seat)) && lastChange_[static_cast<std::size_t>(seat)] > peer.sentUpTo[static_cast<std::size_t>(seat)])
-            return true;
-    return false;
+            changed = true;
+    return std::max(listening, changed ? 1 : 2);
+}
+
+bool NetRaceSession::InFlight(const Peer& peer, int seat, int frame) const {
+    const SentFrame& sent = peer.sent[static_cast<std::size_t>(seat)][static_cast<std::size_t>(frame % kSentFramesKept)];
+    if (sent.frame != frame || sent.copies < kCopies) return false;
+    return nowMs_ - sent.lastSentMs < endpoint_.RoundTripMs(peer.peer) + kAcknowledgeSlackMs;
 }
 
 void NetRaceSession::Send() {
     sendRounds_ += 1;
-    for (Peer& peer : peers_) {
-        if (peer.gone || !WorthSending(peer)) continue;
-        peer.lastSentRound = sendRounds_;
-        InputMessage message;
-        const unsigned received = SeatsReceivedFrom(peer);
-        message.acknowledgedFrame = received ? 1 << 30 : -1;
-        for (int seat = 0; seat < kSeatCount; ++seat) {
-            const int whole = wholeUpTo_[static_cast<std::size_t>(seat)];
-            // A seat handed to the computer needs nothing after its last input.
-            const bool complete = whole >= session_.HandedOverFrom(seat) - 1;
-            if ((received & (1u << seat)) && !complete)
-                message.acknowledgedFrame = std::min(message.acknowledgedFrame, whole);
-        }
-        const unsigned sent = SeatsSentTo(peer);
-        for (int seat = 0; seat < kSeatCount; ++seat) {
-            if ((sent & (1u << seat)) == 0) continue;
-            const std::vector<WireControls>& known = inputs_[static_cast<std::size_t>(seat)];
-            const int first = std::max(peer.acknowledged + 1, 0);
-            const int end = std::min(static_cast<int>(known.size()), first + kMaxFramesPerMessage);
-            if (first >= end) continue;
-            peer.sentUpTo[static_cast<std::size_t>(seat)] = end - 1;
-            message.seats.push_back({seat, first, std::vector<WireControls>(known.begin() + first, known.begin() + end)});
-        }
-        const std::vector<std::uint8_t> bytes = EncodeInputMessage(message);
-        endpoint_.Send(peer.peer, kInputChannel, bytes, false);
-        figures_.bytesSent += bytes.size();
-        figures_.packetsSent += 1;
-    }
+    for (Peer& peer : peers_)
+        if (!peer.gone && sendRounds_ - peer.lastSentRound >= SendInterval(peer)) SendTo(peer);
     endpoint_.Flush();
+}
+
+void NetRaceSession::SendTo(Peer& peer) {
+    peer.lastSentRound = sendRounds_;
+    InputMessage message;
+    message.senderFrame = session_.CurrentFrame();
+    const unsigned received = SeatsReceivedFrom(peer);
+    for (int seat = 0; seat < kSeatCount; ++seat)
+        if (received & (1u << seat)) message.acknowledged[static_cast<std::size_t>(seat)] = wholeUpTo_[static_cast<std::size_t>(seat)];
+    const unsigned sent = SeatsSentTo(peer);
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        if ((sent & (1u << seat)) == 0) continue;
+        const std::vector<WireControls>& known = inputs_[static_cast<std::size_t>(seat)];
+        // From the first frame the peer lacks that is not on its way already.
+        int first = std::max(peer.acknowledged[static_cast<std::size_t>(seat)] + 1, 0);
+        while (first < static_cast<int>(known.size()) && InFlight(peer, seat, first)) ++first;
+        const int end = std::min(static_cast<int>(known.size()), first + kMaxFramesPerMessage);
+        if (first >= end) continue;
+        for (int frame = first; frame < end; ++frame) {
+            SentFrame& record = peer.sent[static_cast<std::size_t>(seat)][static_cast<std::size_t>(frame % kSentFramesKept)];
+            if (record.frame != frame) record = SentFrame{frame, 0, 0};
+            record.copies += 1;
+            record.lastSentMs = nowMs_;
+        }
+        peer.sentUpTo[static_cast<std::size_t>(seat)] = std::max(peer.sentUpTo[static_cast<std::size_t>(seat)], end - 1);
+        message.seats.push_back({seat, first, std::vector<WireControls>(known.begin() + first, known.begin() + end)});
+    }
+    const std::vector<std::uint8_t> bytes = EncodeInputMessage(message);
+    endpoint_.Send(peer.peer, kInputChannel, bytes, false);
+    figures_.bytesSent += bytes.size();
+    figures_.packetsSent += 1;
 }
 
 void NetRaceSession::ExchangeHashes() {
@@ -269,15 +304,13 @@ void NetRaceSession::CheckHash(int frame, std::uint64_t theirs, int machine) {
 }
 
 bool NetRaceSession::RunningAhead() const {
-    int roundTrip = 0;
-    for (const Peer& peer : peers_)
-        if (!peer.gone) roundTrip = std::max(roundTrip, endpoint_.RoundTripMs(peer.peer));
-    const int inFlightFrames = roundTrip * 60 / 2000;
-    const unsigned others = PlayerSeats(setup_) & ~SeatsOf(setup_.localMachine) & kAllSeats;
-    for (int seat = 0; seat < kSeatCount; ++seat) {
-        if ((others & (1u << seat)) == 0 || session_.HandedOverFrom(seat) <= session_.CurrentFrame()) continue;
-        // Where the seat's machine is now, as far as its inputs tell.
-        const int theirFrame = wholeUpTo_[static_cast<std::size_t>(seat)] - setup_.inputDelay + inFlightFrames;
+    for (const Peer& peer : peers_) {
+        if (peer.gone || peer.reportedFrame < 0) continue;
+        // Where the peer is now: what it last said, carried forward by the
+        // time since and the way here.
+        const std::int64_t sinceMs =
+            std::min(nowMs_ - peer.reportedAtMs, kMaxReportAgeMs) + endpoint_.RoundTripMs(peer.peer) / 2;
+        const std::int64_t theirFrame = peer.reportedFrame + sinceMs * 60 / 1000;
         if (session_.CurrentFrame() - theirFrame > 1) return true;
     }
     return false;

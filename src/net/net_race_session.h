@@ -1,12 +1,16 @@
 #pragma once
 // One machine's side of a race over the network. Each frame it hands its own
 // players' controls to the rollback session a few frames ahead (the input
-// delay), sends every input a peer has not acknowledged, feeds what arrives
-// into the session, eases off when it runs ahead of the others, and compares
-// state fingerprints of confirmed frames about once a second.
+// delay), sends the peers the inputs they lack, feeds what arrives into the
+// session, eases off when it runs ahead of the others, and compares state
+// fingerprints of confirmed frames about once a second.
 //
 // Machines form a star: guests talk to the host, and the host passes each
-// guest's inputs on to the others.
+// guest's inputs on to the others. Each input goes out in two packets in a
+// row, so one lost packet costs nothing, and again whenever its
+// acknowledgement is overdue. A machine sends at most one input packet a
+// frame in all: the host of three guests sends each of them every third
+// frame.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -65,20 +69,34 @@ public:
     static constexpr std::int64_t kSilentMs = 3000;
 
 private:
+    // When a seat's input for a frame last went to a peer, and how often.
+    struct SentFrame {
+        int frame = -1;
+        int copies = 0;
+        std::int64_t lastSentMs = 0;
+    };
+    static constexpr int kSentFramesKept = kMaxFramesPerMessage;
+
     struct Peer {
         int peer = -1;
         int machine = kNoMachine;
         PeerGuard guard;
-        int acknowledged = -1;  // the peer holds every input we send it up to here
+        // Per seat, the peer holds every input we send it up to here.
+        std::array<int, kSeatCount> acknowledged{-1, -1, -1, -1};
         std::int64_t lastHeardMs = -1;
         bool gone = false;
         bool handedOver = false;  // the host has given its seats to the computer
-        std::int64_t lastSentRound = -2;
+        std::int64_t lastSentRound = 0;
         std::array<int, kSeatCount> sentUpTo{-1, -1, -1, -1};  // the last frame of each seat sent so far
+        std::array<std::array<SentFrame, kSentFramesKept>, kSeatCount> sent{};
+        int reportedFrame = -1;  // the frames the peer had run, as it last said
+        std::int64_t reportedAtMs = 0;
     };
-    // A peer hears every frame when a control changes, otherwise every other
-    // frame: a held control is what it predicts anyway.
-    bool WorthSending(const Peer& peer) const;
+    // Ticks between two packets to a peer: one while a control changes and
+    // two while they are held (a held control is what the peer predicts
+    // anyway), but never more than one packet a tick to all peers together.
+    int SendInterval(const Peer& peer) const;
+    bool InFlight(const Peer& peer, int seat, int frame) const;
 
     unsigned SeatsOf(int machine) const;
     // Seats whose inputs go from this machine to the peer, and come back.
@@ -91,6 +109,7 @@ private:
     void Store(int seat, int frame, const WireControls& controls);
     void FeedSession();
     void Send();
+    void SendTo(Peer& peer);
     void ExchangeHashes();
     void CheckHash(int frame, std::uint64_t theirs, int machine);
     bool RunningAhead() const;
@@ -105,6 +124,7 @@ private:
     std::array<int, kSeatCount> wholeUpTo_{-1, -1, -1, -1};
     std::array<int, kSeatCount> lastChange_{-1, -1, -1, -1};  // the last frame whose controls differ from the frame before
     int nextLocalFrame_ = 0;
+    std::int64_t nowMs_ = 0;
     std::int64_t ticks_ = 0;
     std::int64_t sendRounds_ = 0;  // calls of Send
     int hashedUpTo_ = -1;

@@ -30,3 +30,15 @@ std::string WireReader::Text(std::size_t maxLength) {
     position_ += length;
     return text;
 }
+
+std::uint32_t WireReader::Varint() {
+    std::uint32_t value = 0;
+    for (int shift = 0; shift < 35; shift += 7) {
+        const std::uint32_t byte = U8();
+        if (failed_ || (shift == 28 && byte > 0x0F)) break;
+        value |= (byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) return value;
+    }
+    failed_ = true;
+    return 0;
+}

@@ -14,6 +14,11 @@ public:
     void U16(std::uint32_t value) { Little(value, 2); }
     void U32(std::uint32_t value) { Little(value, 4); }
     void U64(std::uint64_t value) { Little(value, 8); }
+    // Seven bits a byte, low first: small numbers take one byte.
+    void Varint(std::uint32_t value) {
+        for (; value >= 0x80; value >>= 7) bytes_.push_back(static_cast<std::uint8_t>(value | 0x80));
+        bytes_.push_back(static_cast<std::uint8_t>(value));
+    }
     // At most 255 bytes; longer text is cut.
     void Text(const std::string& text);
     const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
@@ -33,6 +38,9 @@ public:
     std::uint16_t U16() { return static_cast<std::uint16_t>(Little(2)); }
     std::uint32_t U32() { return static_cast<std::uint32_t>(Little(4)); }
     std::uint64_t U64() { return Little(8); }
+    // A number written by WireWriter::Varint; more than five bytes, or bits
+    // past 32, fail the reader.
+    std::uint32_t Varint();
     // Text of at most maxLength bytes; longer fails the reader.
     std::string Text(std::size_t maxLength);
     // A value that must lie in [low, high]; outside it fails the reader.

@@ -24,7 +24,8 @@ TEST(InputMessage, ControlsSurviveTheTripAndSettleOnOneValue) {
         EXPECT_EQ(arrived.holdFrames[Accelerate], 1);
         EXPECT_EQ(arrived.directionActive, sent.directionActive);
         if (sent.directionActive) {
-            EXPECT_NEAR(std::remainder(arrived.directionAngle - angle, 2 * std::numbers::pi), 0.0, 1e-4);
+            EXPECT_NEAR(std::remainder(arrived.directionAngle - angle, 2 * std::numbers::pi), 0.0,
+                        std::numbers::pi / kWireAngleSteps + 1e-12);
         }
         // The sender races on the same values as everyone else.
         EXPECT_EQ(ToWire(arrived), ToWire(sent));
@@ -33,7 +34,8 @@ TEST(InputMessage, ControlsSurviveTheTripAndSettleOnOneValue) {
 
 TEST(InputMessage, RunsOfSteadyInputCostAFewBytes) {
     InputMessage message;
-    message.acknowledgedFrame = 41;
+    message.senderFrame = 103;
+    message.acknowledged = {41, -1, -1, 0};
     SeatInputs steady{2, 100, std::vector<WireControls>(20, ToWire(Pointing(1.0, true)))};
     SeatInputs varied{0, 98, {}};
     for (int i = 0; i < 5; ++i) varied.frames.push_back(ToWire(Pointing(i % 2 ? 2.0 : -1.0, i % 3 == 0)));
@@ -42,12 +44,37 @@ TEST(InputMessage, RunsOfSteadyInputCostAFewBytes) {
     EXPECT_LE(bytes.size(), 40u);
     const std::optional<InputMessage> decoded = DecodeInputMessage(bytes);
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->acknowledgedFrame, 41);
+    EXPECT_EQ(decoded->senderFrame, 103);
+    EXPECT_EQ(decoded->acknowledged, message.acknowledged);
     ASSERT_EQ(decoded->seats.size(), 2u);
     EXPECT_EQ(decoded->seats[0].seat, 2);
     EXPECT_EQ(decoded->seats[0].firstFrame, 100);
     EXPECT_EQ(decoded->seats[0].frames, steady.frames);
     EXPECT_EQ(decoded->seats[1].frames, varied.frames);
+    EXPECT_EQ(decoded->seats[1].firstFrame, 98);
+}
+
+TEST(InputMessage, ATurningStickCostsAByteAFrame) {
+    // Round and round, through the wrap from the last direction to the first,
+    // at the pace of a slow and a quick thumb, and in jumps.
+    for (int step : {3, 63, 64, 300, 512}) {
+        InputMessage message;
+        message.senderFrame = 20000;
+        SeatInputs turning{3, 19990, {}};
+        for (int i = 0; i < kMaxFramesPerMessage; ++i)
+            turning.frames.push_back(WireControls{0x41, static_cast<std::uint16_t>((1000 + i * step) % kWireAngleSteps)});
+        // Let go for a moment, then pointing again.
+        turning.frames[40] = WireControls{0x01, 0};
+        message.seats = {turning};
+        const std::vector<std::uint8_t> bytes = EncodeInputMessage(message);
+        const std::optional<InputMessage> decoded = DecodeInputMessage(bytes);
+        ASSERT_TRUE(decoded) << step;
+        EXPECT_EQ(decoded->seats[0].frames, turning.frames) << step;
+        EXPECT_EQ(decoded->seats[0].firstFrame, 19990);
+        if (step < 64) {
+            EXPECT_LE(bytes.size(), 16u + kMaxFramesPerMessage) << step;
+        }
+    }
 }
 
 TEST(InputMessage, MalformedMessagesAreRefused) {
@@ -68,14 +95,21 @@ TEST(InputMessage, MalformedMessagesAreRefused) {
         std::size_t at;
         std::uint8_t value;
     };
-    // Layout: kind, ack(4), seat count, seat, first frame(4), runs, length, held, angle(2).
-    for (const Damage& damage : {Damage{"kind", 0, 0x00}, Damage{"seat count", 5, 5}, Damage{"seat", 6, 4},
-                                 Damage{"run count", 11, 65}, Damage{"zero run", 12, 0}, Damage{"long run", 12, 65},
-                                 Damage{"held bits", 13, 0xFF}}) {
+    // Layout: kind, sender frame, acknowledged seats, seat count, seat and
+    // runs, first frame, held, length, turn (2).
+    ASSERT_EQ(good.size(), 10u);
+    for (const Damage& damage : {Damage{"kind", 0, 0x00}, Damage{"acknowledged seats", 2, 0x10},
+                                 Damage{"seat count", 3, 5}, Damage{"run count", 4, 1 | (1 << 2)},
+                                 Damage{"frame before the first", 5, 11}, Damage{"a step with nothing before", 6, 0x81},
+                                 Damage{"empty run", 7, 0}, Damage{"long run", 7, 65},
+                                 Damage{"turn runs on", 9, 0x80}, Damage{"turn past half a turn", 9, 0x7F}}) {
         std::vector<std::uint8_t> bad = good;
         bad[damage.at] = damage.value;
         EXPECT_FALSE(DecodeInputMessage(bad)) << damage.name;
     }
+    // A number longer than five bytes.
+    const std::vector<std::uint8_t> endless = {kInputMessageKind, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0, 0};
+    EXPECT_FALSE(DecodeInputMessage(endless));
 
     InputMessage twice;
     twice.seats = {SeatInputs{1, 0, {WireControls{}}}, SeatInputs{1, 0, {WireControls{}}}};

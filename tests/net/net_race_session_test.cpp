@@ -9,6 +9,7 @@
 #include <random>
 
 #include "mixing_game.h"
+#include "sent_bytes.h"
 #include "net/net_race_session.h"
 #include "platform/network/simulated_network.h"
 
@@ -54,7 +55,8 @@ struct Outcome {
     bool agreed = true;
     int deepestRollback = 0;
     std::uint64_t framesResimulated = 0;
-    double bytesPerSecond = 0;  // the most any machine sent
+    double bytesPerSecond = 0;      // the most any machine sent
+    double wireBytesPerSecond = 0;  // the same with the packets' headers
     double stepMicroseconds = 0;
 };
 
@@ -104,6 +106,7 @@ Outcome Race(int machineCount, const LinkConditions& link, int frames) {
         outcome.framesResimulated += figures.framesResimulated;
         outcome.bytesPerSecond =
             std::max(outcome.bytesPerSecond, machine->session->Figures().bytesSent / (nowMs / 1000.0));
+        outcome.wireBytesPerSecond = std::max(outcome.wireBytesPerSecond, OnTheWire(machine->session->Figures()) / (nowMs / 1000.0));
         steps += static_cast<std::uint64_t>(frames) + figures.framesResimulated;
         EXPECT_EQ(machine->game.shownFrames, frames);  // re-run frames are not shown twice
     }
@@ -127,10 +130,10 @@ TEST(NetRaceSession, EveryMachineHoldsTheSameStateAtEveryConfirmedFrame) {
         EXPECT_TRUE(outcome.agreed);
         EXPECT_LE(outcome.deepestRollback, RollbackSession::kRingFrames);
         std::printf("%d machines, %3d ms one way ±%2d, loss %2.0f %%, doubled %2.0f %%: deepest rollback %2d frames, "
-                    "%6llu frames re-run, %5.0f bytes/s sent, %.2f µs a step\n",
+                    "%6llu frames re-run, %5.0f bytes/s sent (%5.0f with headers), %.2f µs a step\n",
                     machines, link.latencyMs, link.jitterMs, link.lossRate * 100, link.duplicateRate * 100,
                     outcome.deepestRollback, static_cast<unsigned long long>(outcome.framesResimulated),
-                    outcome.bytesPerSecond, outcome.stepMicroseconds);
+                    outcome.bytesPerSecond, outcome.wireBytesPerSecond, outcome.stepMicroseconds);
     }
 }
 

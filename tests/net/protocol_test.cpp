@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 #include "net/peer_guard.h"
 #include "net/protocol.h"
@@ -32,8 +33,9 @@ LobbyMessage SomeLobby() {
 
 std::vector<NetMessage> OneOfEach() {
     InputMessage inputs;
-    inputs.acknowledgedFrame = 9;
-    inputs.seats.push_back({1, 10, {WireControls{1, 0}, WireControls{0x41, 1234}}});
+    inputs.senderFrame = 11;
+    inputs.acknowledged = {-1, -1, 9, 3};
+    inputs.seats.push_back({1, 10, {WireControls{1, 0}, WireControls{0x41, 234}}});
     StartMessage start;
     start.seed = 0x1234567890ABCDEFull;
     start.course = 1;
@@ -55,7 +57,8 @@ TEST(Protocol, EveryMessageSurvivesTheTrip) {
         ASSERT_EQ(arrived->index(), sent.index());
         if (const auto* inputs = std::get_if<InputMessage>(&sent)) {
             const auto& back = std::get<InputMessage>(*arrived);
-            EXPECT_EQ(back.acknowledgedFrame, inputs->acknowledgedFrame);
+            EXPECT_EQ(back.senderFrame, inputs->senderFrame);
+            EXPECT_EQ(back.acknowledged, inputs->acknowledged);
             ASSERT_EQ(back.seats.size(), 1u);
             EXPECT_EQ(back.seats[0].frames, inputs->seats[0].frames);
         } else {
@@ -161,7 +164,7 @@ TEST(Protocol, AJoiningMachineIsToldWhatDiffers) {
     const std::optional<NetMessage> arrived = DecodeNetMessage(bytes);
     ASSERT_TRUE(arrived);
     EXPECT_EQ(HelloMismatch(mine, std::get<HelloMessage>(*arrived)),
-              "network protocol 1 here, 2 there");
+              "network protocol " + std::to_string(kProtocolVersion) + " here, " + std::to_string(kProtocolVersion + 1) + " there");
 }
 
 TEST(PeerGuard, DropsFloodsAndWhatThePeerMayNotSend) {

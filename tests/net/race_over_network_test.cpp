@@ -14,6 +14,7 @@
 
 #include "app/scene_state.h"
 #include "net/net_race_session.h"
+#include "sent_bytes.h"
 #include "net/race_rollback_game.h"
 #include "platform/network/simulated_network.h"
 #include "race/course.h"
@@ -75,6 +76,7 @@ struct Outcome {
     int deepestRollback = 0;
     std::uint64_t framesResimulated = 0;
     double bytesPerSecond = 0;
+    double wireBytesPerSecond = 0;  // with the packets' headers
     int endFrame = -1;
 };
 
@@ -183,6 +185,7 @@ protected:
             outcome.framesResimulated += figures.framesResimulated;
             outcome.bytesPerSecond =
                 std::max(outcome.bytesPerSecond, machine.session->Figures().bytesSent / (nowMs / 1000.0));
+        outcome.wireBytesPerSecond = std::max(outcome.wireBytesPerSecond, OnTheWire(machine.session->Figures()) / (nowMs / 1000.0));
         }
         return outcome;
     }
@@ -208,6 +211,7 @@ TEST_F(RaceOverNetwork, EveryMachineReachesTheSameResults) {
         {2, {50, 20, 0.05, 0.05}, {0, 1, 1, kNoMachine}, true},
         {2, {50, 20, 0.05, 0.05}, {0, 1, 1, kNoMachine}, false},
         {4, {50, 20, 0.05, 0.05}, {0, 1, 2, 3}, true},
+        {4, {50, 20, 0.05, 0.05}, {0, 1, 2, 3}, false},
         {4, {75, 40, 0.10, 0.05}, {0, 1, 2, 3}, false},
     };
     for (const auto& [machineCount, link, owner, keys] : cases) {
@@ -221,11 +225,11 @@ TEST_F(RaceOverNetwork, EveryMachineReachesTheSameResults) {
         // Everybody finished the lap: the race really ran.
         for (int seat = 0; seat < kSeatCount; ++seat) EXPECT_GT(machines[0]->world.totalTime[seat], 0) << seat;
         std::printf("%d machines, %3d ms one way ±%2d, loss %2.0f %%, %s: race of %d frames, deepest rollback %2d, "
-                    "%llu frames re-run, %5.0f bytes/s sent at most\n",
+                    "%llu frames re-run, %5.0f bytes/s sent (%5.0f with headers) at most\n",
                     machineCount, link.latencyMs, link.jitterMs, link.lossRate * 100, keys ? "keys" : "sticks",
                     outcome.endFrame + 1,
                     outcome.deepestRollback, static_cast<unsigned long long>(outcome.framesResimulated),
-                    outcome.bytesPerSecond);
+                    outcome.bytesPerSecond, outcome.wireBytesPerSecond);
     }
 }
 
