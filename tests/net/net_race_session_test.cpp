@@ -197,3 +197,50 @@ TEST(NetRaceSession, InputDelayGrowsWithTheRoundTrip) {
     EXPECT_EQ(InputDelayFor(100), 2);
     EXPECT_EQ(InputDelayFor(300), 2);
 }
+
+TEST(NetRaceSession, AMachineAheadEasesOffUntilTheOthersCatchUp) {
+    // A guest that starts late: the others, ahead of it, slow down until it
+    // has caught up; machines that start together do not slow each other.
+    for (int lateTicks : {0, 20}) {
+        SCOPED_TRACE(testing::Message() << "a guest " << lateTicks << " ticks late");
+        SimulatedNetwork network(17);
+        network.SetConditions({30, 5, 0.02, 0.0});
+        NetRaceSetup setup;
+        setup.seatOwner = {0, 1, 2, kNoMachine};
+        setup.inputDelay = InputDelayFor(60);
+        std::vector<std::unique_ptr<Machine>> machines = Machines(network, 3, setup);
+        constexpr int kTicks = 900;
+        for (int tick = 0; tick < kTicks; ++tick) {
+            const std::int64_t nowMs = static_cast<std::int64_t>(tick) * 1000 / 60;
+            network.AdvanceTo(nowMs);
+            for (int m = 0; m < 3; ++m) {
+                SeatControls local[kSeatCount];
+                for (int seat = 0; seat < kSeatCount; ++seat) local[seat] = Hand(seat, tick);
+                if (m == 2 && tick < lateTicks) machines[2]->session->Pump(nowMs);
+                else machines[static_cast<std::size_t>(m)]->session->Tick(nowMs, local);
+            }
+        }
+        int lowest = 1 << 30, highest = 0;
+        for (const auto& machine : machines) {
+            lowest = std::min(lowest, machine->session->Rollback().CurrentFrame());
+            highest = std::max(highest, machine->session->Rollback().CurrentFrame());
+        }
+        EXPECT_LE(highest - lowest, 3);
+        // Nobody stopped for long: the late guest ran nearly every tick.
+        EXPECT_GE(machines[2]->session->Rollback().CurrentFrame(), kTicks - lateTicks - 20);
+        for (int m = 0; m < 2; ++m) {
+            const std::uint64_t heldBack = machines[static_cast<std::size_t>(m)]->session->Figures().framesHeldBack;
+            if (lateTicks == 0) {
+                EXPECT_LE(heldBack, 10u) << "machine " << m;
+            } else {
+                EXPECT_GE(heldBack, static_cast<std::uint64_t>(lateTicks) / 2) << "machine " << m;
+            }
+        }
+        std::printf("a guest %2d ticks late: frames run %d / %d / %d, held back %llu / %llu / %llu\n", lateTicks,
+                    machines[0]->session->Rollback().CurrentFrame(), machines[1]->session->Rollback().CurrentFrame(),
+                    machines[2]->session->Rollback().CurrentFrame(),
+                    static_cast<unsigned long long>(machines[0]->session->Figures().framesHeldBack),
+                    static_cast<unsigned long long>(machines[1]->session->Figures().framesHeldBack),
+                    static_cast<unsigned long long>(machines[2]->session->Figures().framesHeldBack));
+    }
+}
