@@ -10,6 +10,7 @@
 #include <numbers>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "app/scene_state.h"
@@ -80,6 +81,14 @@ struct Outcome {
     int endFrame = -1;
 };
 
+// A race over one link; players on keys (eight directions) or sticks.
+struct RaceCase {
+    int machines;
+    LinkConditions link;
+    std::array<int, kSeatCount> owner;
+    bool keys;
+};
+
 class RaceOverNetwork : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -91,6 +100,9 @@ protected:
         machines.clear();
         game.Stop();
     }
+
+    // Races one lap per case, checks every machine agrees, prints the figures.
+    void RaceEach(std::span<const RaceCase> cases);
 
     // Seat s is driven from machine owner[s] (kNoMachine: a computer).
     void StartRace(int machineCount, const std::array<int, kSeatCount>& owner, SimulatedNetwork& network, int delay) {
@@ -200,20 +212,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(RaceOverNetwork, EveryMachineReachesTheSameResults) {
-    const struct {
-        int machines;
-        LinkConditions link;
-        std::array<int, kSeatCount> owner;
-        bool keys;  // players on keys (eight directions) or sticks
-    } cases[] = {
-        {2, {0, 0, 0.0, 0.0}, {0, 0, 1, kNoMachine}, false},
-        {2, {50, 20, 0.05, 0.05}, {0, 1, 1, kNoMachine}, true},
-        {2, {50, 20, 0.05, 0.05}, {0, 1, 1, kNoMachine}, false},
-        {4, {50, 20, 0.05, 0.05}, {0, 1, 2, 3}, true},
-        {4, {50, 20, 0.05, 0.05}, {0, 1, 2, 3}, false},
-        {4, {75, 40, 0.10, 0.05}, {0, 1, 2, 3}, false},
-    };
+void RaceOverNetwork::RaceEach(std::span<const RaceCase> cases) {
     for (const auto& [machineCount, link, owner, keys] : cases) {
         SCOPED_TRACE(testing::Message() << machineCount << " machines, " << link.latencyMs << " ms one way");
         machines.clear();
@@ -231,6 +230,25 @@ TEST_F(RaceOverNetwork, EveryMachineReachesTheSameResults) {
                     outcome.deepestRollback, static_cast<unsigned long long>(outcome.framesResimulated),
                     outcome.bytesPerSecond, outcome.wireBytesPerSecond);
     }
+}
+
+// Two tests rather than one, so neither runs long under the sanitizers.
+TEST_F(RaceOverNetwork, TwoMachinesReachTheSameResults) {
+    const RaceCase cases[] = {
+        {2, {0, 0, 0.0, 0.0}, {0, 0, 1, kNoMachine}, false},
+        {2, {50, 20, 0.05, 0.05}, {0, 1, 1, kNoMachine}, true},
+        {2, {50, 20, 0.05, 0.05}, {0, 1, 1, kNoMachine}, false},
+    };
+    RaceEach(cases);
+}
+
+TEST_F(RaceOverNetwork, FourMachinesReachTheSameResults) {
+    const RaceCase cases[] = {
+        {4, {50, 20, 0.05, 0.05}, {0, 1, 2, 3}, true},
+        {4, {50, 20, 0.05, 0.05}, {0, 1, 2, 3}, false},
+        {4, {75, 40, 0.10, 0.05}, {0, 1, 2, 3}, false},
+    };
+    RaceEach(cases);
 }
 
 TEST_F(RaceOverNetwork, ASilentMachinesRacerIsDrivenByTheComputerOnEveryMachine) {
