@@ -41,23 +41,22 @@ bool LineCutsCollisionPart(int model, const IntPoint2& a, const IntPoint2& b) {
     return CollideModelWithSegment(model, kCollisionFrame, CoursePoint(a), CoursePoint(b)).hitFlag == 1;
 }
 
+bool LineCutsCollisionPart(int model, const CollisionReach& part, const IntPoint2& a, const IntPoint2& b) {
+    return part.SegmentMayHit(CoursePoint(a), CoursePoint(b)) && LineCutsCollisionPart(model, a, b);
+}
+
 VectorD WallNormal(const IntPoint2& a, const IntPoint2& b) {
     const double dx = static_cast<double>(b.x) - a.x;
     const double dz = static_cast<double>(b.z) - a.z;
     return VectorNormalizeD({-dz, 0.0, dx});
 }
 
-void ForEachOutlineSegment(const std::vector<IntPoint2>& outline,
-                           FunctionRef<void(const IntPoint2&, const IntPoint2&)> visit) {
-    const std::size_t n = outline.size();
-    for (std::size_t i = 0; i < n; ++i) visit(outline[(i + n - 1) % n], outline[i]);
-}
-
 void ForEachTouchingWallSegment(int model, const std::vector<std::vector<IntPoint2>>& walls,
                                 FunctionRef<void(const VectorD& normal)> visit) {
+    const CollisionReach part = ModelCollisionReach(model, kCollisionFrame);
     for (const auto& wall : walls)
         ForEachOutlineSegment(wall, [&](const IntPoint2& a, const IntPoint2& b) {
-            if (LineCutsCollisionPart(model, a, b)) visit(WallNormal(a, b));
+            if (LineCutsCollisionPart(model, part, a, b)) visit(WallNormal(a, b));
         });
 }
 
@@ -85,15 +84,19 @@ void ForEachTouchingRacerPolygon(const Car& self,
                                  FunctionRef<bool(Car& other, const VectorD& normal)> visit) {
     CCourse* course = CCourse::GetInstance();
     if (!course) return;
+    const CollisionReach selfPart = ModelCollisionReach(self.modelHandle, kCollisionFrame);
     for (int seat = 0; seat < kSeatCount; ++seat) {
         Car* other = course->cars[seat].get();
         if (seat == self.seat || course->sushiType[seat] == -1 || !other || other == &self) continue;
         if (other->modelHandle == -1) continue;
-        CollisionResult near =
-            CollideModelWithSphere(other->modelHandle, kCollisionFrame, ToFloat(self.position), kRacerReach);
+        // Racers far apart, as most are most of the time, need no query at all.
+        const VectorF centre = ToFloat(self.position);
+        if (!ModelCollisionReach(other->modelHandle, kCollisionFrame).SphereMayTouch(centre, kRacerReach)) continue;
+        CollisionResult near = CollideModelWithSphere(other->modelHandle, kCollisionFrame, centre, kRacerReach);
         bool keepGoing = true;
         for (int i = 0; keepGoing && i < near.hitCount; ++i) {
             const CollisionPolygon polygon = CollisionResultGetPolygon(near, i);
+            if (!selfPart.TriangleMayCut(polygon.position[0], polygon.position[1], polygon.position[2])) continue;
             CollisionResult cut = CollideModelWithTriangle(self.modelHandle, kCollisionFrame, polygon.position[0],
                                                            polygon.position[1], polygon.position[2]);
             const bool touches = cut.hitCount > 0;

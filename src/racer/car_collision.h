@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/function_ref.h"
+#include "platform/collision/collision_reach.h"
 #include "platform/math.h"
 #include "race/course_data.h"
 
@@ -16,12 +17,23 @@ constexpr double kCourseShapeHeight = 10.0;
 VectorF CoursePoint(const IntPoint2& p);
 // True when the line from a to b (at the shapes' height) cuts the model's collision part.
 bool LineCutsCollisionPart(int model, const IntPoint2& a, const IntPoint2& b);
+// The same for one of many lines: `part` is the part's reach, taken once, and
+// lines beyond it cost no query.
+bool LineCutsCollisionPart(int model, const CollisionReach& part, const IntPoint2& a, const IntPoint2& b);
 // Unit normal to the left of the direction a -> b on screen; (-1, -1, -1) for a zero-length line.
 VectorD WallNormal(const IntPoint2& a, const IntPoint2& b);
 
-// A closed outline's segments: from the last point to the first, then each point to the next.
-void ForEachOutlineSegment(const std::vector<IntPoint2>& outline,
-                           FunctionRef<void(const IntPoint2&, const IntPoint2&)> visit);
+// A closed outline's segments: from the last point to the first, then each
+// point to the next. Inline: it runs over every wall line for every racer.
+template <class Visit>
+void ForEachOutlineSegment(const std::vector<IntPoint2>& outline, Visit&& visit) {
+    if (outline.empty()) return;
+    const IntPoint2* previous = &outline.back();
+    for (const IntPoint2& point : outline) {
+        visit(*previous, point);
+        previous = &point;
+    }
+}
 // Every wall segment that cuts the model's collision part, in wall and segment order.
 void ForEachTouchingWallSegment(int model, const std::vector<std::vector<IntPoint2>>& walls,
                                 FunctionRef<void(const VectorD& normal)> visit);

@@ -9,8 +9,11 @@ constexpr float kSlickRadius = 20.0f;
 constexpr double kSlowGroundDragFactor = 10.0;
 
 bool InsideSlowZone(int model, const std::vector<std::vector<IntPoint2>>& slowZones) {
+    const CollisionReach part = ModelCollisionReach(model, kCollisionFrame);
     for (const auto& zone : slowZones)
         for (std::size_t i = 0; i + 2 < zone.size(); ++i) {
+            if (!part.TriangleMayCut(CoursePoint(zone[i]), CoursePoint(zone[i + 1]), CoursePoint(zone[i + 2])))
+                continue;
             CollisionResult result = CollideModelWithTriangle(model, kCollisionFrame, CoursePoint(zone[i]),
                                                               CoursePoint(zone[i + 1]), CoursePoint(zone[i + 2]));
             const bool inside = result.hitCount > kGroundTouchPolygons;
@@ -21,7 +24,9 @@ bool InsideSlowZone(int model, const std::vector<std::vector<IntPoint2>>& slowZo
 }
 
 bool OnSlick(int model, const std::vector<Blackhole>& blackholes) {
+    const CollisionReach part = ModelCollisionReach(model, kCollisionFrame);
     for (const Blackhole& slick : blackholes) {
+        if (!part.SphereMayTouch(ToFloat(slick.position), kSlickRadius)) continue;
         CollisionResult result = CollideModelWithSphere(model, kCollisionFrame, ToFloat(slick.position), kSlickRadius);
         const bool on = result.hitCount > kGroundTouchPolygons;
         CollisionResultRelease(result);
@@ -39,10 +44,11 @@ void Car::ApplySlowZones(const std::vector<std::vector<IntPoint2>>& slowZones,
 }
 
 int Car::TouchedWall(const std::vector<std::vector<IntPoint2>>& walls) const {
+    const CollisionReach part = ModelCollisionReach(modelHandle, kCollisionFrame);
     for (std::size_t w = 0; w < walls.size(); ++w) {
         bool touched = false;
         ForEachOutlineSegment(walls[w], [&](const IntPoint2& a, const IntPoint2& b) {
-            if (!touched && LineCutsCollisionPart(modelHandle, a, b)) touched = true;
+            if (!touched && LineCutsCollisionPart(modelHandle, part, a, b)) touched = true;
         });
         if (touched) return static_cast<int>(w);
     }
@@ -59,7 +65,8 @@ int Car::TouchesOtherCar() const {
 }
 
 int Car::TouchedGate(const std::vector<Gate>& gates) const {
+    const CollisionReach part = ModelCollisionReach(modelHandle, kCollisionFrame);
     for (std::size_t g = 0; g < gates.size(); ++g)
-        if (LineCutsCollisionPart(modelHandle, gates[g].a, gates[g].b)) return static_cast<int>(g);
+        if (LineCutsCollisionPart(modelHandle, part, gates[g].a, gates[g].b)) return static_cast<int>(g);
     return -1;
 }

@@ -7,6 +7,7 @@
 #include "platform/collision/collision.h"
 #include "race/course.h"
 #include "racer/car.h"
+#include "racer/car_collision.h"
 
 namespace {
 // Frames an effect lasts, by item kind.
@@ -55,8 +56,10 @@ void LaunchRoe(const Car& launcher, CCourse& course) {
 void Car::UpdateItem(std::vector<FieldItem>& items) {
     PlaceModel();
     if (itemKind == -1) {
+        const CollisionReach part = ModelCollisionReach(modelHandle, kCollisionFrame);
         for (auto it = items.begin(); it != items.end(); ++it) {
-            CollisionResult touched = CollideModelWithSphere(modelHandle, 1, ToFloat(it->position), kPickUpRadius);
+            if (!part.SphereMayTouch(ToFloat(it->position), kPickUpRadius)) continue;
+            CollisionResult touched = CollideModelWithSphere(modelHandle, kCollisionFrame, ToFloat(it->position), kPickUpRadius);
             const int count = touched.hitCount;
             CollisionResultRelease(touched);
             if (count <= kPickUpPolygons) continue;

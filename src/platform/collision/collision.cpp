@@ -11,6 +11,7 @@
 
 #include "platform/collision/collision_geometry.h"
 #include "platform/collision/collision_grid.h"
+#include "platform/collision/collision_reach.h"
 #include "platform/model/model_registry.h"
 
 namespace {
@@ -45,9 +46,25 @@ std::map<std::pair<int, int>, FrameCollision>& Frames() {
     return frames;
 }
 
+// The frame asked about last: a racer's queries come in runs against the same
+// frame. Map nodes stay put until erased, and every erase forgets it.
+struct LastFound {
+    int model = -1, frame = -1;
+    FrameCollision* data = nullptr;
+};
+LastFound lastFound;
+
 FrameCollision* Find(int model, int frame) {
+    if (lastFound.data && lastFound.model == model && lastFound.frame == frame) return lastFound.data;
     auto found = Frames().find({model, frame});
-    return found == Frames().end() ? nullptr : &found->second;
+    if (found == Frames().end()) return nullptr;
+    lastFound = {model, frame, &found->second};
+    return lastFound.data;
+}
+
+std::size_t Erase(int model, int frame) {
+    lastFound = {};
+    return Frames().erase({model, frame});
 }
 
 // Moves the frame's triangles to where the model's matrix puts them. False
@@ -115,17 +132,6 @@ CollisionPolygon Record(const FrameCollision& data, int frame, int polygon, cons
     return record;
 }
 
-// How far beyond a query's box a triangle may lie and still touch it within
-// the tests' tolerance (which is relative to the shapes' sizes).
-double SearchMargin(const FrameCollision& data, const CollisionBox& query) {
-    const VectorD extent = query.max - query.min;
-    return 2.0 * kCollisionTolerance * std::max({1.0, data.size, extent.x, extent.y, extent.z});
-}
-
-CollisionBox Grow(const CollisionBox& box, double margin) {
-    return {box.min - VectorD{margin, margin, margin}, box.max + VectorD{margin, margin, margin}};
-}
-
 bool SegmentMeetsBox(const VectorD& start, const VectorD& end, const CollisionBox& box) {
     double enter = 0.0, leave = 1.0;
     const double from[3] = {start.x, start.y, start.z}, to[3] = {end.x, end.y, end.z};
@@ -160,7 +166,7 @@ int SetupModelCollision(int model, int frame, int divX, int divY, int divZ) {
     data.divisions[1] = std::max(1, divY);
     data.divisions[2] = std::max(1, divZ);
     if (Place(data, model, frame)) return 0;
-    Frames().erase({model, frame});
+    Erase(model, frame);
     return -1;
 }
 
@@ -168,14 +174,21 @@ int RefreshModelCollision(int model, int frame) {
     FrameCollision* data = Find(model, frame);
     if (!data) return -1;
     if (PlacedAsNow(*data, model) || Place(*data, model, frame)) return 0;
-    Frames().erase({model, frame});
+    Erase(model, frame);
     return -1;
 }
 
-int ReleaseModelCollision(int model, int frame) { return Frames().erase({model, frame}) ? 0 : -1; }
+CollisionReach ModelCollisionReach(int model, int frame) {
+    const FrameCollision* data = Find(model, frame);
+    const CollisionBox* bounds = data ? data->grid.Bounds() : nullptr;
+    return bounds ? CollisionReach(*bounds, data->size) : CollisionReach();
+}
+
+int ReleaseModelCollision(int model, int frame) { return Erase(model, frame) ? 0 : -1; }
 
 void ForgetModelCollision(int model) {
     auto& frames = Frames();
+    lastFound = {};
     frames.erase(frames.lower_bound({model, std::numeric_limits<int>::min()}),
                  frames.upper_bound({model, std::numeric_limits<int>::max()}));
 }
@@ -185,7 +198,7 @@ CollisionPolygon CollideModelWithSegment(int model, int frame, const VectorF& st
     const VectorD from = ToDouble(start), to = ToDouble(end);
     if (!data || !IsFinite(from) || !IsFinite(to)) return {};
     CollisionBox query = MergeBoxes({from, from}, {to, to});
-    const double margin = SearchMargin(*data, query);
+    const double margin = SearchMargin(data->size, query);
     query = Grow(query, margin);
 
     double nearest = 2.0;
@@ -235,7 +248,7 @@ CollisionResult CollideModelWithSphere(int model, int frame, const VectorF& cent
     const CollisionBox around = {middle - VectorD{reach, reach, reach}, middle + VectorD{reach, reach, reach}};
 
     CollisionResult result = EmptyResult();
-    data->grid.ForEachNear(Grow(around, SearchMargin(*data, around)), [&](int polygon) {
+    data->grid.ForEachNear(Grow(around, SearchMargin(data->size, around)), [&](int polygon) {
         VectorD closest;
         if (SphereTouchesTriangle(data->triangles[polygon], middle, reach, &closest))
             result.polygons.push_back(Record(*data, frame, polygon, closest));
@@ -255,7 +268,7 @@ CollisionResult CollideModelWithTriangle(int model, int frame, const VectorF& a,
     const VectorD centroid = (query.v[0] + query.v[1] + query.v[2]) * (1.0 / 3.0);
 
     CollisionResult result = EmptyResult();
-    data->grid.ForEachNear(Grow(box, SearchMargin(*data, box)), [&](int polygon) {
+    data->grid.ForEachNear(Grow(box, SearchMargin(data->size, box)), [&](int polygon) {
         const CollisionTriangle& triangle = data->triangles[polygon];
         if (TriangleCutsPolygon(query, triangle))
             result.polygons.push_back(Record(*data, frame, polygon, ClosestPointOnTriangle(triangle, centroid)));

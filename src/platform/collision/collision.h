@@ -4,6 +4,7 @@
 // unprepared frame answers "no hit, no polygons".
 #include <vector>
 
+#include "platform/collision/collision_reach.h"
 #include "platform/math.h"
 
 // One polygon touched by a query, in single precision.
@@ -36,5 +37,8 @@ CollisionResult CollideModelWithSphere(int model, int frame, const VectorF& cent
 // and floor heights, and only their sides meet.
 CollisionResult CollideModelWithTriangle(int model, int frame, const VectorF& a, const VectorF& b,
                                          const VectorF& c);
+// The frame's reach as the last refresh left it: what it says cannot touch,
+// the queries above would not find either.
+CollisionReach ModelCollisionReach(int model, int frame);
 CollisionPolygon CollisionResultGetPolygon(const CollisionResult& result, int index);
 int CollisionResultRelease(CollisionResult& result);

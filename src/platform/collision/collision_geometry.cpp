@@ -91,13 +91,6 @@ bool IsDegenerate(const CollisionTriangle& t) {
     return !(Length(TriangleNormal(t)) > 1e-12 * longest);
 }
 
-CollisionBox MergeBoxes(const CollisionBox& a, const CollisionBox& b) {
-    return {{std::min(a.min.x, b.min.x), std::min(a.min.y, b.min.y), std::min(a.min.z, b.min.z)},
-            {std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y), std::max(a.max.z, b.max.z)}};
-}
-
-CollisionBox TriangleBox(const CollisionTriangle& t) { return MergeBoxes(PointsBox(t.v[0], t.v[1]), {t.v[2], t.v[2]}); }
-
 
 double SegmentHitsTriangle(const CollisionTriangle& t, const VectorD& start, const VectorD& end) {
     if (IsDegenerate(t)) return -1.0;

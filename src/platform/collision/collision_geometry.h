@@ -3,6 +3,7 @@
 // "Touching" counts as a hit: every test accepts a gap of up to
 // kCollisionTolerance times the size of the shapes involved, so float corners
 // that meet exactly still meet after rounding.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/math.h"
@@ -22,9 +23,14 @@ VectorD Cross(const VectorD& a, const VectorD& b);
 // are wound the usual way.
 VectorD TriangleNormal(const CollisionTriangle& t);
 bool IsDegenerate(const CollisionTriangle& t);
-CollisionBox TriangleBox(const CollisionTriangle& t);
 // The smallest box holding both.
-CollisionBox MergeBoxes(const CollisionBox& a, const CollisionBox& b);
+inline CollisionBox MergeBoxes(const CollisionBox& a, const CollisionBox& b) {
+    return {{std::min(a.min.x, b.min.x), std::min(a.min.y, b.min.y), std::min(a.min.z, b.min.z)},
+            {std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y), std::max(a.max.z, b.max.z)}};
+}
+inline CollisionBox TriangleBox(const CollisionTriangle& t) {
+    return MergeBoxes(MergeBoxes({t.v[0], t.v[0]}, {t.v[1], t.v[1]}), {t.v[2], t.v[2]});
+}
 inline bool IsFinite(const VectorD& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The smallest t in [0, 1] at which start + t (end - start) lies on the

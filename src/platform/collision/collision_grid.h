@@ -25,6 +25,9 @@ public:
         ForEachNear(query, [](const CollisionBox&) { return true; }, visit);
     }
 
+    // The box round every triangle in the grid; null when there are none.
+    const CollisionBox* Bounds() const { return empty_ ? nullptr : &bounds_; }
+
 private:
     bool CellRange(const CollisionBox& query, int low[3], int high[3]) const;
     int CellIndex(int x, int y, int z) const { return (z * div_[1] + y) * div_[0] + x; }

@@ -1,0 +1,62 @@
+#pragma once
+// The first question of every collision query: can the query's box, grown by
+// the tests' tolerance, reach the frame's polygons at all? A racer asks about
+// every wall line of the course each frame and nearly all are far away; with
+// the frame's reach in hand it skips those without a query each.
+#include <algorithm>
+
+#include "platform/collision/collision_geometry.h"
+
+// How far beyond a query's box a triangle may lie and still touch it within
+// the tests' tolerance (which is relative to the shapes' sizes). frameSize is
+// the largest side of the frame's bounding box.
+inline double SearchMargin(double frameSize, const CollisionBox& query) {
+    const VectorD extent = query.max - query.min;
+    return 2.0 * kCollisionTolerance * std::max({1.0, frameSize, extent.x, extent.y, extent.z});
+}
+
+inline CollisionBox Grow(const CollisionBox& box, double margin) {
+    return {box.min - VectorD{margin, margin, margin}, box.max + VectorD{margin, margin, margin}};
+}
+
+// Where a frame's polygons were at the refresh it was taken after; it goes
+// stale when the model is placed again. The default one reaches nothing.
+class CollisionReach {
+public:
+    CollisionReach() = default;
+    CollisionReach(const CollisionBox& bounds, double frameSize) : any_(true), bounds_(bounds), size_(frameSize) {}
+
+    // The box a query searches with.
+    CollisionBox SearchBox(const CollisionBox& query) const { return Grow(query, SearchMargin(size_, query)); }
+
+    // False when the search box misses every polygon's box, or is not finite.
+    bool Reaches(const CollisionBox& search) const {
+        if (!any_ || !IsFinite(search.min) || !IsFinite(search.max)) return false;
+        return !(search.max.x < bounds_.min.x || search.min.x > bounds_.max.x || search.max.y < bounds_.min.y ||
+                 search.min.y > bounds_.max.y || search.max.z < bounds_.min.z || search.min.z > bounds_.max.z);
+    }
+
+    // False only where CollideModelWithSegment, CollideModelWithSphere and
+    // CollideModelWithTriangle would find nothing.
+    bool SegmentMayHit(const VectorF& start, const VectorF& end) const {
+        const VectorD from = ToDouble(start), to = ToDouble(end);
+        if (!IsFinite(from) || !IsFinite(to)) return false;
+        return Reaches(SearchBox(MergeBoxes({from, from}, {to, to})));
+    }
+    bool SphereMayTouch(const VectorF& centre, float radius) const {
+        const VectorD middle = ToDouble(centre);
+        const double reach = radius;
+        if (!IsFinite(middle) || !(reach >= 0.0) || !std::isfinite(reach)) return false;
+        return Reaches(SearchBox({middle - VectorD{reach, reach, reach}, middle + VectorD{reach, reach, reach}}));
+    }
+    bool TriangleMayCut(const VectorF& a, const VectorF& b, const VectorF& c) const {
+        const CollisionTriangle query = {{ToDouble(a), ToDouble(b), ToDouble(c)}};
+        if (!IsFinite(query.v[0]) || !IsFinite(query.v[1]) || !IsFinite(query.v[2])) return false;
+        return Reaches(SearchBox(TriangleBox(query)));
+    }
+
+private:
+    bool any_ = false;
+    CollisionBox bounds_{};
+    double size_ = 0.0;
+};
