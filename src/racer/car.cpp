@@ -10,6 +10,7 @@
 
 namespace {
 constexpr int kToppingMaterial = 1;
+constexpr std::size_t kTouchRoom = 32;
 }  // namespace
 
 Car::Car(int seat_, const SCarParameter& parameter, const VectorD& startPosition, double startHeading)
@@ -37,6 +38,9 @@ Car::Car(int seat_, const SCarParameter& parameter, const VectorD& startPosition
     baseDrag = parameter.drag;
     turnRate = baseTurnRate;
     drag = baseDrag;
+    // Room for a crowded corner up front, so no race frame waits on the heap.
+    touchedWalls.reserve(kTouchRoom);
+    touchedRacers.reserve(kTouchRoom);
 }
 
 Car::~Car() { ReleaseModelCollision(modelHandle, kCollisionFrame); }

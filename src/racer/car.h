@@ -66,6 +66,17 @@ public:
     int bumps = 0;  // times it has hit a wall or another racer (the player's pad rumbles)
 
 protected:
+    struct RacerTouch {
+        Car* other;
+        VectorD normal;
+    };
+    // What the collision part touches where Move placed it, in the order the
+    // searches find it. Members only so their room is kept from frame to frame.
+    std::vector<VectorD> touchedWalls;
+    std::vector<RacerTouch> touchedRacers;
+    void FindTouchingWalls(const std::vector<std::vector<IntPoint2>>& walls);
+    void FindTouchingRacers();
+
     // Services taken when the racer is made.
     CMusic* music = nullptr;
     CComputerGraphic* graphic = nullptr;

@@ -21,6 +21,19 @@ constexpr std::size_t kHeldWallLimit = 8;  // wall segments a racer can touch at
 VectorD Slide(const VectorD& velocity, const VectorD& n) { return velocity - n * Dot(velocity, n); }
 }  // namespace
 
+void Car::FindTouchingWalls(const std::vector<std::vector<IntPoint2>>& walls) {
+    touchedWalls.clear();
+    ForEachTouchingWallSegment(modelHandle, walls, [&](const VectorD& n) { touchedWalls.push_back(n); });
+}
+
+void Car::FindTouchingRacers() {
+    touchedRacers.clear();
+    ForEachTouchingRacerPolygon(*this, [&](Car& other, const VectorD& n) {
+        touchedRacers.push_back({&other, n});
+        return true;
+    });
+}
+
 void Car::Move(const std::vector<std::vector<IntPoint2>>& walls) {
     if (spinFrames > 0) {
         heading += kSpinStep;
@@ -44,41 +57,57 @@ void Car::Move(const std::vector<std::vector<IntPoint2>>& walls) {
     Car* bumped = nullptr;
     VectorD lastNormal;
 
+    // Nothing moves between the slide and the push below, so what touches is
+    // found once, when first needed.
+    bool wallsFound = false, racersFound = false;
+    const auto findWalls = [&] {
+        if (!wallsFound) FindTouchingWalls(walls);
+        wallsFound = true;
+    };
+    const auto findRacers = [&] {
+        if (!racersFound) FindTouchingRacers();
+        racersFound = true;
+    };
+
     if (velocity.x == 0.0 && velocity.z == 0.0) {
         // Standing still: only find out whether anything touches, no slide.
         wallContact = TouchedWall(walls) != -1;
         carContact = TouchesOtherCar() != -1;
     } else {
         // Each contact slides from the start again; the last one found decides.
-        ForEachTouchingWallSegment(modelHandle, walls, [&](const VectorD& n) {
+        findWalls();
+        for (const VectorD& n : touchedWalls) {
             wallContact = wallHit = true;
             next = start + Slide(velocity, n);
             lastNormal = n;
-        });
-        ForEachTouchingRacerPolygon(*this, [&](Car& other, const VectorD& n) {
+        }
+        findRacers();
+        for (const RacerTouch& touch : touchedRacers) {
             carContact = carHit = true;
-            bumped = &other;
-            next = start + Slide(velocity, n);
-            lastNormal = n;
-            return true;
-        });
+            bumped = touch.other;
+            next = start + Slide(velocity, touch.normal);
+            lastNormal = touch.normal;
+        }
     }
 
     std::array<VectorD, kHeldWallLimit> wallNormals;
     std::size_t wallsTouched = 0;
-    if (wallContact)
-        ForEachTouchingWallSegment(modelHandle, walls, [&](const VectorD& n) {
+    if (wallContact) {
+        findWalls();
+        for (const VectorD& n : touchedWalls) {
             next = next + n * kPushOut;
             wallHit = true;
             lastNormal = n;
             if (wallsTouched < wallNormals.size()) wallNormals[wallsTouched++] = n;
-        });
-    if (carContact)
-        ForEachTouchingRacerPolygon(*this, [&](Car&, const VectorD& n) {
-            next = next + n * kPushOut;
-            lastNormal = n;
-            return true;
-        });
+        }
+    }
+    if (carContact) {
+        findRacers();
+        for (const RacerTouch& touch : touchedRacers) {
+            next = next + touch.normal * kPushOut;
+            lastNormal = touch.normal;
+        }
+    }
     // Squeezed between a wall and another racer: the wall does not give way.
     // The racer ends the step no deeper in any wall it touches than it began,
     // however hard the other racer pushes or however it slides along it.

@@ -267,10 +267,11 @@ CollisionResult CollideModelWithTriangle(int model, int frame, const VectorF& a,
     const CollisionBox box = TriangleBox(query);
     const VectorD centroid = (query.v[0] + query.v[1] + query.v[2]) * (1.0 / 3.0);
 
+    const TriangleCut cut(query);
     CollisionResult result = EmptyResult();
     data->grid.ForEachNear(Grow(box, SearchMargin(data->size, box)), [&](int polygon) {
         const CollisionTriangle& triangle = data->triangles[polygon];
-        if (TriangleCutsPolygon(query, triangle))
+        if (cut.Cuts(triangle, data->boxes[polygon]))
             result.polygons.push_back(Record(*data, frame, polygon, ClosestPointOnTriangle(triangle, centroid)));
     });
     SortByPolygon(result);

@@ -62,17 +62,41 @@ bool SeparatedAlong(const CollisionTriangle& a, const CollisionTriangle& b, cons
     return pb.low > pa.high + gap || pa.low > pb.high + gap;
 }
 
-// Whether t has corners farther than the tolerance on both sides of the plane of p.
-bool StraddlesPlaneOf(const CollisionTriangle& t, const CollisionTriangle& p, double tolerance) {
-    const VectorD normal = TriangleNormal(p);
-    const double length = Length(normal);
+// Whether t has corners farther than the tolerance on both sides of the plane
+// through `on` with the given normal (not unit; length is its length).
+bool StraddlesPlane(const CollisionTriangle& t, const VectorD& on, const VectorD& normal, double length,
+                    double tolerance) {
     bool below = false, above = false;
     for (const VectorD& corner : t.v) {
-        const double distance = Dot(normal, corner - p.v[0]) / length;
+        const double distance = Dot(normal, corner - on) / length;
         below = below || distance < -tolerance;
         above = above || distance > tolerance;
     }
     return below && above;
+}
+
+// TrianglesTouch with the shapes' joint box and the normal of a already worked out.
+bool TouchWithin(const CollisionTriangle& a, const CollisionTriangle& b, const CollisionBox& box,
+                 double tolerance, const VectorD& normalA) {
+    const VectorD size = box.max - box.min;
+    const double extent = std::max({size.x, size.y, size.z});
+    const double negligibleSquared = std::pow(1e-14 * extent * extent, 2.0);
+
+    const VectorD edgesA[3] = {a.v[1] - a.v[0], a.v[2] - a.v[1], a.v[0] - a.v[2]};
+    const VectorD edgesB[3] = {b.v[1] - b.v[0], b.v[2] - b.v[1], b.v[0] - b.v[2]};
+    const VectorD normals[2] = {normalA, TriangleNormal(b)};
+
+    for (const VectorD& normal : normals)
+        if (SeparatedAlong(a, b, normal, tolerance, negligibleSquared)) return false;
+    for (const VectorD& edgeA : edgesA)
+        for (const VectorD& edgeB : edgesB)
+            if (SeparatedAlong(a, b, Cross(edgeA, edgeB), tolerance, negligibleSquared)) return false;
+    for (const VectorD& normal : normals)
+        for (int i = 0; i < 3; ++i) {
+            if (SeparatedAlong(a, b, Cross(normal, edgesA[i]), tolerance, negligibleSquared)) return false;
+            if (SeparatedAlong(a, b, Cross(normal, edgesB[i]), tolerance, negligibleSquared)) return false;
+        }
+    return true;
 }
 
 }  // namespace
@@ -168,30 +192,24 @@ bool TrianglesTouch(const CollisionTriangle& a, const CollisionTriangle& b) {
     // degenerate triangles). Any axis that separates the shadows proves the
     // triangles apart; none left means they meet.
     const CollisionBox box = MergeBoxes(TriangleBox(a), TriangleBox(b));
-    const double tolerance = ToleranceFor(box);
-    const VectorD size = box.max - box.min;
-    const double extent = std::max({size.x, size.y, size.z});
-    const double negligibleSquared = std::pow(1e-14 * extent * extent, 2.0);
-
-    const VectorD edgesA[3] = {a.v[1] - a.v[0], a.v[2] - a.v[1], a.v[0] - a.v[2]};
-    const VectorD edgesB[3] = {b.v[1] - b.v[0], b.v[2] - b.v[1], b.v[0] - b.v[2]};
-    const VectorD normals[2] = {TriangleNormal(a), TriangleNormal(b)};
-
-    for (const VectorD& normal : normals)
-        if (SeparatedAlong(a, b, normal, tolerance, negligibleSquared)) return false;
-    for (const VectorD& edgeA : edgesA)
-        for (const VectorD& edgeB : edgesB)
-            if (SeparatedAlong(a, b, Cross(edgeA, edgeB), tolerance, negligibleSquared)) return false;
-    for (const VectorD& normal : normals)
-        for (int i = 0; i < 3; ++i) {
-            if (SeparatedAlong(a, b, Cross(normal, edgesA[i]), tolerance, negligibleSquared)) return false;
-            if (SeparatedAlong(a, b, Cross(normal, edgesB[i]), tolerance, negligibleSquared)) return false;
-        }
-    return true;
+    return TouchWithin(a, b, box, ToleranceFor(box), TriangleNormal(a));
 }
 
 bool TriangleCutsPolygon(const CollisionTriangle& query, const CollisionTriangle& polygon) {
-    if (IsDegenerate(query)) return false;
-    const double tolerance = ToleranceFor(MergeBoxes(TriangleBox(query), TriangleBox(polygon)));
-    return StraddlesPlaneOf(polygon, query, tolerance) && TrianglesTouch(query, polygon);
+    return TriangleCut(query).Cuts(polygon, TriangleBox(polygon));
+}
+
+TriangleCut::TriangleCut(const CollisionTriangle& query)
+    : query_(query),
+      box_(TriangleBox(query)),
+      normal_(TriangleNormal(query)),
+      normalLength_(Length(normal_)),
+      degenerate_(IsDegenerate(query)) {}
+
+bool TriangleCut::Cuts(const CollisionTriangle& polygon, const CollisionBox& polygonBox) const {
+    if (degenerate_) return false;
+    const CollisionBox box = MergeBoxes(box_, polygonBox);
+    const double tolerance = ToleranceFor(box);
+    return StraddlesPlane(polygon, query_.v[0], normal_, normalLength_, tolerance) &&
+           TouchWithin(query_, polygon, box, tolerance, normal_);
 }

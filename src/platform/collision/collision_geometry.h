@@ -52,3 +52,18 @@ bool TrianglesTouch(const CollisionTriangle& a, const CollisionTriangle& b);
 // it). A polygon lying flat in the query's plane, or resting against it with
 // an edge or a corner, is touched but not cut.
 bool TriangleCutsPolygon(const CollisionTriangle& query, const CollisionTriangle& polygon);
+
+// TriangleCutsPolygon for one query against many polygons: what depends on
+// the query alone is worked out once.
+class TriangleCut {
+public:
+    explicit TriangleCut(const CollisionTriangle& query);
+    bool Cuts(const CollisionTriangle& polygon, const CollisionBox& polygonBox) const;
+
+private:
+    CollisionTriangle query_;
+    CollisionBox box_;
+    VectorD normal_;
+    double normalLength_;
+    bool degenerate_;
+};

@@ -12,7 +12,10 @@
 // the largest side of the frame's bounding box.
 inline double SearchMargin(double frameSize, const CollisionBox& query) {
     const VectorD extent = query.max - query.min;
-    return 2.0 * kCollisionTolerance * std::max({1.0, frameSize, extent.x, extent.y, extent.z});
+    // Pairwise, in the list's order: the same answer as std::max of the list,
+    // without the loop the compiler makes of that.
+    const double largest = std::max(std::max(std::max(std::max(1.0, frameSize), extent.x), extent.y), extent.z);
+    return 2.0 * kCollisionTolerance * largest;
 }
 
 inline CollisionBox Grow(const CollisionBox& box, double margin) {
