@@ -221,6 +221,47 @@ TEST_P(PlacedBox, NonsenseQueriesAnswerNothing) {
     EXPECT_TRUE(SegmentHits(At(-40, 10, 0), At(40, 10, 0)));
 }
 
+// A racer takes its part's reach once and skips the queries it rules out: it
+// may rule out only queries that find nothing, grazing ones included, and it
+// does rule out the far ones.
+TEST_P(PlacedBox, TheReachRulesOutOnlyQueriesThatFindNothing) {
+    Place(0.0, {300, 0, -120});  // square to the axes, so a grazing line lies just outside the box's bounds
+    const CollisionReach reach = ModelCollisionReach(model_, kCollisionPart);
+    const float nan = std::nanf("");
+    struct Case {
+        const char* name;
+        VectorF a, b, c;
+        bool segmentHits;
+        bool reachable;
+    };
+    const Case cases[] = {
+        {"crossing", At(-40, 10, 3), At(40, 10, 3), At(0, 10, 40), true, true},
+        {"grazing a side within the tolerance", At(25.0001, 10, -20), At(25.0001, 10, 20), At(25.0001, 30, 0),
+         true, true},
+        {"far away", At(200, 10, 0), At(300, 10, 0), At(250, 10, 40), false, false},
+        {"above the roof", At(-40, 60, 0), At(40, 60, 0), At(0, 60, 40), false, false},
+        {"not a number", {nan, 10, 0}, At(40, 10, 0), At(0, 10, 40), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SegmentHits(c.a, c.b), c.segmentHits);
+        EXPECT_EQ(reach.SegmentMayHit(c.a, c.b), c.reachable);
+        if (!c.reachable) {
+            EXPECT_FALSE(reach.SphereMayTouch(c.a, 16.0f));
+            EXPECT_FALSE(reach.TriangleMayCut(c.a, c.b, c.c));
+        }
+        if (!reach.SphereMayTouch(c.a, 16.0f)) {
+            EXPECT_EQ(CountSphere(c.a, 16.0f), 0);
+        }
+        if (!reach.TriangleMayCut(c.a, c.b, c.c)) {
+            EXPECT_EQ(CountTriangle(c.a, c.b, c.c), 0);
+        }
+    }
+    // A frame that is gone reaches nothing.
+    ReleaseModelCollision(model_, kCollisionPart);
+    EXPECT_FALSE(ModelCollisionReach(model_, kCollisionPart).SegmentMayHit(At(-40, 10, 3), At(40, 10, 3)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, PlacedBox, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "SushiCollisionPart" : "HandMadeBox"; });
 

@@ -33,29 +33,33 @@ public:
     CollisionBox SearchBox(const CollisionBox& query) const { return Grow(query, SearchMargin(size_, query)); }
 
     // False when the search box misses every polygon's box, or is not finite.
+    // The far test comes first: it settles nearly every query, and a NaN
+    // passes it only to fail the finiteness test after.
     bool Reaches(const CollisionBox& search) const {
-        if (!any_ || !IsFinite(search.min) || !IsFinite(search.max)) return false;
-        return !(search.max.x < bounds_.min.x || search.min.x > bounds_.max.x || search.max.y < bounds_.min.y ||
-                 search.min.y > bounds_.max.y || search.max.z < bounds_.min.z || search.min.z > bounds_.max.z);
+        if (!any_ || search.max.x < bounds_.min.x || search.min.x > bounds_.max.x || search.max.y < bounds_.min.y ||
+            search.min.y > bounds_.max.y || search.max.z < bounds_.min.z || search.min.z > bounds_.max.z)
+            return false;
+        return IsFinite(search.min) && IsFinite(search.max);
     }
 
     // False only where CollideModelWithSegment, CollideModelWithSphere and
-    // CollideModelWithTriangle would find nothing.
+    // CollideModelWithTriangle would find nothing (they find nothing for
+    // corners that are not finite, wherever the box of them lies).
     bool SegmentMayHit(const VectorF& start, const VectorF& end) const {
         const VectorD from = ToDouble(start), to = ToDouble(end);
-        if (!IsFinite(from) || !IsFinite(to)) return false;
-        return Reaches(SearchBox(MergeBoxes({from, from}, {to, to})));
+        return Reaches(SearchBox(MergeBoxes({from, from}, {to, to}))) && IsFinite(from) && IsFinite(to);
     }
     bool SphereMayTouch(const VectorF& centre, float radius) const {
         const VectorD middle = ToDouble(centre);
         const double reach = radius;
-        if (!IsFinite(middle) || !(reach >= 0.0) || !std::isfinite(reach)) return false;
-        return Reaches(SearchBox({middle - VectorD{reach, reach, reach}, middle + VectorD{reach, reach, reach}}));
+        if (!(reach >= 0.0) || !std::isfinite(reach)) return false;
+        return Reaches(SearchBox({middle - VectorD{reach, reach, reach}, middle + VectorD{reach, reach, reach}})) &&
+               IsFinite(middle);
     }
     bool TriangleMayCut(const VectorF& a, const VectorF& b, const VectorF& c) const {
         const CollisionTriangle query = {{ToDouble(a), ToDouble(b), ToDouble(c)}};
-        if (!IsFinite(query.v[0]) || !IsFinite(query.v[1]) || !IsFinite(query.v[2])) return false;
-        return Reaches(SearchBox(TriangleBox(query)));
+        return Reaches(SearchBox(TriangleBox(query))) && IsFinite(query.v[0]) && IsFinite(query.v[1]) &&
+               IsFinite(query.v[2]);
     }
 
 private:
