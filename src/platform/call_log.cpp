@@ -12,18 +12,20 @@ CallLog& Log() {
     static CallLog log;
     return log;
 }
+
+bool Recording() { return Log().enabled && Log().current.size() < kMaxLoggedCallsPerFrame; }
 }  // namespace
 
 void SetCallLogging(bool enabled) { Log().enabled = enabled; }
 bool IsCallLogging() { return Log().enabled; }
 
 void LogCall(const char* name, std::initializer_list<double> args, std::string_view text) {
-    if (!Log().enabled) return;
+    if (!Recording()) return;
     Log().current.push_back({name, std::vector<double>(args), std::string(text)});
 }
 
 void LogCall(const char* name, std::vector<double>&& args, std::string_view text) {
-    if (!Log().enabled) return;
+    if (!Recording()) return;
     Log().current.push_back({name, std::move(args), std::string(text)});
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A record of what the game asked the library to draw and play, frame by
 // frame. Tests read it to check the order and arguments of the calls.
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -11,6 +12,11 @@ struct LoggedCall {
     std::vector<double> args;  // numeric arguments in call order
     std::string text;          // text or path argument, if any
 };
+
+// A frame keeps at most this many calls; later ones go unrecorded. A tool
+// that steps races without ever presenting a frame would otherwise keep every
+// call it makes (about a megabyte a race). A drawn frame makes a few hundred.
+constexpr std::size_t kMaxLoggedCallsPerFrame = 16384;
 
 // On by default in the Headless backend, off otherwise.
 void SetCallLogging(bool enabled);

@@ -20,6 +20,7 @@
 #include "app/scene_state.h"
 #include "cpu/computer_driver.h"
 #include "media_folder.h"
+#include "platform/call_log.h"
 #include "platform/random.h"
 #include "platform/system.h"
 #include "race/course.h"
@@ -188,6 +189,8 @@ int main(int argc, char** argv) {
     fs::current_path(work);
     SetBackend(Backend::Headless);
     if (GameStartup() != 0) return 1;
+    // Races stepped here never present a frame, and nothing reads the calls.
+    SetCallLogging(false);
     CCourse& course = *CCourse::GetInstance();
 
     const auto started = std::chrono::steady_clock::now();
