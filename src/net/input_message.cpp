@@ -11,6 +11,9 @@ namespace {
 constexpr std::uint8_t kDirectionBit = 1u << kActionCount;
 constexpr double kTurn = 2.0 * std::numbers::pi;
 constexpr int kMaxFrame = 1 << 30;
+constexpr std::uint8_t kStepBit = 0x80;
+constexpr int kHalfTurn = kWireAngleSteps / 2;
+constexpr int kLargestStep = 63;
 }  // namespace
 
 WireControls ToWire(const SeatControls& controls) {
@@ -44,10 +47,6 @@ SeatControls FromWire(const WireControls& wire) {
 // zigzag varint of its turn from the seat's last direction in this message
 // (0 before the first). Turns are the short way round, within half a turn.
 namespace {
-constexpr std::uint8_t kStepBit = 0x80;
-constexpr int kHalfTurn = kWireAngleSteps / 2;
-constexpr int kLargestStep = 63;
-
 std::uint32_t ZigZag(std::int32_t value) {
     return (static_cast<std::uint32_t>(value) << 1) ^ static_cast<std::uint32_t>(value < 0 ? -1 : 0);
 }
@@ -72,10 +71,10 @@ std::vector<std::pair<int, WireControls>> Runs(const std::vector<WireControls>& 
 }
 
 // A frame written as its distance from the sender's; nothing outside
-// [low, kMaxFrame] is accepted.
-int ReadFrameNear(WireReader& in, int senderFrame, int low) {
+// [0, kMaxFrame] is accepted.
+int ReadFrameNear(WireReader& in, int senderFrame) {
     const std::int64_t frame = static_cast<std::int64_t>(senderFrame) + UnZigZag(in.Varint());
-    return in.Ranged(static_cast<int>(std::clamp<std::int64_t>(frame, low - 1, kMaxFrame + 1)), low, kMaxFrame);
+    return in.Ranged(static_cast<int>(std::clamp<std::int64_t>(frame, -1, kMaxFrame + 1)), 0, kMaxFrame);
 }
 
 void WriteRuns(WireWriter& out, const std::vector<std::pair<int, WireControls>>& runs) {
@@ -160,7 +159,7 @@ std::optional<InputMessage> DecodeInputMessage(std::span<const std::uint8_t> byt
     message.senderFrame = in.Ranged(static_cast<int>(std::min<std::uint32_t>(in.Varint(), kMaxFrame + 1)), 0, kMaxFrame);
     const int acked = in.Ranged(in.U8(), 0, (1 << kSeatCount) - 1);
     for (int seat = 0; seat < kSeatCount; ++seat)
-        if (acked & (1 << seat)) message.acknowledged[static_cast<std::size_t>(seat)] = ReadFrameNear(in, message.senderFrame, 0);
+        if (acked & (1 << seat)) message.acknowledged[static_cast<std::size_t>(seat)] = ReadFrameNear(in, message.senderFrame);
     const int seatCount = in.Ranged(in.U8(), 0, kSeatCount);
     unsigned seen = 0;
     for (int i = 0; i < seatCount && in.Ok(); ++i) {
@@ -169,7 +168,7 @@ std::optional<InputMessage> DecodeInputMessage(std::span<const std::uint8_t> byt
         seat.seat = seatField & 0x03;
         if (seen & (1u << seat.seat)) return std::nullopt;
         seen |= 1u << seat.seat;
-        seat.firstFrame = ReadFrameNear(in, message.senderFrame, 0);
+        seat.firstFrame = ReadFrameNear(in, message.senderFrame);
         if (!ReadRuns(in, (seatField >> 2) + 1, seat.frames)) return std::nullopt;
         message.seats.push_back(std::move(seat));
     }

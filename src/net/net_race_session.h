@@ -6,8 +6,8 @@
 // fingerprints of confirmed frames about once a second.
 //
 // Machines form a star: guests talk to the host, and the host passes each
-// guest's inputs on to the others. Each input goes out in two packets in a
-// row, so one lost packet costs nothing, and again whenever its
+// guest's inputs on to the others. Each input goes out in three packets in a
+// row, so a lost packet or two cost nothing, and again whenever its
 // acknowledgement is overdue. A machine sends at most one input packet a
 // frame in all: the host of three guests sends each of them every third
 // frame.
