@@ -31,8 +31,9 @@ unsigned PlayerSeats(const NetRaceSetup& setup) {
 }  // namespace
 
 int InputDelayFor(int roundTripMs) {
-    if (roundTripMs < 40) return 0;
-    if (roundTripMs < 100) return 1;
+    // ENet's measure of a 100 ms link takes in a frame of answering at each end.
+    if (roundTripMs < 125) return 0;
+    if (roundTripMs < 200) return 1;
     return 2;
 }
 
@@ -93,6 +94,7 @@ bool NetRaceSession::Tick(std::int64_t nowMs, const SeatControls (&local)[kSeatC
                           nextLocalFrame_ < setup_.inputDelay ? WireControls{} : ToWire(local[seat]));
         FeedSession();
         ran = session_.Advance();
+        if (!ran) figures_.ticksWaited += 1;
     }
     ExchangeHashes();
     Send();
@@ -224,7 +226,10 @@ int NetRaceSession::SendInterval(const Peer& peer) const {
     for (int seat = 0; seat < kSeatCount; ++seat)
         if ((sent & (1u << seat)) && lastChange_[static_cast<std::size_t>(seat)] > peer.sentUpTo[static_cast<std::size_t>(seat)])
             changed = true;
-    return std::max(listening, changed ? 1 : 2);
+    // Every packet costs some 40 bytes of headers on the way, so the host
+    // of three guests leaves a tick in four without one: 45 packets a second.
+    const int spacing = listening >= 3 ? listening + 1 : listening;
+    return std::max(spacing, changed ? 1 : 2);
 }
 
 bool NetRaceSession::InFlight(const Peer& peer, int seat, int frame) const {

@@ -9,7 +9,7 @@
 // guest's inputs on to the others. Each input goes out in three packets in a
 // row, so a lost packet or two cost nothing, and again whenever its
 // acknowledgement is overdue. A machine sends at most one input packet a
-// frame in all: the host of three guests sends each of them every third
+// frame in all: the host of three guests sends each of them every fourth
 // frame.
 #include <array>
 #include <cstdint>
@@ -27,8 +27,10 @@ struct NetRaceSetup {
     int inputDelay = 0;  // frames, see InputDelayFor
 };
 
-// Frames of input delay for a measured round trip: none on a near link, up
-// to two on a far one; rollback hides the rest.
+// Frames of input delay for a measured round trip: none up to about 100 ms,
+// so a player's own racer answers in the frame the hand moved; one or two on
+// a farther link, where rollbacks would otherwise run deep. Rollback hides
+// the rest.
 int InputDelayFor(int roundTripMs);
 
 struct NetRaceFigures {
@@ -36,6 +38,7 @@ struct NetRaceFigures {
     std::uint64_t packetsSent = 0;
     std::uint64_t packetsDropped = 0;  // refused by the peer guard
     std::uint64_t framesHeldBack = 0;  // frames skipped to let the others catch up
+    std::uint64_t ticksWaited = 0;     // ticks without a frame for want of others' inputs: a stall
 };
 
 class NetRaceSession {

@@ -37,7 +37,7 @@ class RollbackSession {
 public:
     // Frames the state is kept for; a machine never runs further ahead of
     // what every seat has confirmed.
-    static constexpr int kRingFrames = 24;
+    static constexpr int kRingFrames = 32;
 
     // seatMask: the seats in the race; every seat's input must arrive, from
     // this machine or another.

@@ -190,12 +190,11 @@ TEST(NetRaceSession, AMachineThatLeavesOrFallsSilentIsNoticed) {
     }
 }
 
-TEST(NetRaceSession, InputDelayGrowsWithTheRoundTrip) {
-    EXPECT_EQ(InputDelayFor(0), 0);
-    EXPECT_EQ(InputDelayFor(39), 0);
-    EXPECT_EQ(InputDelayFor(60), 1);
-    EXPECT_EQ(InputDelayFor(100), 2);
-    EXPECT_EQ(InputDelayFor(300), 2);
+TEST(NetRaceSession, InputDelayIsNoneUpToAHundredMillisecondRoundTripThenGrows) {
+    // ENet measures a 100 ms link as a little more: up to 124 ms a player's
+    // own racer still answers in the frame the hand moved.
+    const std::pair<int, int> cases[] = {{0, 0}, {100, 0}, {124, 0}, {125, 1}, {199, 1}, {200, 2}, {1000, 2}};
+    for (const auto& [roundTripMs, frames] : cases) EXPECT_EQ(InputDelayFor(roundTripMs), frames) << roundTripMs << " ms";
 }
 
 TEST(NetRaceSession, AMachineAheadEasesOffUntilTheOthersCatchUp) {

@@ -75,6 +75,8 @@ public:
 struct Outcome {
     bool agreed = true;
     int deepestRollback = 0;
+    std::uint64_t ticksWaited = 0;  // on the machine that waited most
+    int lateAnswers = 0;  // frames whose own players' controls were not the hand of the tick that ran them
     std::uint64_t framesResimulated = 0;
     double bytesPerSecond = 0;
     double wireBytesPerSecond = 0;  // with the packets' headers
@@ -165,7 +167,13 @@ protected:
                     for (int seat = 0; seat < kSeatCount; ++seat)
                         if (owner[static_cast<std::size_t>(seat)] == static_cast<int>(m))
                             local[seat] = PlayerHand(*course, seat, machine.hands[seat], keys);
-                    machine.session->Tick(nowMs, local);
+                    if (machine.session->Tick(nowMs, local)) {
+                        const SteppedFrame* ran = machine.game->Stepped(machine.session->Rollback().CurrentFrame() - 1);
+                        for (int seat = 0; seat < kSeatCount && ran; ++seat)
+                            if (owner[static_cast<std::size_t>(seat)] == static_cast<int>(m) &&
+                                !(ToWire(ran->input.seats[seat]) == ToWire(local[seat])))
+                                outcome.lateAnswers += 1;
+                    }
                 } else {
                     machine.session->Pump(nowMs);
                 }
@@ -195,6 +203,7 @@ protected:
             const RollbackFigures& figures = machine.session->Rollback().Figures();
             outcome.deepestRollback = std::max(outcome.deepestRollback, figures.deepestRollback);
             outcome.framesResimulated += figures.framesResimulated;
+            outcome.ticksWaited = std::max(outcome.ticksWaited, machine.session->Figures().ticksWaited);
             outcome.bytesPerSecond =
                 std::max(outcome.bytesPerSecond, machine.session->Figures().bytesSent / (nowMs / 1000.0));
         outcome.wireBytesPerSecond = std::max(outcome.wireBytesPerSecond, OnTheWire(machine.session->Figures()) / (nowMs / 1000.0));
@@ -221,13 +230,20 @@ void RaceOverNetwork::RaceEach(std::span<const RaceCase> cases) {
         StartRace(machineCount, owner, network, InputDelayFor(2 * link.latencyMs));
         const Outcome outcome = Run(network, keys);
         EXPECT_TRUE(outcome.agreed);
+        if (2 * link.latencyMs <= 100 && link.lossRate <= 0.05) {
+            // Up to a 100 ms round trip and 5 % loss, every player's own
+            // racer answers in the frame the hand moved, and nobody waits.
+            EXPECT_EQ(outcome.lateAnswers, 0);
+            EXPECT_EQ(outcome.ticksWaited, 0u);
+        }
         // Everybody finished the lap: the race really ran.
         for (int seat = 0; seat < kSeatCount; ++seat) EXPECT_GT(machines[0]->world.totalTime[seat], 0) << seat;
         std::printf("%d machines, %3d ms one way ±%2d, loss %2.0f %%, %s: race of %d frames, deepest rollback %2d, "
-                    "%llu frames re-run, %5.0f bytes/s sent (%5.0f with headers) at most\n",
+                    "%llu frames re-run, %llu ticks waited, %5.0f bytes/s sent (%5.0f with headers) at most\n",
                     machineCount, link.latencyMs, link.jitterMs, link.lossRate * 100, keys ? "keys" : "sticks",
                     outcome.endFrame + 1,
                     outcome.deepestRollback, static_cast<unsigned long long>(outcome.framesResimulated),
+                    static_cast<unsigned long long>(outcome.ticksWaited),
                     outcome.bytesPerSecond, outcome.wireBytesPerSecond);
     }
 }
