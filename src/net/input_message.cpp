@@ -41,11 +41,13 @@ SeatControls FromWire(const WireControls& wire) {
 // acknowledged seat and, per such seat, its frame as a zigzag varint from the
 // sender's frame; the seat count; per seat a byte (seat, run count - 1 above
 // it), its first frame as a zigzag varint from the sender's frame, and its
-// runs. A run is either one step byte (top bit set: one frame holding what
-// the run before held, the direction turned by the low seven bits, zigzag)
-// or the held bits, a length byte and, while a direction is held, the
-// zigzag varint of its turn from the seat's last direction in this message
-// (0 before the first). Turns are the short way round, within half a turn.
+// runs. A run is one step byte (top bit set: one frame holding what the run
+// before held, the direction turned by the low seven bits, zigzag); or the
+// held bits and a step byte (one frame, new held bits, a direction turned
+// by up to 63); or the held bits, a length byte and, while a direction is
+// held, the zigzag varint of its turn from the seat's last direction in this
+// message (0 before the first). Turns are the short way round, within half a
+// turn.
 namespace {
 std::uint32_t ZigZag(std::int32_t value) {
     return (static_cast<std::uint32_t>(value) << 1) ^ static_cast<std::uint32_t>(value < 0 ? -1 : 0);
@@ -83,7 +85,12 @@ void WriteRuns(WireWriter& out, const std::vector<std::pair<int, WireControls>>&
     for (const auto& [length, controls] : runs) {
         const bool pointing = (controls.held & kDirectionBit) != 0;
         const int turn = Turn(lastAngle, controls.angle);
-        if (length == 1 && pointing && before && before->held == controls.held && std::abs(turn) <= kLargestStep) {
+        const bool smallTurn = pointing && std::abs(turn) <= kLargestStep;
+        if (length == 1 && smallTurn && before && before->held == controls.held) {
+            out.U8(kStepBit | ZigZag(turn));
+        } else if (length == 1 && smallTurn) {
+            // A flick of a key: the held bits, then the turn in a step byte.
+            out.U8(controls.held);
             out.U8(kStepBit | ZigZag(turn));
         } else {
             out.U8(controls.held);
@@ -107,9 +114,13 @@ bool ReadRuns(WireReader& in, int runCount, std::vector<WireControls>& frames) {
             if (!before || !(before->held & kDirectionBit)) return false;
             controls.held = before->held;
             controls.angle = Turned(lastAngle, UnZigZag(lead & ~kStepBit));
+        } else if (const std::uint8_t second = in.U8(); second & kStepBit) {
+            controls.held = lead;
+            if (!(controls.held & kDirectionBit)) return false;
+            controls.angle = Turned(lastAngle, UnZigZag(second & ~kStepBit));
         } else {
             controls.held = lead;
-            length = in.Ranged(in.U8(), 1, kMaxFramesPerMessage);
+            length = in.Ranged(second, 1, kMaxFramesPerMessage);
             if (controls.held & kDirectionBit) {
                 const std::uint32_t turn = in.Varint();
                 if (turn >= static_cast<std::uint32_t>(kWireAngleSteps)) return false;

@@ -4,7 +4,8 @@
 // machine, the sender included, races on exactly the same values. A message
 // carries a stretch of frames per seat as runs of equal controls, each
 // direction as its change from the one before, so a steady hand costs two
-// or three bytes a run and a turning stick a byte a frame.
+// or three bytes a run, a key flicked on and off two bytes a frame and a
+// turning stick a byte a frame.
 #include <array>
 #include <cstdint>
 #include <optional>

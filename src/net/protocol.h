@@ -18,7 +18,7 @@
 #include "race/seat_driver.h"
 
 // Raised whenever any message changes shape or meaning.
-inline constexpr std::uint32_t kProtocolVersion = 2;
+inline constexpr std::uint32_t kProtocolVersion = 3;
 inline constexpr int kMaxMachines = 4;  // the host is machine 0
 inline constexpr int kNoMachine = -1;
 inline constexpr std::size_t kMaxNameBytes = 32;

@@ -77,6 +77,26 @@ TEST(InputMessage, ATurningStickCostsAByteAFrame) {
     }
 }
 
+TEST(InputMessage, AKeyFlickedEveryFrameCostsTwoBytesAFrame) {
+    // Accelerate tapped on and off while the stick turns now slowly, now
+    // quickly, now not at all, and let go for a frame.
+    InputMessage message;
+    message.senderFrame = 500;
+    SeatInputs flicking{1, 480, {}};
+    for (int i = 0; i < 40; ++i) {
+        const int turn = i < 10 ? 2 * i : i < 20 ? 20 + 60 * (i - 10) : 620;
+        flicking.frames.push_back(WireControls{static_cast<std::uint8_t>(0x40 | (i % 2)),
+                                               static_cast<std::uint16_t>(turn % kWireAngleSteps)});
+    }
+    flicking.frames[25] = WireControls{0x01, 0};
+    message.seats = {flicking};
+    const std::vector<std::uint8_t> bytes = EncodeInputMessage(message);
+    const std::optional<InputMessage> decoded = DecodeInputMessage(bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->seats[0].frames, flicking.frames);
+    EXPECT_LE(bytes.size(), 12u + 2 * flicking.frames.size());
+}
+
 TEST(InputMessage, MalformedMessagesAreRefused) {
     InputMessage message;
     message.seats = {SeatInputs{1, 5, std::vector<WireControls>(3, ToWire(Pointing(0.5, false)))}};
@@ -107,6 +127,12 @@ TEST(InputMessage, MalformedMessagesAreRefused) {
         bad[damage.at] = damage.value;
         EXPECT_FALSE(DecodeInputMessage(bad)) << damage.name;
     }
+    // A one-frame turn for a seat that points nowhere; the same frame
+    // written as a run of one is fine.
+    const std::vector<std::uint8_t> turnWithoutDirection = {kInputMessageKind, 0, 0, 1, 0, 0, 0x01, 0x80};
+    EXPECT_FALSE(DecodeInputMessage(turnWithoutDirection));
+    const std::vector<std::uint8_t> heldWithoutDirection = {kInputMessageKind, 0, 0, 1, 0, 0, 0x01, 0x01};
+    EXPECT_TRUE(DecodeInputMessage(heldWithoutDirection));
     // A number longer than five bytes.
     const std::vector<std::uint8_t> endless = {kInputMessageKind, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0, 0};
     EXPECT_FALSE(DecodeInputMessage(endless));
