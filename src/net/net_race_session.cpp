@@ -19,6 +19,9 @@ constexpr int kCopies = 3;
 // How long past a round trip an acknowledgement may take before the input
 // goes out again: the peer answers within three ticks, plus some jitter.
 constexpr std::int64_t kAcknowledgeSlackMs = 80;
+// Input packets a second the host of two or three guests sends in all:
+// each guest hears from it every third or fifth tick.
+constexpr int kHostPacketsPerSecond = 40;
 // A peer's word on its frame is carried forward at most this long.
 constexpr std::int64_t kMaxReportAgeMs = 200;
 
@@ -226,9 +229,9 @@ int NetRaceSession::SendInterval(const Peer& peer) const {
     for (int seat = 0; seat < kSeatCount; ++seat)
         if ((sent & (1u << seat)) && lastChange_[static_cast<std::size_t>(seat)] > peer.sentUpTo[static_cast<std::size_t>(seat)])
             changed = true;
-    // Every packet costs some 40 bytes of headers on the way, so the host
-    // of three guests leaves a tick in four without one: 45 packets a second.
-    const int spacing = listening >= 3 ? listening + 1 : listening;
+    // Every packet costs some 40 bytes of headers on the way, so the host of
+    // several guests keeps to kHostPacketsPerSecond in all.
+    const int spacing = listening > 1 ? (listening * 60 + kHostPacketsPerSecond - 1) / kHostPacketsPerSecond : 1;
     return std::max(spacing, changed ? 1 : 2);
 }
 

@@ -8,9 +8,9 @@
 // Machines form a star: guests talk to the host, and the host passes each
 // guest's inputs on to the others. Each input goes out in three packets in a
 // row, so a lost packet or two cost nothing, and again whenever its
-// acknowledgement is overdue. A machine sends at most one input packet a
-// frame in all: the host of three guests sends each of them every fourth
-// frame.
+// acknowledgement is overdue. The host of several guests sends at most 40
+// input packets a second in all: each of two guests hears from it every
+// third frame, each of three every fifth.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -97,7 +97,7 @@ private:
     };
     // Ticks between two packets to a peer: one while a control changes and
     // two while they are held (a held control is what the peer predicts
-    // anyway), but never more than one packet a tick to all peers together.
+    // anyway); more for the host of several guests.
     int SendInterval(const Peer& peer) const;
     bool InFlight(const Peer& peer, int seat, int frame) const;
 

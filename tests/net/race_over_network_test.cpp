@@ -249,11 +249,12 @@ void RaceOverNetwork::RaceEach(std::span<const RaceCase> cases) {
 }
 
 // Two tests rather than one, so neither runs long under the sanitizers.
-TEST_F(RaceOverNetwork, TwoMachinesReachTheSameResults) {
+TEST_F(RaceOverNetwork, TwoAndThreeMachinesReachTheSameResults) {
     const RaceCase cases[] = {
         {2, {0, 0, 0.0, 0.0}, {0, 0, 1, kNoMachine}, false},
         {2, {50, 20, 0.05, 0.05}, {0, 1, 1, kNoMachine}, true},
         {2, {50, 20, 0.05, 0.05}, {0, 1, 1, kNoMachine}, false},
+        {3, {50, 20, 0.05, 0.05}, {0, 1, 2, kNoMachine}, false},
     };
     RaceEach(cases);
 }
