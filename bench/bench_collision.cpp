@@ -1,5 +1,6 @@
 // The collision queries of a race frame, against a racer mid-race on the
-// first course: segment, sphere and triangle, and a scan of every wall segment.
+// first course: segment, sphere and triangle, a scan of every wall segment,
+// and the search for the wall segments cutting the racer.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -54,18 +55,28 @@ void BM_TriangleOverRacer(benchmark::State& state) {
 
 void BM_WallScanOfCourse(benchmark::State& state) {
     const Car& car = RacerMidRace();
-    const auto& walls = CCourse::GetInstance()->CurrentCourse().walls;
-    std::size_t segments = 0;
-    for (const auto& wall : walls) segments += wall.size();
+    const auto& segments = CCourse::GetInstance()->CurrentCourse().walls.Segments();
     for (auto _ : state) {
         int cut = 0;
-        for (const auto& wall : walls)
-            ForEachOutlineSegment(wall, [&](const IntPoint2& a, const IntPoint2& b) {
-                cut += LineCutsCollisionPart(car.modelHandle, a, b);
-            });
+        for (const WallSegment& segment : segments) cut += LineCutsCollisionPart(car.modelHandle, segment.a, segment.b);
         benchmark::DoNotOptimize(cut);
     }
-    state.counters["segments"] = static_cast<double>(segments);
+    state.counters["segments"] = static_cast<double>(segments.size());
+}
+
+// What a racer asks each step: the wall segments that cut it, found from the
+// segments near it.
+void BM_TouchingWallSegments(benchmark::State& state) {
+    const Car& car = RacerMidRace();
+    const CourseWalls& walls = CCourse::GetInstance()->CurrentCourse().walls;
+    for (auto _ : state) {
+        int cut = 0;
+        ForEachTouchingWallSegment(car.modelHandle, walls, [&](const WallSegment&) {
+            ++cut;
+            return true;
+        });
+        benchmark::DoNotOptimize(cut);
+    }
 }
 }  // namespace
 
@@ -73,5 +84,6 @@ BENCHMARK(BM_SegmentThroughRacer);
 BENCHMARK(BM_SphereAroundRacer);
 BENCHMARK(BM_TriangleOverRacer);
 BENCHMARK(BM_WallScanOfCourse)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TouchingWallSegments);
 
 int main(int argc, char** argv) { return RunBenchmarksSharingWorld(argc, argv, world); }

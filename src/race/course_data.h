@@ -6,16 +6,13 @@
 #include <vector>
 
 #include "platform/math.h"
+#include "race/course_walls.h"
+#include "race/int_point.h"
 
 // 99'59"999: no time at all (laps not driven, empty seats, no record).
 constexpr int NoTime = 5999999;
 constexpr int kCourseCount = 3;
 constexpr int kSeatCount = 4;
-
-struct IntPoint2 {
-    std::int32_t x = 0;
-    std::int32_t z = 0;
-};
 
 struct Gate {
     IntPoint2 a;
@@ -31,7 +28,7 @@ struct ItemArea {
 struct CourseData {
     std::unique_ptr<int[]> backgrounds;  // image handles, in file order
     std::uint32_t backgroundCount = 0;
-    std::vector<std::vector<IntPoint2>> walls;      // closed outlines
+    CourseWalls walls;
     std::vector<Gate> gates;                        // in crossing order
     int gateCount = 0;
     VectorD startPosition[kSeatCount];

@@ -30,8 +30,9 @@ public:
     // Item pick-up and the effect in force.
     void UpdateItem(std::vector<FieldItem>& items);
     // The motion and collision step.
-    void Move(const std::vector<std::vector<IntPoint2>>& walls);
-    int TouchedWall(const std::vector<std::vector<IntPoint2>>& walls) const;
+    void Move(const CourseWalls& walls);
+    // The first outline with a segment that cuts the collision part, or -1.
+    int TouchedWall(const CourseWalls& walls) const;
     int TouchesOtherCar() const;
     int TouchedGate(const std::vector<Gate>& gates) const;
     // The model and the seat label.
@@ -74,7 +75,7 @@ protected:
     // searches find it. Members only so their room is kept from frame to frame.
     std::vector<VectorD> touchedWalls;
     std::vector<RacerTouch> touchedRacers;
-    void FindTouchingWalls(const std::vector<std::vector<IntPoint2>>& walls);
+    void FindTouchingWalls(const CourseWalls& walls);
     void FindTouchingRacers();
 
     // Services taken when the racer is made.

@@ -1,5 +1,6 @@
 #include "racer/car_collision.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -31,6 +32,20 @@ std::optional<VectorD> CrossedLineNormal(const IntPoint2& a, const IntPoint2& b,
     const double toward = sideFrom > 0.0 ? 1.0 : -1.0;
     return VectorD{-ez / length * toward, 0.0, ex / length * toward};
 }
+
+// The box a wall segment must overlap for the part's reach to accept it. The
+// reach sees course points rounded to float (CoursePoint), which moves none
+// of a real course's but would move far ones: the box is widened by more
+// than that.
+std::optional<PlaneBox> WallSearchBox(const CollisionReach& part, const CourseWalls& walls) {
+    const std::optional<CollisionBox> reach = part.SegmentReach(walls.LongestSpan());
+    if (!reach) return std::nullopt;
+    const double magnitude = std::max(
+        {std::abs(reach->min.x), std::abs(reach->min.z), std::abs(reach->max.x), std::abs(reach->max.z)});
+    const double rounding = 1e-6 * magnitude;
+    return PlaneBox{reach->min.x - rounding, reach->min.z - rounding, reach->max.x + rounding,
+                    reach->max.z + rounding};
+}
 }  // namespace
 
 VectorF CoursePoint(const IntPoint2& p) {
@@ -51,30 +66,31 @@ VectorD WallNormal(const IntPoint2& a, const IntPoint2& b) {
     return VectorNormalizeD({-dz, 0.0, dx});
 }
 
-void ForEachTouchingWallSegment(int model, const std::vector<std::vector<IntPoint2>>& walls,
-                                FunctionRef<void(const VectorD& normal)> visit) {
+void ForEachTouchingWallSegment(int model, const CourseWalls& walls,
+                                FunctionRef<bool(const WallSegment& segment)> visit) {
     const CollisionReach part = ModelCollisionReach(model, kCollisionFrame);
-    for (const auto& wall : walls)
-        ForEachOutlineSegment(wall, [&](const IntPoint2& a, const IntPoint2& b) {
-            if (LineCutsCollisionPart(model, part, a, b)) visit(WallNormal(a, b));
-        });
+    const std::optional<PlaneBox> near = WallSearchBox(part, walls);
+    if (!near) return;
+    bool keepGoing = true;
+    walls.ForEachSegmentNear(*near, [&](const WallSegment& segment) {
+        if (keepGoing && LineCutsCollisionPart(model, part, segment.a, segment.b)) keepGoing = visit(segment);
+    });
 }
 
-VectorD StopShortOfWallLines(const std::vector<std::vector<IntPoint2>>& walls, const VectorD& from,
-                             const VectorD& to) {
+VectorD StopShortOfWallLines(const CourseWalls& walls, const VectorD& from, const VectorD& to) {
     VectorD end = to;
     for (int round = 0; round < kWallLineRounds; ++round) {
         bool crossed = false;
-        for (const auto& wall : walls)
-            ForEachOutlineSegment(wall, [&](const IntPoint2& a, const IntPoint2& b) {
-                if (crossed) return;
-                const std::optional<VectorD> n = CrossedLineNormal(a, b, from, end);
-                if (!n) return;
-                // Back onto the near side of the line, keeping the motion along it.
-                const double beyond = -((end.x - a.x) * n->x + (end.z - a.z) * n->z);
-                end = end + *n * (beyond + kWallLineMargin);
-                crossed = true;
-            });
+        for (const WallSegment& segment : walls.Segments()) {
+            const IntPoint2& a = segment.a;
+            const std::optional<VectorD> n = CrossedLineNormal(a, segment.b, from, end);
+            if (!n) continue;
+            // Back onto the near side of the line, keeping the motion along it.
+            const double beyond = -((end.x - a.x) * n->x + (end.z - a.z) * n->z);
+            end = end + *n * (beyond + kWallLineMargin);
+            crossed = true;
+            break;
+        }
         if (!crossed) return end;
     }
     return from;

@@ -23,26 +23,15 @@ bool LineCutsCollisionPart(int model, const CollisionReach& part, const IntPoint
 // Unit normal to the left of the direction a -> b on screen; (-1, -1, -1) for a zero-length line.
 VectorD WallNormal(const IntPoint2& a, const IntPoint2& b);
 
-// A closed outline's segments: from the last point to the first, then each
-// point to the next. Inline: it runs over every wall line for every racer.
-template <class Visit>
-void ForEachOutlineSegment(const std::vector<IntPoint2>& outline, Visit&& visit) {
-    if (outline.empty()) return;
-    const IntPoint2* previous = &outline.back();
-    for (const IntPoint2& point : outline) {
-        visit(*previous, point);
-        previous = &point;
-    }
-}
-// Every wall segment that cuts the model's collision part, in wall and segment order.
-void ForEachTouchingWallSegment(int model, const std::vector<std::vector<IntPoint2>>& walls,
-                                FunctionRef<void(const VectorD& normal)> visit);
+// Every wall segment that cuts the model's collision part, in the order of
+// the walls' segments, until visit returns false.
+void ForEachTouchingWallSegment(int model, const CourseWalls& walls,
+                                FunctionRef<bool(const WallSegment& segment)> visit);
 
 // Where a step of the racer's centre from `from` towards `to` ends without
 // crossing a wall line: moved back just short of the first line it would
 // cross, keeping its motion along that line; `from` when that still crosses.
-VectorD StopShortOfWallLines(const std::vector<std::vector<IntPoint2>>& walls, const VectorD& from,
-                             const VectorD& to);
+VectorD StopShortOfWallLines(const CourseWalls& walls, const VectorD& from, const VectorD& to);
 
 // Every polygon of another racer's collision part that touches this racer's
 // collision part: other seats in order, skipping own and empty seats and

@@ -43,16 +43,13 @@ void Car::ApplySlowZones(const std::vector<std::vector<IntPoint2>>& slowZones,
     if (InsideSlowZone(modelHandle, slowZones) || OnSlick(modelHandle, blackholes)) drag *= kSlowGroundDragFactor;
 }
 
-int Car::TouchedWall(const std::vector<std::vector<IntPoint2>>& walls) const {
-    const CollisionReach part = ModelCollisionReach(modelHandle, kCollisionFrame);
-    for (std::size_t w = 0; w < walls.size(); ++w) {
-        bool touched = false;
-        ForEachOutlineSegment(walls[w], [&](const IntPoint2& a, const IntPoint2& b) {
-            if (!touched && LineCutsCollisionPart(modelHandle, part, a, b)) touched = true;
-        });
-        if (touched) return static_cast<int>(w);
-    }
-    return -1;
+int Car::TouchedWall(const CourseWalls& walls) const {
+    int touched = -1;
+    ForEachTouchingWallSegment(modelHandle, walls, [&](const WallSegment& segment) {
+        touched = segment.wall;
+        return false;
+    });
+    return touched;
 }
 
 int Car::TouchesOtherCar() const {

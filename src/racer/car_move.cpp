@@ -21,9 +21,12 @@ constexpr std::size_t kHeldWallLimit = 8;  // wall segments a racer can touch at
 VectorD Slide(const VectorD& velocity, const VectorD& n) { return velocity - n * Dot(velocity, n); }
 }  // namespace
 
-void Car::FindTouchingWalls(const std::vector<std::vector<IntPoint2>>& walls) {
+void Car::FindTouchingWalls(const CourseWalls& walls) {
     touchedWalls.clear();
-    ForEachTouchingWallSegment(modelHandle, walls, [&](const VectorD& n) { touchedWalls.push_back(n); });
+    ForEachTouchingWallSegment(modelHandle, walls, [&](const WallSegment& segment) {
+        touchedWalls.push_back(WallNormal(segment.a, segment.b));
+        return true;
+    });
 }
 
 void Car::FindTouchingRacers() {
@@ -34,7 +37,7 @@ void Car::FindTouchingRacers() {
     });
 }
 
-void Car::Move(const std::vector<std::vector<IntPoint2>>& walls) {
+void Car::Move(const CourseWalls& walls) {
     if (spinFrames > 0) {
         heading += kSpinStep;
         throttle = 0.0;

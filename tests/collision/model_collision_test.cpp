@@ -2,11 +2,15 @@
 // way the racers place themselves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "platform/collision/collision.h"
 #include "platform/collision/collision_geometry.h"
@@ -260,6 +264,47 @@ TEST_P(PlacedBox, TheReachRulesOutOnlyQueriesThatFindNothing) {
     // A frame that is gone reaches nothing.
     ReleaseModelCollision(model_, kCollisionPart);
     EXPECT_FALSE(ModelCollisionReach(model_, kCollisionPart).SegmentMayHit(At(-40, 10, 3), At(40, 10, 3)));
+}
+
+// Racers skip every wall line whose box misses the reach's segment box
+// without asking the reach: it must hold every line the reach accepts,
+// grazing ones whose search margin grows with their length included.
+TEST_P(PlacedBox, EverySegmentTheReachAcceptsLiesInItsSegmentBox) {
+    Place(0.0, {300, 0, -120});
+    const CollisionReach reach = ModelCollisionReach(model_, kCollisionPart);
+    constexpr double kLongest = 400.0;
+    const std::optional<CollisionBox> near = reach.SegmentReach(kLongest);
+    ASSERT_TRUE(near);
+    const auto inside = [&](const VectorF& a, const VectorF& b) {
+        return std::min(a.x, b.x) <= near->max.x && std::max(a.x, b.x) >= near->min.x &&
+               std::min(a.y, b.y) <= near->max.y && std::max(a.y, b.y) >= near->min.y &&
+               std::min(a.z, b.z) <= near->max.z && std::max(a.z, b.z) >= near->min.z;
+    };
+    // Lines 320 long beside each side of the box: their margin is 0.0064.
+    std::vector<std::pair<VectorF, VectorF>> lines;
+    for (const float gap : {0.0f, 0.002f, 0.004f, 0.0055f, 0.006f, 0.0063f, 0.0066f, 0.008f, 0.05f}) {
+        const float right = 325.0f + gap, left = 275.0f - gap, top = -106.0f + gap, bottom = -134.0f - gap;
+        lines.push_back({{right, 10, -280}, {right, 10, 40}});
+        lines.push_back({{left, 10, -280}, {left, 10, 40}});
+        lines.push_back({{140, 10, top}, {460, 10, top}});
+        lines.push_back({{140, 10, bottom}, {460, 10, bottom}});
+        lines.push_back({{right, 10, -120}, {right + 320, 10, -440}});
+    }
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> spot(-200.0f, 200.0f), step(-kLongest, kLongest);
+    for (int i = 0; i < 3000; ++i) {
+        const VectorF a = {300 + spot(random), 10, -120 + spot(random)};
+        lines.push_back({a, {a.x + step(random), 10, a.z + step(random)}});
+    }
+    int accepted = 0;
+    for (const auto& [a, b] : lines) {
+        if (!reach.SegmentMayHit(a, b)) continue;
+        ++accepted;
+        EXPECT_TRUE(inside(a, b)) << a.x << ", " << a.z << " to " << b.x << ", " << b.z;
+    }
+    EXPECT_GT(accepted, 100);
+    ReleaseModelCollision(model_, kCollisionPart);
+    EXPECT_FALSE(ModelCollisionReach(model_, kCollisionPart).SegmentReach(kLongest));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PlacedBox, ::testing::Values(false, true),

@@ -3,16 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "media/music.h"
 #include "platform/call_log.h"
 #include "platform/collision/collision.h"
 #include "race/course.h"
+#include "racer/car_collision.h"
 #include "support/headless_game.h"
 #include "support/sandbox.h"
 
 namespace {
-using Walls = std::vector<std::vector<IntPoint2>>;
+using Outlines = std::vector<std::vector<IntPoint2>>;
 
 // A wall whose only segment near the origin runs from a to b; the outline
 // closes far away, so its other segments never touch a racer there.
@@ -63,7 +65,7 @@ protected:
 constexpr double kEps = 1e-9;
 
 TEST_F(RacerCollisionTest, WallSlidesPushesOutAndReflects) {
-    const Walls walls = {WallThrough({100, 10}, {-100, 10})};  // normal (0, 0, -1)
+    const CourseWalls walls({WallThrough({100, 10}, {-100, 10})});  // normal (0, 0, -1)
     ASSERT_EQ(car->TouchedWall(walls), 0);
     car->drag = 0.0;
     car->velocity = {3.0, 0.0, 2.0};
@@ -79,8 +81,8 @@ TEST_F(RacerCollisionTest, WallSlidesPushesOutAndReflects) {
 }
 
 TEST_F(RacerCollisionTest, EveryTouchingSegmentPushesAndTheLastOneReflects) {
-    const Walls walls = {WallThrough({100, 10}, {-100, 10}),   // normal (0, 0, -1)
-                         WallThrough({20, -100}, {20, 100})};  // normal (-1, 0, 0)
+    const CourseWalls walls({WallThrough({100, 10}, {-100, 10}),   // normal (0, 0, -1)
+                             WallThrough({20, -100}, {20, 100})});  // normal (-1, 0, 0)
     car->drag = 0.0;
     car->velocity = {2.0, 0.0, 1.0};
     car->Move(walls);
@@ -92,7 +94,7 @@ TEST_F(RacerCollisionTest, EveryTouchingSegmentPushesAndTheLastOneReflects) {
 }
 
 TEST_F(RacerCollisionTest, StandingRacerIsPushedOffAWallWithoutSliding) {
-    const Walls walls = {WallThrough({100, 10}, {-100, 10}), {}};  // an empty outline collides with nothing
+    const CourseWalls walls({WallThrough({100, 10}, {-100, 10}), {}});  // an empty outline collides with nothing
     ClearCallLog();
     car->Move(walls);
     EXPECT_NEAR(car->position.z, -3.2, kEps);
@@ -105,17 +107,62 @@ TEST_F(RacerCollisionTest, GatesAndWallsReportTheFirstTouchedInListOrder) {
     const std::vector<Gate> gates = {{{200, -50}, {200, 50}}, {{0, -50}, {0, 50}}, {{10, -50}, {10, 50}}};
     EXPECT_EQ(car->TouchedGate(gates), 1);
     EXPECT_EQ(car->TouchedGate({}), -1);
-    const Walls walls = {WallThrough({300, 10}, {200, 10}), WallThrough({100, 10}, {-100, 10})};
+    const CourseWalls walls({WallThrough({300, 10}, {200, 10}), WallThrough({100, 10}, {-100, 10})});
     EXPECT_EQ(car->TouchedWall(walls), 1);
 }
 
+// A racer looks for the wall segments that cut it among the segments near it
+// only: it must find the same segments, in the same order, as asking about
+// every segment. Over the first course's walls with a line across the whole
+// course, a line running along a course line, a lone point and a repeated
+// point, with the racer placed along every segment and on a grid over the course.
+TEST_F(RacerCollisionTest, TheWallSearchFindsWhatAskingAboutEverySegmentFinds) {
+    std::vector<CourseWalls::Outline> outlines(course->courses[0].walls.begin(), course->courses[0].walls.end());
+    ASSERT_FALSE(outlines.empty()) << "the first course has no walls";
+    const IntPoint2 first = outlines[0][0], second = outlines[0][1];
+    outlines.push_back({{-5000, -3}, {5000, 7}});
+    outlines.push_back({first, second});
+    outlines.push_back({{40, -25}});
+    outlines.push_back({{-60, 0}, {-60, 0}, {-60, 90}});
+    const CourseWalls walls(outlines);
+    const std::vector<WallSegment>& segments = walls.Segments();
+
+    std::vector<VectorD> spots;
+    for (const WallSegment& s : segments) {
+        const double dx = s.b.x - s.a.x, dz = s.b.z - s.a.z, length = std::hypot(dx, dz);
+        for (double across : {-30.0, -14.0, -4.0, 0.0, 9.0, 22.0}) {
+            const double nx = length > 0 ? -dz / length : 0.0, nz = length > 0 ? dx / length : 1.0;
+            spots.push_back({(s.a.x + s.b.x) / 2.0 + nx * across, 0.0, (s.a.z + s.b.z) / 2.0 + nz * across});
+        }
+    }
+    for (int x = -400; x <= 400; x += 25)
+        for (int z = -300; z <= 300; z += 25) spots.push_back({double(x), 0.0, double(z)});
+
+    int touching = 0;
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        Stand(*car, spots[i], 0.37 * static_cast<double>(i % 17));
+        const CollisionReach part = ModelCollisionReach(car->modelHandle, kCollisionFrame);
+        std::vector<std::size_t> expected, found;
+        for (std::size_t s = 0; s < segments.size(); ++s)
+            if (LineCutsCollisionPart(car->modelHandle, part, segments[s].a, segments[s].b)) expected.push_back(s);
+        ForEachTouchingWallSegment(car->modelHandle, walls, [&](const WallSegment& segment) {
+            found.push_back(static_cast<std::size_t>(&segment - segments.data()));
+            return true;
+        });
+        ASSERT_EQ(found, expected) << "racer at " << spots[i].x << ", " << spots[i].z;
+        EXPECT_EQ(car->TouchedWall(walls), expected.empty() ? -1 : segments[expected.front()].wall);
+        touching += !expected.empty();
+    }
+    EXPECT_GT(touching, 300) << "too few placements touch a wall to tell anything";
+}
+
 TEST_F(RacerCollisionTest, SlowGroundMultipliesDragOnce) {
-    const Walls zones = {{{-100, -100}, {100, -100}, {-100, 100}, {100, 100}}, {{0, 0}, {5, 5}}};
+    const Outlines zones = {{{-100, -100}, {100, -100}, {-100, 100}, {100, 100}}, {{0, 0}, {5, 5}}};
     const std::vector<Blackhole> slicks = {{{0, 10, 0}, 125}, {{5, 10, 0}, 125}};
     const std::vector<Blackhole> farSlick = {{{400, 10, 0}, 125}};
     struct Case {
         const char* name;
-        Walls zones;
+        Outlines zones;
         std::vector<Blackhole> slicks;
         double factor;
     };
@@ -177,7 +224,7 @@ TEST_F(RacerCollisionTest, RacersPressedAgainstAWallByOthersSlideAlongItAndStayO
     // The track lies on the -z side of the wall line z = 10. Racer 0 drives
     // along the wall, angled into it; the others keep pressing it towards the
     // wall from the track side, whatever racer 0 does.
-    const Walls walls = {WallThrough({1000, 10}, {-1000, 10})};  // normal (0, 0, -1)
+    const CourseWalls walls({WallThrough({1000, 10}, {-1000, 10})});  // normal (0, 0, -1)
     struct Other {
         VectorD offset;  // from racer 0
         double heading;

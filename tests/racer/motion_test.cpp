@@ -8,7 +8,7 @@
 
 namespace {
 constexpr double kPi = std::numbers::pi;
-const std::vector<std::vector<IntPoint2>> kNoWalls;
+const CourseWalls kNoWalls;
 
 TEST(CarMotion, DriveAlongTheHeadingAgainstDrag) {
     auto car = MakeLooseCar(Tuna, {10.0, 0.0, 20.0}, kPi / 2);  // facing down the screen

@@ -4,6 +4,8 @@
 // every wall line of the course each frame and nearly all are far away; with
 // the frame's reach in hand it skips those without a query each.
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "platform/collision/collision_geometry.h"
 
@@ -60,6 +62,19 @@ public:
         const CollisionTriangle query = {{ToDouble(a), ToDouble(b), ToDouble(c)}};
         return Reaches(SearchBox(TriangleBox(query))) && IsFinite(query.v[0]) && IsFinite(query.v[1]) &&
                IsFinite(query.v[2]);
+    }
+
+    // A box that the box of every segment SegmentMayHit accepts overlaps, for
+    // segments spanning at most `longest` along each axis: the bounds grown
+    // by the largest margin such a segment is searched with, and by more than
+    // the rounding of that sum. Nothing when the frame reaches nothing.
+    std::optional<CollisionBox> SegmentReach(double longest) const {
+        if (!any_) return std::nullopt;
+        const double margin = SearchMargin(size_, {{0.0, 0.0, 0.0}, {longest, longest, longest}});
+        const VectorD low = bounds_.min, high = bounds_.max;
+        const double magnitude = std::max({1.0, std::abs(low.x), std::abs(low.y), std::abs(low.z), std::abs(high.x),
+                                           std::abs(high.y), std::abs(high.z)});
+        return Grow(bounds_, 2.0 * margin + 1e-12 * magnitude);
     }
 
 private:
