@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -390,13 +391,18 @@ TEST(RacerBoxes, CutOnlyWhereTheirSidesCrossNeverThroughRoofOrFloor) {
     DeleteModel(other);
 }
 
-// The grid must find exactly what a plain scan of every triangle finds.
-TEST(LargeModels, GridAnswersMatchAScanOfEveryTriangle) {
+// The grid must find exactly what a plain scan of every triangle finds, in a
+// large model and in one as small as a racer's collision part (one cell).
+class ModelGrid : public ::testing::TestWithParam<int> {};
+
+TEST_P(ModelGrid, AnswersMatchAScanOfEveryTriangle) {
+    const int triangles = GetParam();
+    const float extent = 400.0f * std::sqrt(triangles / 2000.0f);  // as crowded whatever the count
     std::mt19937 random(12345);
-    std::uniform_real_distribution<float> spread(-400.0f, 400.0f), wobble(-15.0f, 15.0f);
+    std::uniform_real_distribution<float> spread(-extent, extent), wobble(-15.0f, 15.0f);
     auto mesh = std::make_shared<MeshData>();
     MeshFrame frame;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < triangles; ++i) {
         const VectorF base = {spread(random), spread(random) * 0.1f, spread(random)};
         for (int corner = 0; corner < 3; ++corner)
             frame.vertices.push_back({base.x + wobble(random), base.y + wobble(random), base.z + wobble(random)});
@@ -437,5 +443,8 @@ TEST(LargeModels, GridAnswersMatchAScanOfEveryTriangle) {
     }
     DeleteModel(model);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ModelGrid, ::testing::Values(2000, 24),
+                         [](const auto& info) { return std::to_string(info.param) + "Triangles"; });
 
 }  // namespace

@@ -11,6 +11,9 @@ double Axis(const VectorD& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v
 // empty cells costs more than the triangles it saves.
 constexpr long kMaxCellsPerTriangle = 4;
 constexpr int kMaxDivisions = 256;
+// Up to this many triangles (a racer's collision box) share one cell: testing
+// them all costs less than sorting them into cells each time the model moves.
+constexpr int kFewTriangles = 32;
 
 // The cell holding a coordinate already scaled to cell units; NaN and
 // infinities from absurd inputs land on the first or last cell.
@@ -37,6 +40,16 @@ void CollisionGrid::Rebuild(const std::vector<CollisionBox>& boxes, const std::v
     }
     seen_.resize(count);
     if (empty_) return;
+
+    oneCell_ = count <= kFewTriangles;
+    if (oneCell_) {
+        div_[0] = div_[1] = div_[2] = 1;
+        items_.clear();
+        for (int i = 0; i < count; ++i)
+            if (valid[i]) items_.push_back(i);
+        cellStart_.assign({0, static_cast<int>(items_.size())});
+        return;
+    }
 
     const int requested[3] = {divX, divY, divZ};
     long cells = 1;

@@ -16,7 +16,9 @@ public:
                  int divZ);
 
     // Calls visit(index) for every triangle near the query box whose cell
-    // passes keepCell(cellBox).
+    // passes keepCell(cellBox). A grid of one cell visits every triangle for
+    // a query box that reaches its bounds: the filter would only ask again
+    // what the bounds already told.
     template <class CellFilter, class Visit>
     void ForEachNear(const CollisionBox& query, CellFilter&& keepCell, Visit&& visit);
 
@@ -35,6 +37,7 @@ private:
     uint32_t NextStamp();
 
     bool empty_ = true;
+    bool oneCell_ = false;  // few triangles, all in one cell
     CollisionBox bounds_;
     int div_[3] = {1, 1, 1};
     double cellSize_[3] = {1, 1, 1};
@@ -53,7 +56,7 @@ void CollisionGrid::ForEachNear(const CollisionBox& query, CellFilter&& keepCell
         for (int y = low[1]; y <= high[1]; ++y)
             for (int x = low[0]; x <= high[0]; ++x) {
                 const int cell = CellIndex(x, y, z);
-                if (cellStart_[cell] == cellStart_[cell + 1] || !keepCell(CellBox(x, y, z))) continue;
+                if (cellStart_[cell] == cellStart_[cell + 1] || (!oneCell_ && !keepCell(CellBox(x, y, z)))) continue;
                 for (int i = cellStart_[cell]; i < cellStart_[cell + 1]; ++i) {
                     const int item = items_[i];
                     if (seen_[item] == stamp) continue;
