@@ -113,10 +113,8 @@ void ForEachTouchingRacerPolygon(const Car& self,
         for (int i = 0; keepGoing && i < near.hitCount; ++i) {
             const CollisionPolygon polygon = CollisionResultGetPolygon(near, i);
             if (!selfPart.TriangleMayCut(polygon.position[0], polygon.position[1], polygon.position[2])) continue;
-            CollisionResult cut = CollideModelWithTriangle(self.modelHandle, kCollisionFrame, polygon.position[0],
-                                                           polygon.position[1], polygon.position[2]);
-            const bool touches = cut.hitCount > 0;
-            CollisionResultRelease(cut);
+            const bool touches = CountModelTriangleCuts(self.modelHandle, kCollisionFrame, polygon.position[0],
+                                                        polygon.position[1], polygon.position[2], 1) > 0;
             if (touches) keepGoing = visit(*other, ToDouble(polygon.normal));
         }
         CollisionResultRelease(near);

@@ -14,11 +14,10 @@ bool InsideSlowZone(int model, const std::vector<std::vector<IntPoint2>>& slowZo
         for (std::size_t i = 0; i + 2 < zone.size(); ++i) {
             if (!part.TriangleMayCut(CoursePoint(zone[i]), CoursePoint(zone[i + 1]), CoursePoint(zone[i + 2])))
                 continue;
-            CollisionResult result = CollideModelWithTriangle(model, kCollisionFrame, CoursePoint(zone[i]),
-                                                              CoursePoint(zone[i + 1]), CoursePoint(zone[i + 2]));
-            const bool inside = result.hitCount > kGroundTouchPolygons;
-            CollisionResultRelease(result);
-            if (inside) return true;
+            const int cuts = CountModelTriangleCuts(model, kCollisionFrame, CoursePoint(zone[i]),
+                                                    CoursePoint(zone[i + 1]), CoursePoint(zone[i + 2]),
+                                                    kGroundTouchPolygons + 1);
+            if (cuts > kGroundTouchPolygons) return true;
         }
     return false;
 }
@@ -27,10 +26,9 @@ bool OnSlick(int model, const std::vector<Blackhole>& blackholes) {
     const CollisionReach part = ModelCollisionReach(model, kCollisionFrame);
     for (const Blackhole& slick : blackholes) {
         if (!part.SphereMayTouch(ToFloat(slick.position), kSlickRadius)) continue;
-        CollisionResult result = CollideModelWithSphere(model, kCollisionFrame, ToFloat(slick.position), kSlickRadius);
-        const bool on = result.hitCount > kGroundTouchPolygons;
-        CollisionResultRelease(result);
-        if (on) return true;
+        const int touches = CountModelSphereTouches(model, kCollisionFrame, ToFloat(slick.position), kSlickRadius,
+                                                    kGroundTouchPolygons + 1);
+        if (touches > kGroundTouchPolygons) return true;
     }
     return false;
 }

@@ -59,9 +59,8 @@ void Car::UpdateItem(std::vector<FieldItem>& items) {
         const CollisionReach part = ModelCollisionReach(modelHandle, kCollisionFrame);
         for (auto it = items.begin(); it != items.end(); ++it) {
             if (!part.SphereMayTouch(ToFloat(it->position), kPickUpRadius)) continue;
-            CollisionResult touched = CollideModelWithSphere(modelHandle, kCollisionFrame, ToFloat(it->position), kPickUpRadius);
-            const int count = touched.hitCount;
-            CollisionResultRelease(touched);
+            const int count = CountModelSphereTouches(modelHandle, kCollisionFrame, ToFloat(it->position),
+                                                      kPickUpRadius, kPickUpPolygons + 1);
             if (count <= kPickUpPolygons) continue;
             if (it->kind < SoySauce || it->kind >= kItemKindCount) continue;
             itemKind = it->kind;

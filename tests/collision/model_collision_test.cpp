@@ -392,7 +392,8 @@ TEST(RacerBoxes, CutOnlyWhereTheirSidesCrossNeverThroughRoofOrFloor) {
 }
 
 // The grid must find exactly what a plain scan of every triangle finds, in a
-// large model and in one as small as a racer's collision part (one cell).
+// large model and in one as small as a racer's collision part (one cell);
+// the counting queries count the same, up to where they stop.
 class ModelGrid : public ::testing::TestWithParam<int> {};
 
 TEST_P(ModelGrid, AnswersMatchAScanOfEveryTriangle) {
@@ -437,6 +438,10 @@ TEST_P(ModelGrid, AnswersMatchAScanOfEveryTriangle) {
         }
         EXPECT_EQ(CollideModelWithSphere(model, 0, a, radius).hitCount, sphereCount);
         EXPECT_EQ(CollideModelWithTriangle(model, 0, a, b, c).hitCount, triangleCount);
+        for (const int enough : {1, 3, triangles}) {
+            EXPECT_EQ(CountModelSphereTouches(model, 0, a, radius, enough), std::min(sphereCount, enough));
+            EXPECT_EQ(CountModelTriangleCuts(model, 0, a, b, c, enough), std::min(triangleCount, enough));
+        }
         const CollisionPolygon hit = CollideModelWithSegment(model, 0, a, b);
         EXPECT_EQ(hit.hitFlag == 1, nearest <= 1.0);
         if (hit.hitFlag == 1) ExpectNear(hit.hitPosition, ToDouble(a) + (ToDouble(b) - ToDouble(a)) * nearest);

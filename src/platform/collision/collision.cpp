@@ -278,6 +278,34 @@ CollisionResult CollideModelWithTriangle(int model, int frame, const VectorF& a,
     return result;
 }
 
+int CountModelSphereTouches(int model, int frame, const VectorF& centre, float radius, int enough) {
+    FrameCollision* data = Find(model, frame);
+    const VectorD middle = ToDouble(centre);
+    const double reach = radius;
+    if (!data || !IsFinite(middle) || !(reach >= 0.0) || !std::isfinite(reach)) return 0;
+    const CollisionBox around = {middle - VectorD{reach, reach, reach}, middle + VectorD{reach, reach, reach}};
+
+    int count = 0;
+    data->grid.ForEachNear(Grow(around, SearchMargin(data->size, around)), [&](int polygon) {
+        if (count < enough && SphereTouchesTriangle(data->triangles[polygon], middle, reach, nullptr)) ++count;
+    });
+    return count;
+}
+
+int CountModelTriangleCuts(int model, int frame, const VectorF& a, const VectorF& b, const VectorF& c, int enough) {
+    FrameCollision* data = Find(model, frame);
+    const CollisionTriangle query = {{ToDouble(a), ToDouble(b), ToDouble(c)}};
+    if (!data || !IsFinite(query.v[0]) || !IsFinite(query.v[1]) || !IsFinite(query.v[2])) return 0;
+    const CollisionBox box = TriangleBox(query);
+
+    const TriangleCut cut(query);
+    int count = 0;
+    data->grid.ForEachNear(Grow(box, SearchMargin(data->size, box)), [&](int polygon) {
+        if (count < enough && cut.Cuts(data->triangles[polygon], data->boxes[polygon])) ++count;
+    });
+    return count;
+}
+
 CollisionPolygon CollisionResultGetPolygon(const CollisionResult& result, int index) {
     if (index < 0 || index >= static_cast<int>(result.polygons.size())) return {};
     return result.polygons[index];

@@ -37,6 +37,11 @@ CollisionResult CollideModelWithSphere(int model, int frame, const VectorF& cent
 // and floor heights, and only their sides meet.
 CollisionResult CollideModelWithTriangle(int model, int frame, const VectorF& a, const VectorF& b,
                                          const VectorF& c);
+// How many polygons CollideModelWithSphere and CollideModelWithTriangle
+// would return, counted no further than `enough`: whether a shape touches
+// any, or more than a few, without recording the polygons.
+int CountModelSphereTouches(int model, int frame, const VectorF& centre, float radius, int enough);
+int CountModelTriangleCuts(int model, int frame, const VectorF& a, const VectorF& b, const VectorF& c, int enough);
 // The frame's reach as the last refresh left it: what it says cannot touch,
 // the queries above would not find either.
 CollisionReach ModelCollisionReach(int model, int frame);
