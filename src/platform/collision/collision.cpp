@@ -29,6 +29,7 @@ struct FrameCollision {
     int divisions[3] = {1, 1, 1};
     std::vector<VectorD> worldVertices;
     std::vector<CollisionTriangle> triangles;  // world space, same order as the frame's polygons
+    std::vector<VectorD> faceNormals;          // TriangleNormal of each
     std::vector<VectorD> normals;              // unit, outward
     std::vector<int> materials;
     std::vector<CollisionBox> boxes;
@@ -81,6 +82,7 @@ bool Place(FrameCollision& data, int model, int frame) {
 
     const size_t count = source.triangles.size();
     data.triangles.resize(count);
+    data.faceNormals.resize(count);
     data.normals.resize(count);
     data.materials.resize(count);
     data.boxes.resize(count);
@@ -98,10 +100,12 @@ bool Place(FrameCollision& data, int model, int frame) {
             data.triangles[i].v[corner] = inRange ? data.worldVertices[vertex] : VectorD{};
             usable = usable && inRange && Reasonable(data.triangles[i].v[corner]);
         }
-        usable = usable && !IsDegenerate(data.triangles[i]);
+        const VectorD face = TriangleNormal(data.triangles[i]);
+        usable = usable && !IsDegenerate(data.triangles[i], face);
         data.usable[i] = usable;
         data.boxes[i] = TriangleBox(data.triangles[i]);
-        data.normals[i] = usable ? VectorNormalizeD(TriangleNormal(data.triangles[i])) : VectorD{};
+        data.faceNormals[i] = face;
+        data.normals[i] = usable ? VectorNormalizeD(face) : VectorD{};
         if (!usable) continue;
         const CollisionBox& box = data.boxes[i];
         bounds = anyUsable ? MergeBoxes(bounds, box) : box;
@@ -201,12 +205,14 @@ CollisionPolygon CollideModelWithSegment(int model, int frame, const VectorF& st
     const double margin = SearchMargin(data->size, query);
     query = Grow(query, margin);
 
+    const SegmentHit segment(from, to);
     double nearest = 2.0;
     int nearestPolygon = -1;
     data->grid.ForEachNear(
         query, [&](const CollisionBox& cell) { return SegmentMeetsBox(from, to, Grow(cell, margin)); },
         [&](int polygon) {
-            const double at = SegmentHitsTriangle(data->triangles[polygon], from, to);
+            // Only usable polygons are in the grid: none is degenerate.
+            const double at = segment.At(data->triangles[polygon], data->faceNormals[polygon], data->boxes[polygon]);
             if (at < 0.0) return;
             if (at < nearest || (at == nearest && polygon < nearestPolygon)) {
                 nearest = at;

@@ -48,16 +48,26 @@ struct Interval {
     double low, high;
 };
 
-Interval Project(const CollisionTriangle& t, const VectorD& axis, const VectorD& origin) {
-    const double a = Dot(axis, t.v[0] - origin), b = Dot(axis, t.v[1] - origin), c = Dot(axis, t.v[2] - origin);
+// The corners of two triangles a and b as offsets from a's first corner,
+// where every axis projects them from: worked out once for all the axes.
+struct Corners {
+    VectorD a[3], b[3];
+};
+
+Corners CornersFromFirst(const CollisionTriangle& a, const CollisionTriangle& b) {
+    const VectorD& origin = a.v[0];
+    return {{a.v[0] - origin, a.v[1] - origin, a.v[2] - origin}, {b.v[0] - origin, b.v[1] - origin, b.v[2] - origin}};
+}
+
+Interval Project(const VectorD (&corners)[3], const VectorD& axis) {
+    const double a = Dot(axis, corners[0]), b = Dot(axis, corners[1]), c = Dot(axis, corners[2]);
     return {std::min({a, b, c}), std::max({a, b, c})};
 }
 
-bool SeparatedAlong(const CollisionTriangle& a, const CollisionTriangle& b, const VectorD& axis,
-                    double tolerance, double negligibleSquared) {
+bool SeparatedAlong(const Corners& corners, const VectorD& axis, double tolerance, double negligibleSquared) {
     const double squared = Dot(axis, axis);
     if (!(squared > negligibleSquared)) return false;  // no usable direction
-    const Interval pa = Project(a, axis, a.v[0]), pb = Project(b, axis, a.v[0]);
+    const Interval pa = Project(corners.a, axis), pb = Project(corners.b, axis);
     const double gap = tolerance * std::sqrt(squared);
     return pb.low > pa.high + gap || pa.low > pb.high + gap;
 }
@@ -85,16 +95,17 @@ bool TouchWithin(const CollisionTriangle& a, const CollisionTriangle& b, const C
     const VectorD edgesA[3] = {a.v[1] - a.v[0], a.v[2] - a.v[1], a.v[0] - a.v[2]};
     const VectorD edgesB[3] = {b.v[1] - b.v[0], b.v[2] - b.v[1], b.v[0] - b.v[2]};
     const VectorD normals[2] = {normalA, TriangleNormal(b)};
+    const Corners corners = CornersFromFirst(a, b);
 
     for (const VectorD& normal : normals)
-        if (SeparatedAlong(a, b, normal, tolerance, negligibleSquared)) return false;
+        if (SeparatedAlong(corners, normal, tolerance, negligibleSquared)) return false;
     for (const VectorD& edgeA : edgesA)
         for (const VectorD& edgeB : edgesB)
-            if (SeparatedAlong(a, b, Cross(edgeA, edgeB), tolerance, negligibleSquared)) return false;
+            if (SeparatedAlong(corners, Cross(edgeA, edgeB), tolerance, negligibleSquared)) return false;
     for (const VectorD& normal : normals)
         for (int i = 0; i < 3; ++i) {
-            if (SeparatedAlong(a, b, Cross(normal, edgesA[i]), tolerance, negligibleSquared)) return false;
-            if (SeparatedAlong(a, b, Cross(normal, edgesB[i]), tolerance, negligibleSquared)) return false;
+            if (SeparatedAlong(corners, Cross(normal, edgesA[i]), tolerance, negligibleSquared)) return false;
+            if (SeparatedAlong(corners, Cross(normal, edgesB[i]), tolerance, negligibleSquared)) return false;
         }
     return true;
 }
@@ -107,38 +118,49 @@ VectorD Cross(const VectorD& a, const VectorD& b) {
 
 VectorD TriangleNormal(const CollisionTriangle& t) { return Cross(t.v[1] - t.v[0], t.v[2] - t.v[0]); }
 
-bool IsDegenerate(const CollisionTriangle& t) {
+bool IsDegenerate(const CollisionTriangle& t) { return IsDegenerate(t, TriangleNormal(t)); }
+
+bool IsDegenerate(const CollisionTriangle& t, const VectorD& normal) {
     const double longest = std::max({Dot(t.v[1] - t.v[0], t.v[1] - t.v[0]), Dot(t.v[2] - t.v[1], t.v[2] - t.v[1]),
                                      Dot(t.v[0] - t.v[2], t.v[0] - t.v[2])});
     // |normal| against the squared longest edge: a sliver this thin has no
     // direction worth reporting.
-    return !(Length(TriangleNormal(t)) > 1e-12 * longest);
+    return !(Length(normal) > 1e-12 * longest);
 }
 
-
 double SegmentHitsTriangle(const CollisionTriangle& t, const VectorD& start, const VectorD& end) {
-    if (IsDegenerate(t)) return -1.0;
     const VectorD normal = TriangleNormal(t);
-    const double normalLength = Length(normal);
-    const VectorD direction = end - start;
-    const double tolerance = ToleranceFor(MergeBoxes(TriangleBox(t), PointsBox(start, end)));
-    const double startDistance = Dot(normal, start - t.v[0]) / normalLength;
-    const double endDistance = Dot(normal, end - t.v[0]) / normalLength;
+    if (IsDegenerate(t, normal)) return -1.0;
+    return SegmentHit(start, end).At(t, normal, TriangleBox(t));
+}
 
-    const double along = Dot(normal, direction) / normalLength;
-    if (std::abs(along) <= kCollisionTolerance * Length(direction)) {
+SegmentHit::SegmentHit(const VectorD& start, const VectorD& end)
+    : start_(start),
+      end_(end),
+      direction_(end - start),
+      box_(PointsBox(start, end)),
+      parallel_(kCollisionTolerance * Length(direction_)) {}
+
+double SegmentHit::At(const CollisionTriangle& t, const VectorD& normal, const CollisionBox& triangleBox) const {
+    const double normalLength = Length(normal);
+    const double tolerance = ToleranceFor(MergeBoxes(triangleBox, box_));
+    const double startDistance = Dot(normal, start_ - t.v[0]) / normalLength;
+    const double endDistance = Dot(normal, end_ - t.v[0]) / normalLength;
+
+    const double along = Dot(normal, direction_) / normalLength;
+    if (std::abs(along) <= parallel_) {
         if (std::abs(startDistance) > tolerance || std::abs(endDistance) > tolerance) return -1.0;
         // The tolerance decides whether it touches; the hit itself is where
         // the segment really enters, when it does.
-        if (CoplanarSegmentEntry(t, normal, start, direction, tolerance) < 0.0) return -1.0;
-        const double exact = CoplanarSegmentEntry(t, normal, start, direction, 0.0);
-        return exact >= 0.0 ? exact : CoplanarSegmentEntry(t, normal, start, direction, tolerance);
+        if (CoplanarSegmentEntry(t, normal, start_, direction_, tolerance) < 0.0) return -1.0;
+        const double exact = CoplanarSegmentEntry(t, normal, start_, direction_, 0.0);
+        return exact >= 0.0 ? exact : CoplanarSegmentEntry(t, normal, start_, direction_, tolerance);
     }
     if ((startDistance > tolerance && endDistance > tolerance) ||
         (startDistance < -tolerance && endDistance < -tolerance))
         return -1.0;
     const double at = std::clamp(startDistance / (startDistance - endDistance), 0.0, 1.0);
-    const VectorD point = start + direction * at;
+    const VectorD point = start_ + direction_ * at;
     for (int i = 0; i < 3; ++i)
         if (InsideDistance(t, normal, i, point) < -tolerance) return -1.0;
     return at;
@@ -204,7 +226,7 @@ TriangleCut::TriangleCut(const CollisionTriangle& query)
       box_(TriangleBox(query)),
       normal_(TriangleNormal(query)),
       normalLength_(Length(normal_)),
-      degenerate_(IsDegenerate(query)) {}
+      degenerate_(IsDegenerate(query, normal_)) {}
 
 bool TriangleCut::Cuts(const CollisionTriangle& polygon, const CollisionBox& polygonBox) const {
     if (degenerate_) return false;

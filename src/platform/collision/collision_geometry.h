@@ -23,6 +23,8 @@ VectorD Cross(const VectorD& a, const VectorD& b);
 // are wound the usual way.
 VectorD TriangleNormal(const CollisionTriangle& t);
 bool IsDegenerate(const CollisionTriangle& t);
+// The same with the triangle's TriangleNormal already worked out.
+bool IsDegenerate(const CollisionTriangle& t, const VectorD& normal);
 // The smallest box holding both.
 inline CollisionBox MergeBoxes(const CollisionBox& a, const CollisionBox& b) {
     return {{std::min(a.min.x, b.min.x), std::min(a.min.y, b.min.y), std::min(a.min.z, b.min.z)},
@@ -37,6 +39,21 @@ inline bool IsFinite(const VectorD& v) { return std::isfinite(v.x) && std::isfin
 // triangle, or a negative value when the segment misses it. A segment lying
 // in the triangle's plane hits where it first enters the triangle.
 double SegmentHitsTriangle(const CollisionTriangle& t, const VectorD& start, const VectorD& end);
+
+// SegmentHitsTriangle for one segment against many triangles: what depends
+// on the segment alone is worked out once, and each triangle comes with its
+// TriangleNormal and TriangleBox worked out when it was placed. The triangle
+// must not be degenerate.
+class SegmentHit {
+public:
+    SegmentHit(const VectorD& start, const VectorD& end);
+    double At(const CollisionTriangle& t, const VectorD& normal, const CollisionBox& triangleBox) const;
+
+private:
+    VectorD start_, end_, direction_;
+    CollisionBox box_;
+    double parallel_;  // how little the segment may rise across the plane and still lie in it
+};
 
 VectorD ClosestPointOnTriangle(const CollisionTriangle& t, const VectorD& p);
 // True when the triangle comes within radius of the centre; closest receives
