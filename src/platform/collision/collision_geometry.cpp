@@ -202,7 +202,8 @@ bool SphereTouchesTriangle(const CollisionTriangle& t, const VectorD& centre, do
     if (!(radius >= 0.0)) return false;
     const VectorD point = ClosestPointOnTriangle(t, centre);
     if (closest) *closest = point;
-    const VectorD size = TriangleBox(t).max - TriangleBox(t).min;
+    const CollisionBox box = TriangleBox(t);
+    const VectorD size = box.max - box.min;
     const double reach = radius + kCollisionTolerance * std::max({1.0, radius, size.x, size.y, size.z});
     const VectorD offset = point - centre;
     return Dot(offset, offset) <= reach * reach;
