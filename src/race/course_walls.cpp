@@ -1,7 +1,7 @@
 #include "race/course_walls.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <utility>
 
 namespace {
 PlaneBox SegmentBox(const IntPoint2& a, const IntPoint2& b) {

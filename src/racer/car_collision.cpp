@@ -34,9 +34,8 @@ std::optional<VectorD> CrossedLineNormal(const IntPoint2& a, const IntPoint2& b,
 }
 
 // The box a wall segment must overlap for the part's reach to accept it. The
-// reach sees course points rounded to float (CoursePoint), which moves none
-// of a real course's but would move far ones: the box is widened by more
-// than that.
+// reach sees course points rounded to float (CoursePoint), exact up to 2^24
+// units out; the box is widened by more than the rounding beyond that.
 std::optional<PlaneBox> WallSearchBox(const CollisionReach& part, const CourseWalls& walls) {
     const std::optional<CollisionBox> reach = part.SegmentReach(walls.LongestSpan());
     if (!reach) return std::nullopt;

@@ -1,8 +1,8 @@
 #pragma once
 // The first question of every collision query: can the query's box, grown by
 // the tests' tolerance, reach the frame's polygons at all? A racer asks about
-// every wall line of the course each frame and nearly all are far away; with
-// the frame's reach in hand it skips those without a query each.
+// many wall lines, gates, slicks and items each frame and nearly all are far
+// away; with the frame's reach in hand it skips those without a query each.
 #include <algorithm>
 #include <cmath>
 #include <optional>
