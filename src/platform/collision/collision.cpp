@@ -246,18 +246,44 @@ CollisionResult EmptyResult() {
 }
 }  // namespace
 
-CollisionResult CollideModelWithSphere(int model, int frame, const VectorF& centre, float radius) {
-    FrameCollision* data = Find(model, frame);
+namespace {
+// The polygons of the frame a sphere touches, each with its point nearest the
+// centre, in the grid's order, until visit returns false; none for a query
+// that is not a number.
+template <class Visit>
+void ForEachSphereTouch(FrameCollision* data, const VectorF& centre, float radius, Visit&& visit) {
     const VectorD middle = ToDouble(centre);
     const double reach = radius;
-    if (!data || !IsFinite(middle) || !(reach >= 0.0) || !std::isfinite(reach)) return {};
+    if (!data || !IsFinite(middle) || !(reach >= 0.0) || !std::isfinite(reach)) return;
     const CollisionBox around = {middle - VectorD{reach, reach, reach}, middle + VectorD{reach, reach, reach}};
-
-    CollisionResult result = EmptyResult();
+    bool more = true;
     data->grid.ForEachNear(Grow(around, SearchMargin(data->size, around)), [&](int polygon) {
         VectorD closest;
-        if (SphereTouchesTriangle(data->triangles[polygon], middle, reach, &closest))
-            result.polygons.push_back(Record(*data, frame, polygon, closest));
+        if (more && SphereTouchesTriangle(data->triangles[polygon], middle, reach, &closest))
+            more = visit(polygon, closest);
+    });
+}
+
+// The polygons of the frame whose sides the query triangle cuts, in the
+// grid's order, until visit returns false.
+template <class Visit>
+void ForEachTriangleCut(FrameCollision* data, const CollisionTriangle& query, Visit&& visit) {
+    if (!data || !IsFinite(query.v[0]) || !IsFinite(query.v[1]) || !IsFinite(query.v[2])) return;
+    const CollisionBox box = TriangleBox(query);
+    const TriangleCut cut(query);
+    bool more = true;
+    data->grid.ForEachNear(Grow(box, SearchMargin(data->size, box)), [&](int polygon) {
+        if (more && cut.Cuts(data->triangles[polygon], data->boxes[polygon])) more = visit(polygon);
+    });
+}
+}  // namespace
+
+CollisionResult CollideModelWithSphere(int model, int frame, const VectorF& centre, float radius) {
+    FrameCollision* data = Find(model, frame);
+    CollisionResult result = EmptyResult();
+    ForEachSphereTouch(data, centre, radius, [&](int polygon, const VectorD& closest) {
+        result.polygons.push_back(Record(*data, frame, polygon, closest));
+        return true;
     });
     SortByPolygon(result);
     return result;
@@ -269,46 +295,29 @@ CollisionResult CollideModelWithTriangle(int model, int frame, const VectorF& a,
                                          const VectorF& c) {
     FrameCollision* data = Find(model, frame);
     const CollisionTriangle query = {{ToDouble(a), ToDouble(b), ToDouble(c)}};
-    if (!data || !IsFinite(query.v[0]) || !IsFinite(query.v[1]) || !IsFinite(query.v[2])) return {};
-    const CollisionBox box = TriangleBox(query);
     const VectorD centroid = (query.v[0] + query.v[1] + query.v[2]) * (1.0 / 3.0);
-
-    const TriangleCut cut(query);
     CollisionResult result = EmptyResult();
-    data->grid.ForEachNear(Grow(box, SearchMargin(data->size, box)), [&](int polygon) {
-        const CollisionTriangle& triangle = data->triangles[polygon];
-        if (cut.Cuts(triangle, data->boxes[polygon]))
-            result.polygons.push_back(Record(*data, frame, polygon, ClosestPointOnTriangle(triangle, centroid)));
+    ForEachTriangleCut(data, query, [&](int polygon) {
+        result.polygons.push_back(
+            Record(*data, frame, polygon, ClosestPointOnTriangle(data->triangles[polygon], centroid)));
+        return true;
     });
     SortByPolygon(result);
     return result;
 }
 
 int CountModelSphereTouches(int model, int frame, const VectorF& centre, float radius, int enough) {
-    FrameCollision* data = Find(model, frame);
-    const VectorD middle = ToDouble(centre);
-    const double reach = radius;
-    if (!data || !IsFinite(middle) || !(reach >= 0.0) || !std::isfinite(reach)) return 0;
-    const CollisionBox around = {middle - VectorD{reach, reach, reach}, middle + VectorD{reach, reach, reach}};
-
     int count = 0;
-    data->grid.ForEachNear(Grow(around, SearchMargin(data->size, around)), [&](int polygon) {
-        if (count < enough && SphereTouchesTriangle(data->triangles[polygon], middle, reach, nullptr)) ++count;
-    });
+    if (enough > 0)
+        ForEachSphereTouch(Find(model, frame), centre, radius, [&](int, const VectorD&) { return ++count < enough; });
     return count;
 }
 
 int CountModelTriangleCuts(int model, int frame, const VectorF& a, const VectorF& b, const VectorF& c, int enough) {
-    FrameCollision* data = Find(model, frame);
-    const CollisionTriangle query = {{ToDouble(a), ToDouble(b), ToDouble(c)}};
-    if (!data || !IsFinite(query.v[0]) || !IsFinite(query.v[1]) || !IsFinite(query.v[2])) return 0;
-    const CollisionBox box = TriangleBox(query);
-
-    const TriangleCut cut(query);
     int count = 0;
-    data->grid.ForEachNear(Grow(box, SearchMargin(data->size, box)), [&](int polygon) {
-        if (count < enough && cut.Cuts(data->triangles[polygon], data->boxes[polygon])) ++count;
-    });
+    if (enough > 0)
+        ForEachTriangleCut(Find(model, frame), {{ToDouble(a), ToDouble(b), ToDouble(c)}},
+                           [&](int) { return ++count < enough; });
     return count;
 }
 
