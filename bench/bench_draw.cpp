@@ -11,7 +11,7 @@
 
 #include "app/game.h"
 #include "bench_world.h"
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "menu/menu.h"
 #include "platform/render/graphics.h"
 #include "race/course.h"

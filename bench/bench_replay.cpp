@@ -6,7 +6,7 @@
 
 #include "app/game.h"
 #include "app/replay_session.h"
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "autopilot.h"
 #include "bench_world.h"
 #include "race/course.h"

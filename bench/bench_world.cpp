@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/game.h"
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "autopilot.h"
 #include "media_folder.h"
 #include "input/input.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/singleton_template.h"
+#include "platform/singleton_template.h"
 
 // The pacing window: frames are paced against the start of the current
 // window of 60 frames, so a late frame is made up within its window.

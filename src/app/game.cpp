@@ -9,7 +9,7 @@
 #include "app/network_race.h"
 #include "app/pad_notices.h"
 #include "app/replay_session.h"
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "input/input.h"
 #include "input/key_names.h"
 #include "media/computer_graphic.h"

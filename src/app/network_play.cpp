@@ -6,7 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/network_start_setup.h"
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "input/input.h"
 #include "menu/menu.h"
 #include "net/lobby_guest.h"

@@ -4,7 +4,7 @@
 
 #include "app/network_play.h"
 #include "app/replay_session.h"
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "input/input.h"
 #include "media/music.h"
 #include "net/net_race_session.h"

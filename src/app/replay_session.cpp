@@ -6,7 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/game.h"
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "input/input.h"
 #include "media/music.h"
 #include "platform/call_log.h"

@@ -3,7 +3,7 @@
 // steering directions, the fixed menu keys, and the key bindings.
 #include <cstdint>
 
-#include "app/singleton_template.h"
+#include "platform/singleton_template.h"
 #include "input/input_action.h"
 #include "input/seat_controls.h"
 #include "platform/devices/input_devices.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "app/singleton_template.h"
+#include "platform/singleton_template.h"
 #include "platform/math.h"
 
 enum FontSlot {

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/singleton_template.h"
+#include "platform/singleton_template.h"
 
 // Sound slots. Effects are played by whoever needs them, straight from `sounds`.
 enum SoundSlot {

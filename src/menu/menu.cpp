@@ -1,7 +1,7 @@
 #include "menu/menu.h"
 
 #include "app/network_play.h"
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "input/input.h"
 #include "media/computer_graphic.h"
 #include "media/music.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/singleton_template.h"
+#include "platform/singleton_template.h"
 #include "input/input_action.h"
 #include "menu/draw_content.h"
 

@@ -1,5 +1,5 @@
 // The handlers any page can give its entries.
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "media/font.h"
 #include "menu/menu.h"
 #include "platform/render/graphics.h"

@@ -1,5 +1,5 @@
 // The key configuration page: each player's device and six bindings.
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "input/input.h"
 #include "input/key_names.h"
 #include "media/computer_graphic.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/network_play.h"
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "input/input.h"
 #include "media/computer_graphic.h"
 #include "media/font.h"

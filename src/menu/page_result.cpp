@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/network_play.h"
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "media/computer_graphic.h"
 #include "media/font.h"
 #include "menu/lap_time_text.h"

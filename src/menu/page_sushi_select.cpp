@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "media/computer_graphic.h"
 #include "media/font.h"
 #include "menu/menu.h"

@@ -1,6 +1,6 @@
 #include "net/race_rollback_game.h"
 
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "race/course.h"
 #include "race/item.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/singleton_template.h"
+#include "platform/singleton_template.h"
 #include "cpu/computer_driver.h"
 #include "race/course_data.h"
 #include "race/race_clock.h"

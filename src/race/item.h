@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "app/singleton_template.h"
+#include "platform/singleton_template.h"
 #include "race/field_item.h"
 
 class CCourse;

@@ -2,7 +2,7 @@
 // racers and the course, lap counting, finishing and leaving.
 #include <algorithm>
 
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "input/input.h"
 #include "input/input_action.h"
 #include "media/music.h"

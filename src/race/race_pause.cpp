@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "input/input.h"
 #include "media/font.h"
 #include "media/music.h"

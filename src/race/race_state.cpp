@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "platform/random.h"
 #include "race/course.h"
 #include "race/item.h"

@@ -2,7 +2,7 @@
 // racers, and the full-screen flash, countdown and fades.
 #include <string>
 
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "media/computer_graphic.h"
 #include "media/font.h"
 #include "platform/render/graphics.h"

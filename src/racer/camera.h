@@ -1,5 +1,5 @@
 #pragma once
-#include "app/singleton_template.h"
+#include "platform/singleton_template.h"
 #include "platform/math.h"
 
 // The one fixed overhead view of the whole course.

@@ -4,7 +4,7 @@
 // collision part (frame 1 of the racer's model).
 #include <vector>
 
-#include "app/function_ref.h"
+#include "platform/function_ref.h"
 #include "platform/collision/collision_reach.h"
 #include "platform/math.h"
 #include "race/course_data.h"

@@ -1,6 +1,6 @@
 #include "replay/ghost.h"
 
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "media/computer_graphic.h"
 #include "platform/files/files.h"
 #include "platform/model/model.h"

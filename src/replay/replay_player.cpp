@@ -1,6 +1,6 @@
 #include "replay/replay_player.h"
 
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "race/course.h"
 #include "race/race_state.h"
 

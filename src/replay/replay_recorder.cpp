@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "race/course.h"
 #include "race/race_state.h"
 

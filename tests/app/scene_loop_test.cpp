@@ -4,8 +4,8 @@
 
 #include "app/fps.h"
 #include "app/game.h"
-#include "app/scene_state.h"
-#include "app/singleton_template.h"
+#include "menu/scene_state.h"
+#include "platform/singleton_template.h"
 #include "input/input.h"
 #include "input/key_names.h"
 #include "media/computer_graphic.h"

@@ -1,7 +1,7 @@
 // Start-up of the course service, choosing the course, filling the seats.
 #include <gtest/gtest.h>
 
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "input/input.h"
 #include "platform/devices/input_devices.h"
 #include "race/course.h"

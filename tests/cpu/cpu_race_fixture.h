@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "race/course.h"
 #include "support/headless_game.h"
 #include "support/sandbox.h"

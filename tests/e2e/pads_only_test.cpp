@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/game.h"
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "autopilot.h"
 #include "input/input.h"
 #include "menu/menu.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "autopilot.h"
 #include "input/input_action.h"
 #include "menu/menu.h"

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "fault_sandbox.h"
 #include "input/input.h"
 #include "input/input_action.h"

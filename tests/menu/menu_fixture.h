@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "input/input.h"
 #include "media/music.h"
 #include "menu/menu.h"

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "net/net_race_session.h"
 #include "sent_bytes.h"
 #include "net/race_rollback_game.h"

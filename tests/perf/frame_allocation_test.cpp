@@ -6,7 +6,7 @@
 #include <new>
 
 #include "app/game.h"
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "autopilot.h"
 #include "platform/call_log.h"
 #include "platform/random.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "media/music.h"
 #include "platform/call_log.h"
 #include "race/course.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "input/input.h"
 #include "race/course.h"
 #include "race/item.h"

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <optional>
 
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "autopilot.h"
 #include "input/input.h"
 #include "platform/devices/input_devices.h"

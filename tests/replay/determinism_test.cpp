@@ -2,7 +2,7 @@
 // twice it gives the same state every frame, whatever else happened between.
 #include "replay_fixture.h"
 
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "platform/random.h"
 #include "race/race_state.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "app/replay_session.h"
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "autopilot.h"
 #include "replay/ghost_path.h"
 #include "replay/packed_file.h"

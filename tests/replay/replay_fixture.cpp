@@ -3,7 +3,7 @@
 #include <numbers>
 #include <random>
 
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "race/race_state.h"
 
 std::vector<RaceInputFrame> RandomRaceInput(std::uint32_t seed, int frames) {

@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 
 #include "app/replay_session.h"
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "autopilot.h"
 #include "race/race_state.h"
 #include "replay/replay_player.h"

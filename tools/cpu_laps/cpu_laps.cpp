@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/game.h"
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "cpu/computer_driver.h"
 #include "media_folder.h"
 #include "platform/call_log.h"

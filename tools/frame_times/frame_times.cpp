@@ -18,7 +18,7 @@
 
 #include "app/fps.h"
 #include "app/game.h"
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "media_folder.h"
 #include "platform/system.h"
 #include "race/course.h"

@@ -19,7 +19,7 @@
 #include "app/game.h"
 #include "app/network_play.h"
 #include "app/replay_session.h"
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "autopilot.h"
 #include "input/input.h"
 #include "media_folder.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/game.h"
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "autopilot.h"
 #include "media_folder.h"
 #include "input/input_action.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/game.h"
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 #include "autopilot.h"
 #include "input/input.h"
 #include "media/music.h"

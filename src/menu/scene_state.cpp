@@ -1,3 +1,3 @@
-#include "app/scene_state.h"
+#include "menu/scene_state.h"
 
 int sceneState = TitleSetup;
