@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "app/display_settings.h"
+
 #ifndef ZARNETTO_VERSION
 #define ZARNETTO_VERSION "0"
 #endif
@@ -16,11 +18,12 @@ bool ParseNumber(std::string_view text, int low, int high, int& value) {
     return true;
 }
 
-// "1280x800" → width and height, each 1..16384.
+// "1280x800" → width and height, no smaller than the window can be made.
 bool ParseWindowSize(std::string_view text, int& width, int& height) {
     const std::size_t cross = text.find('x');
     if (cross == std::string_view::npos) return false;
-    return ParseNumber(text.substr(0, cross), 1, 16384, width) && ParseNumber(text.substr(cross + 1), 1, 16384, height);
+    return ParseNumber(text.substr(0, cross), kSmallestWindowWidth, kLargestWindowSide, width) &&
+           ParseNumber(text.substr(cross + 1), kSmallestWindowHeight, kLargestWindowSide, height);
 }
 
 CommandLine Failed(std::string message) {
@@ -46,7 +49,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             line.fullscreen = true;
         } else if (option == "--window") {
             if (!hasValue || !ParseWindowSize(argv[++i], line.windowWidth, line.windowHeight))
-                return Failed("--window takes WIDTHxHEIGHT, for example 1280x800");
+                return Failed("--window takes WIDTHxHEIGHT from 320x200 to 16384x16384, for example 1280x800");
         } else if (option == "--replay") {
             if (!hasValue) return Failed("--replay takes a file");
             line.replayFile = argv[++i];

@@ -8,13 +8,12 @@
 #include "platform/system.h"
 
 namespace {
-// Anything smaller is no use to play in; anything larger is no real screen.
-constexpr int kSmallestWidth = 320, kSmallestHeight = 200, kLargestSide = 16384;
 // The file is one short line; a longer one is not ours.
 constexpr std::size_t kLongestFile = 256;
 
 bool SensibleSize(int width, int height) {
-    return width >= kSmallestWidth && height >= kSmallestHeight && width <= kLargestSide && height <= kLargestSide;
+    return width >= kSmallestWindowWidth && height >= kSmallestWindowHeight && width <= kLargestWindowSide &&
+           height <= kLargestWindowSide;
 }
 }  // namespace
 

@@ -17,6 +17,9 @@ struct DisplaySettings {
 };
 
 inline constexpr const char* kDisplaySettingsPath = "Data/Config/Display.cfg";
+// Anything smaller is no use to play in (the window never gets smaller);
+// anything larger is no real screen.
+inline constexpr int kSmallestWindowWidth = 320, kSmallestWindowHeight = 200, kLargestWindowSide = 16384;
 
 // One line: "window" or "fullscreen", then the window's width and height.
 std::string FormatDisplaySettings(const DisplaySettings& settings);
@@ -35,5 +38,6 @@ void ApplyDisplaySettings(const DisplaySettings& settings);
 // The window as it is now.
 DisplaySettings CurrentDisplay();
 // At the end of a run: saves the window as the player left it, if the player
-// changed it since the start (options alone are never saved).
+// changed it since it opened (give CurrentDisplay() as it was then: options
+// alone are never saved).
 void KeepDisplayChoice(const DisplaySettings& atStart);

@@ -202,6 +202,9 @@ int RunGame(const CommandLine& options) {
     if (options.verify) return VerifyReplayFile(options.replayFile);
     const DisplaySettings display = WithCommandLine(LoadDisplaySettings(), options);
     if (GameStartup(display) != 0) return -1;
+    // As the window opened (the library may have had to make it larger): only
+    // what the player changes from here on is kept.
+    const DisplaySettings opened = CurrentDisplay();
     if (!options.replayFile.empty()) {
         const std::string refused = WatchReplayFile(options.replayFile);
         if (!refused.empty()) {
@@ -225,7 +228,7 @@ int RunGame(const CommandLine& options) {
     while (GameShouldContinue()) {
         if (!GameFrame()) break;
     }
-    KeepDisplayChoice(display);
+    KeepDisplayChoice(opened);
     GameShutdown();
     return 0;
 }

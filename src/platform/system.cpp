@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -218,8 +219,11 @@ int SetKeepRunningWhenInactive(int keepRunning) {
 }
 int SetWindowClientSize(int width, int height) {
     if (width <= 0 || height <= 0) return -1;
-    Config().windowWidth = width;
-    Config().windowHeight = height;
+    // The window never gets smaller than this: the size kept is the one it has.
+    Config().windowWidth = std::max(width, kSmallestWindow[0]);
+    Config().windowHeight = std::max(height, kSmallestWindow[1]);
+    width = Config().windowWidth;
+    height = Config().windowHeight;
     SystemState& s = State();
     // In fullscreen the size waits for the window to come back.
     if (s.window && !WindowIsFullscreen()) {

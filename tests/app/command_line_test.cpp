@@ -27,6 +27,10 @@ TEST(CommandLine, OptionsSetWhatTheySay) {
     EXPECT_EQ(window.windowWidth, 1280);
     EXPECT_EQ(window.windowHeight, 800);
     EXPECT_TRUE(window.fullscreen);
+    const CommandLine smallest = Parse({"--window", "320x200"});
+    EXPECT_EQ(smallest.action, CommandLine::Action::Play);
+    EXPECT_EQ(smallest.windowWidth, 320);
+    EXPECT_EQ(smallest.windowHeight, 200);
 
     const CommandLine replay = Parse({"--replay", "Data/Replay/last.zrp", "--verify"});
     EXPECT_EQ(replay.replayFile, "Data/Replay/last.zrp");
@@ -52,6 +56,8 @@ TEST(CommandLine, BadOptionsAreRefusedWithOneLine) {
         {"--window", "1280x800x2"}, {"--window", "99999x600"}, {"--replay"}, {"--verify"},
         {"--host", "0"},      {"--host", "70000"}, {"--host", "port"},    {"--join"},
         {"--join", ":4000"},  {"--join", "a:b"},   {"--host", "--join", "x"}, {"extra"},
+        // Smaller than the window can be made.
+        {"--window", "100x100"}, {"--window", "319x600"}, {"--window", "960x199"},
     };
     for (const auto& words : refused) {
         const CommandLine line = Parse(words);

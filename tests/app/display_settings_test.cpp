@@ -108,3 +108,15 @@ TEST(DisplaySettingsFile, TheGameStartsAsToldAndSavesOnlyWhatThePlayerChanged) {
         EXPECT_EQ(CurrentDisplay(), kSound) << "the usual 960 x 600 window";
     }
 }
+
+TEST(DisplaySettingsFile, AWindowTooSmallOpensAtTheSmallestSizeAndIsNotSavedAsAChoice) {
+    Sandbox sandbox;
+    sandbox.WriteFile(kDisplaySettingsPath, "window 1280 800\n");
+    HeadlessGame game;
+    ASSERT_TRUE(game.Start({false, 100, 100}));
+    const DisplaySettings opened = CurrentDisplay();
+    EXPECT_EQ(opened, (DisplaySettings{false, 320, 200})) << "the size it has, not the one asked for";
+    game.RunFrames(3);
+    KeepDisplayChoice(opened);
+    EXPECT_EQ(sandbox.ReadFile(kDisplaySettingsPath), "window 1280 800\n");
+}
