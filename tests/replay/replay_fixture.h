@@ -10,12 +10,9 @@
 #include "race/item.h"
 #include "race/race_input.h"
 #include "support/headless_game.h"
+#include "support/random_race_input.h"
 #include "support/sandbox.h"
 
-// Frames of random but driver-like input for every seat: accelerate mostly
-// held, a steering direction that changes now and then, brake taps, some
-// stick angles, the clock moving on by 16 or 17 ms.
-std::vector<RaceInputFrame> RandomRaceInput(std::uint32_t seed, int frames);
 
 class ReplayTest : public ::testing::Test {
 protected:

@@ -117,6 +117,12 @@ int main(int argc, char** argv) {
     // The race was recorded from its confirmed frames: run it again from the
     // recording, which prints its lap times and final state.
     if (status == 0 && VerifyReplayFile(PlayerFilePath(kLastReplayPath)) != 0) status = 4;
+    // Kept for whoever asked (the tests' recorded races).
+    if (const char* keep = std::getenv("ZARNETTO_NET_PEER_REPLAY"); keep && status == 0) {
+        std::error_code failed;
+        fs::copy_file(PlayerFilePath(kLastReplayPath), keep, fs::copy_options::overwrite_existing, failed);
+        if (failed) status = 1;
+    }
     fs::current_path(source);
     std::error_code ignored;
     fs::remove_all(work, ignored);
