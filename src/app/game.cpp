@@ -21,6 +21,7 @@
 #include "race/race_pause.h"
 #include "race/race_rumble.h"
 #include "racer/camera.h"
+#include "replay/replay.h"
 #include "platform/random.h"
 #include "platform/system.h"
 
@@ -200,13 +201,22 @@ void GameShutdown() {
 
 int RunGame(const CommandLine& options) {
     if (options.verify) return VerifyReplayFile(options.replayFile);
+    // A file that cannot be watched is told at once, before any window opens.
+    ReplayReading watched;
+    if (!options.replayFile.empty()) {
+        watched = ReadReplayFile(options.replayFile);
+        if (!watched.ok) {
+            std::fprintf(stderr, "zarnetto: %s: %s\n", options.replayFile.c_str(), watched.error.c_str());
+            return 2;
+        }
+    }
     const DisplaySettings display = WithCommandLine(LoadDisplaySettings(), options);
     if (GameStartup(display) != 0) return -1;
     // As the window opened (the library may have had to make it larger): only
     // what the player changes from here on is kept.
     const DisplaySettings opened = CurrentDisplay();
     if (!options.replayFile.empty()) {
-        const std::string refused = WatchReplayFile(options.replayFile);
+        const std::string refused = WatchReplay(watched.replay, WatchedFrom::CommandLine);
         if (!refused.empty()) {
             std::fprintf(stderr, "zarnetto: %s: %s\n", options.replayFile.c_str(), refused.c_str());
             GameShutdown();

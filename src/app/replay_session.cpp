@@ -6,13 +6,16 @@
 
 #include "app/command_line.h"
 #include "app/game.h"
+#include "app/replay_watch_line.h"
 #include "menu/scene_state.h"
 #include "input/input.h"
+#include "media/font.h"
 #include "media/music.h"
 #include "platform/call_log.h"
 #include "platform/files/files.h"
 #include "platform/system.h"
 #include "race/course.h"
+#include "race/race_state.h"
 #include "racer/sushi_type.h"
 #include "replay/ghost.h"
 #include "replay/replay_player.h"
@@ -22,6 +25,8 @@ namespace {
 constexpr int kKeyR = 0x13;
 constexpr int kPadNorthButton = 3;
 constexpr int kFastForwardSteps = 4;
+// Delete (or a pad's Back) held this long leaves, as it leaves a race.
+constexpr int kLeaveHoldFrames = 60;
 
 void SaveLastRace(const Replay& replay) {
     WriteReplayFile(PlayerFilePath(kLastReplayPath), EncodeReplay(replay), PlayerFilePath(kPreviousReplayPath));
@@ -31,8 +36,14 @@ struct Replays {
     ReplayRecorder recorder{GameVersion(), SaveLastRace};
     Ghost ghost;
     ReplayPlayer player;
-    bool watching = false;       // a recorded race is on the screen
-    bool watchedToEnd = false;   // its results are showing
+    bool watching = false;  // a recorded race is on the screen
+    bool paused = false;
+    int leaveHeldFrames = 0;
+    WatchedFrom from = WatchedFrom::CommandLine;
+    // Watched from the results: the race they show, put back when watching is left.
+    RaceState results;
+    // Watched from the command line to its results: their way back leads to the title.
+    bool titleAfterResults = false;
     bool replayKeyWasDown = true;
 };
 
@@ -103,37 +114,71 @@ void KeepUnfinishedRace() {
     if (State()) State()->recorder.KeepUnfinished();
 }
 
-std::string WatchReplay(const Replay& replay) {
+std::string WatchReplay(const Replay& replay, WatchedFrom from) {
     Replays* replays = State().get();
     CCourse* course = CCourse::GetInstance();
     if (!replays || !course) return "the game is not running";
+    if (from == WatchedFrom::Results) CaptureRaceState(*course, course->item, replays->results);
     const std::string refused = replays->player.Begin(*course, replay);
-    if (!refused.empty()) return refused;
+    if (!refused.empty()) {
+        if (from == WatchedFrom::Results) RestoreRaceState(*course, course->item, replays->results);
+        return refused;
+    }
     if (CMusic* music = CMusic::GetInstance()) music->PlayMusic(RaceMusic);
     replays->watching = true;
-    replays->watchedToEnd = false;
+    replays->paused = false;
+    replays->leaveHeldFrames = 0;
+    replays->from = from;
+    replays->titleAfterResults = false;
     return "";
-}
-
-std::string WatchReplayFile(const std::string& path) {
-    const ReplayReading reading = ReadReplayFile(path);
-    if (!reading.ok) return reading.error;
-    return WatchReplay(reading.replay);
 }
 
 const GhostPoint* ShownGhost() { return State() ? State()->ghost.Shown() : nullptr; }
 
 bool WatchingReplay() { return State() && State()->watching; }
 
+namespace {
+void SetPaused(Replays& replays, bool paused) {
+    replays.paused = paused;
+    if (CMusic* music = CMusic::GetInstance()) music->SoftenMusic(paused);
+}
+
+// BackSpace (any Brake, a pad's east button) at once, Delete or Back held
+// for a second: back to the page watching was started from.
+bool WatcherLeaves(Replays& replays, const CInput* input) {
+    if (!input) return false;
+    const bool held = input->IsKeyDown(kKeyDelete) || input->LeaveButtonHeld();
+    replays.leaveHeldFrames = held ? replays.leaveHeldFrames + 1 : 0;
+    return input->MenuHoldFrames(Brake) == 1 || replays.leaveHeldFrames > kLeaveHoldFrames;
+}
+
+void LeaveWatching(Replays& replays, CCourse& course) {
+    replays.player.End(course);
+    replays.watching = false;
+    SetPaused(replays, false);
+    if (replays.from == WatchedFrom::Results) {
+        RestoreRaceState(course, course.item, replays.results);
+        sceneState = ResultSetup;
+    } else {
+        sceneState = TitleSetup;
+    }
+}
+}  // namespace
+
 void RunWatchedRace() {
     Replays* replays = State().get();
     CCourse* course = CCourse::GetInstance();
     if (!replays || !course) return;
     const CInput* input = CInput::GetInstance();
+    const bool leaving = WatcherLeaves(*replays, input);
+    if (!leaving && input && input->PausePressed()) SetPaused(*replays, !replays->paused);
     const bool fast = input && input->MenuHoldFrames(Accelerate) > 0;
-    for (int step = 0; step < (fast ? kFastForwardSteps : 1) && IsRaceRunning(sceneState); ++step)
+    const int steps = leaving || replays->paused ? 0 : fast ? kFastForwardSteps : 1;
+    for (int step = 0; step < steps && IsRaceRunning(sceneState); ++step)
         if (!replays->player.Step(*course)) break;
     course->DrawRace();
+    DrawReplayWatchLine(CFont::GetInstance(), ReplayWatchLine(input, replays->paused));
+    if (leaving) return LeaveWatching(*replays, *course);
     // The recording ran out with the race still on (a race cut short by the
     // game closing is never saved, so this is only a safeguard): show the results.
     if (IsRaceRunning(sceneState) && replays->player.Done()) {
@@ -143,7 +188,7 @@ void RunWatchedRace() {
     if (!IsRaceRunning(sceneState)) {
         replays->player.End(*course);
         replays->watching = false;
-        replays->watchedToEnd = true;
+        replays->titleAfterResults = replays->from == WatchedFrom::CommandLine;
     }
 }
 
@@ -154,19 +199,19 @@ void CheckResultsReplayKey() {
     const bool pressed = down && !replays->replayKeyWasDown;
     replays->replayKeyWasDown = down;
     if (!pressed || sceneState != Result || replays->recorder.LastRace().frameCount == 0) return;
-    const std::string refused = WatchReplay(replays->recorder.LastRace());
+    const std::string refused = WatchReplay(replays->recorder.LastRace(), WatchedFrom::Results);
     if (refused.empty()) return;
     std::fprintf(stderr, "zarnetto: %s\n", refused.c_str());
 }
 
 void RedirectAfterWatching() {
     Replays* replays = State().get();
-    if (!replays || !replays->watchedToEnd) return;
+    if (!replays || !replays->titleAfterResults) return;
     if (sceneState == CourseSelectSetup) {
-        replays->watchedToEnd = false;
+        replays->titleAfterResults = false;
         sceneState = TitleSetup;
     } else if (sceneState != ResultSetup && sceneState != Result) {
-        replays->watchedToEnd = false;
+        replays->titleAfterResults = false;
     }
 }
 

@@ -26,17 +26,20 @@ void RecordConfirmedHandOver(unsigned seats);
 void KeepUnfinishedRace();
 
 // Watching. Begins the recorded race in the window; returns why it cannot.
-std::string WatchReplay(const Replay& replay);
-std::string WatchReplayFile(const std::string& path);
+// Leaving it (BackSpace, a pad's east button, Delete held) goes back to where
+// it was started from: the title, or the results of the race just run.
+enum class WatchedFrom { CommandLine, Results };
+std::string WatchReplay(const Replay& replay, WatchedFrom from);
 bool WatchingReplay();
 // A race frame while watching: one recorded step (four while Accelerate is
-// held), then the drawing.
+// held, none while P or Start has paused it), then the drawing with a line
+// saying it is a replay.
 void RunWatchedRace();
 // The results page's own key: R (or the pad's north button) pressed there
 // watches the race just run. Call every frame before the scene runs.
 void CheckResultsReplayKey();
-// Where the menus go next: after a watched race the results lead back to the
-// title instead of the course page.
+// Where the menus go next: after a race watched from the command line its
+// results lead back to the title instead of the course page.
 void RedirectAfterWatching();
 
 // Checks a replay file without window or sound: prints each racer's lap

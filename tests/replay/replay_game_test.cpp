@@ -3,11 +3,13 @@
 // in the game, or checked by the game's own command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <sys/wait.h>
 
 #include "app/replay_session.h"
+#include "input/input.h"
 #include "menu/scene_state.h"
 #include "autopilot.h"
 #include "race/race_state.h"
@@ -36,6 +38,11 @@ void ExpectSameOutcome(const Outcome& a, const Outcome& b) {
         EXPECT_EQ(a.totalTime[seat], b.totalTime[seat]) << "seat " << seat;
         EXPECT_EQ(a.lapTimes[seat], b.lapTimes[seat]) << "seat " << seat;
     }
+}
+
+bool Drew(const std::vector<LoggedCall>& calls, const std::string& text) {
+    return std::any_of(calls.begin(), calls.end(),
+                       [&](const LoggedCall& call) { return call.name == "DrawTextWithFont" && call.text == text; });
 }
 
 // Runs the game's own executable in the working folder; its exit status and output.
@@ -76,6 +83,19 @@ protected:
     // As the sushi page leaves them: a fresh racer of each kind on the grid.
     void SeatEveryone() {
         for (int seat = 0; seat < kSeatCount; ++seat) course->SetRacer(seat, seat);
+    }
+    // R on the results page: the race just run, from its countdown.
+    void WatchFromResults() {
+        ASSERT_EQ(sceneState, Result);
+        game.Hold(kKeyR);
+        ASSERT_TRUE(game.Frame());
+        game.Release(kKeyR);
+        ASSERT_TRUE(WatchingReplay());
+    }
+    // Runs frames until the page is showing (its setup frame passed).
+    void RunUntil(int scene, int limit) {
+        for (int frames = 0; sceneState != scene && frames < limit; ++frames) ASSERT_TRUE(game.Frame());
+        ASSERT_EQ(sceneState, scene);
     }
 };
 
@@ -123,7 +143,7 @@ TEST_F(RecordedRace, AStateThatDiffersIsNamedByItsFrame) {
     EXPECT_NE(junkOutput.find("junk.zrp: the replay file is damaged"), std::string::npos) << junkOutput;
 }
 
-TEST_F(RecordedRace, WatchingShowsTheSameRaceThenTheTitle) {
+TEST_F(RecordedRace, WatchingShowsTheSameRaceAndItsResultsGoOnAsBefore) {
     RaceToResults(1);
     const Outcome live = OutcomeOf(*course);
     const std::string firstRace = sandbox.ReadFile(kLastReplayPath);
@@ -135,6 +155,11 @@ TEST_F(RecordedRace, WatchingShowsTheSameRaceThenTheTitle) {
     EXPECT_TRUE(WatchingReplay());
     EXPECT_EQ(sceneState, RaceCountdown);
     EXPECT_EQ(course->countdownFrames, 0);
+    // It says so, and names player 1's own button (the race was run on pads).
+    EXPECT_TRUE(Drew(game.LastFrameCalls(), "リプレイ　ボタン2長押しで早送り　ボタン3で戻る"));
+    CInput::GetInstance()->SetDevice(0, Keyboard);
+    ASSERT_TRUE(game.Frame());
+    EXPECT_TRUE(Drew(game.LastFrameCalls(), "リプレイ　Z長押しで早送り　BackSpaceで戻る"));
     // Accelerate held plays it faster.
     game.Hold(kKeyEnter);
     int frames = 0;
@@ -152,9 +177,93 @@ TEST_F(RecordedRace, WatchingShowsTheSameRaceThenTheTitle) {
     EXPECT_EQ(sandbox.ReadFile(kLastReplayPath), firstRace);
     EXPECT_FALSE(sandbox.Exists(kPreviousReplayPath));
 
-    game.Tap(kKeyEnter);  // "コース選択へ戻る" leads to the title after a replay
+    game.Tap(kKeyEnter);  // "コース選択へ戻る" leads where it always does
     game.Frame();
-    EXPECT_EQ(sceneState, Title);
+    EXPECT_EQ(sceneState, CourseSelect);
+}
+
+TEST_F(RecordedRace, AWatchedRaceIsLeftBackToTheResultsOfTheRaceRun) {
+    RaceToResults(1);
+    const Outcome live = OutcomeOf(*course);
+    const std::string firstRace = sandbox.ReadFile(kLastReplayPath);
+    PadState eastDown{};
+    eastDown.buttons[PadEast] = 1;
+    const struct {
+        const char* way;
+        int key;          // held until the replay is left, or -1
+        bool eastButton;  // the first pad's east button instead
+        int framesToLeave;
+    } ways[] = {
+        {"BackSpace", kKeyBackSpace, false, 1},
+        {"the pad's east button", -1, true, 1},
+        {"Delete held a second", kKeyDelete, false, 61},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        WatchFromResults();
+        game.RunFrames(300);  // into the racing
+        ASSERT_EQ(sceneState, Racing);
+        if (way.key >= 0) game.Hold(way.key);
+        if (way.eastButton) SetScriptedPad(1, eastDown);
+        int frames = 0;
+        while (WatchingReplay() && frames < 200) {
+            ASSERT_TRUE(game.Frame());
+            ++frames;
+        }
+        if (way.key >= 0) game.Release(way.key);
+        if (way.eastButton) ClearScriptedPad(1);
+        EXPECT_FALSE(WatchingReplay());
+        EXPECT_EQ(frames, way.framesToLeave);
+        RunUntil(Result, 3);
+        // The results of the race run, not those of the replay left half way.
+        ExpectSameOutcome(live, OutcomeOf(*course));
+        game.RunFrames(2);
+        EXPECT_EQ(sceneState, Result) << "the key that left the replay does not leave the results too";
+    }
+    EXPECT_EQ(sandbox.ReadFile(kLastReplayPath), firstRace);
+    EXPECT_FALSE(sandbox.Exists(kPreviousReplayPath));
+
+    // Delete let go before a second does not leave; P stops the replay where
+    // it stands and P again goes on.
+    WatchFromResults();
+    game.Hold(kKeyDelete);
+    game.RunFrames(40);
+    game.Release(kKeyDelete);
+    game.RunFrames(40);
+    EXPECT_TRUE(WatchingReplay());
+    game.Tap(kKeyP);
+    const int countdown = course->countdownFrames;
+    game.RunFrames(30);
+    EXPECT_EQ(course->countdownFrames, countdown);
+    EXPECT_TRUE(Drew(game.LastFrameCalls(), "リプレイ 一時停止中　ボタン3で戻る"));
+    game.Tap(kKeyP);
+    game.RunFrames(30);
+    EXPECT_GT(course->countdownFrames, countdown);
+}
+
+TEST_F(RecordedRace, AReplayWatchedFromTheCommandLineLeadsBackToTheTitle) {
+    RaceToResults(0);
+    const ReplayReading reading = ReadReplayFile(kLastReplayPath);
+    ASSERT_TRUE(reading.ok) << reading.error;
+    sceneState = TitleSetup;
+    ASSERT_TRUE(game.Frame());
+
+    // Left half way with BackSpace.
+    ASSERT_EQ(WatchReplay(reading.replay, WatchedFrom::CommandLine), "");
+    game.RunFrames(100);
+    game.Tap(kKeyBackSpace);
+    EXPECT_FALSE(WatchingReplay());
+    RunUntil(Title, 3);
+
+    // Watched to its results, whose way back leads to the title too.
+    ASSERT_EQ(WatchReplay(reading.replay, WatchedFrom::CommandLine), "");
+    game.Hold(kKeyEnter);
+    for (int frames = 0; sceneState != Result && frames < 60 * 150; ++frames) ASSERT_TRUE(game.Frame());
+    game.Release(kKeyEnter);
+    RunUntil(Result, 1);
+    game.Frame();
+    game.Tap(kKeyEnter);
+    RunUntil(Title, 3);
 }
 
 TEST_F(RecordedRace, EachRaceKeepsThePreviousOneAndALeftRaceIsSavedToo) {
