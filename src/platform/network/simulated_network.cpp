@@ -1,7 +1,6 @@
 #include "platform/network/simulated_network.h"
 
 #include <algorithm>
-#include <tuple>
 #include <utility>
 
 class SimulatedNetwork::Endpoint final : public NetEndpoint {
@@ -27,6 +26,7 @@ public:
         gone.peer = machine_;
         network_.Post(machine_, peer, gone, true);
     }
+    void Drop(int peer) override { Disconnect(peer); }
     int RoundTripMs(int peer) const override {
         return network_.IsConnected(machine_, peer) ? 2 * network_.conditions_.latencyMs + network_.conditions_.jitterMs
                                                     : 0;
@@ -48,6 +48,7 @@ std::unique_ptr<NetEndpoint> SimulatedNetwork::AddMachine() {
     for (auto& row : lastReliableAt_) row.resize(links_.size() * kChannelCount, 0);
     lastReliableAt_.emplace_back(links_.size() * kChannelCount, 0);
     silenced_.push_back(false);
+    inFlight_.emplace_back();
     return std::make_unique<Endpoint>(*this, machine);
 }
 
@@ -89,25 +90,31 @@ void SimulatedNetwork::Post(int from, int to, NetEvent event, bool reliable) {
         std::int64_t& last = lastReliableAt_[from][static_cast<std::size_t>(to) * kChannelCount + event.channel];
         at = std::max(at, last);
         last = at;
-        inFlight_.push_back({at, nextOrder_++, from, to, std::move(event)});
+        Queue({at, nextOrder_++, from, to, std::move(event)});
         return;
     }
     if (chance(random_) < conditions_.lossRate) return;
-    if (chance(random_) < conditions_.duplicateRate) inFlight_.push_back({nowMs_ + Delay(), nextOrder_++, from, to, event});
-    inFlight_.push_back({at, nextOrder_++, from, to, std::move(event)});
+    if (chance(random_) < conditions_.duplicateRate) Queue({nowMs_ + Delay(), nextOrder_++, from, to, event});
+    Queue({at, nextOrder_++, from, to, std::move(event)});
+}
+
+void SimulatedNetwork::Queue(InFlight packet) {
+    std::vector<InFlight>& queue = inFlight_[static_cast<std::size_t>(packet.to)];
+    queue.push_back(std::move(packet));
+    std::push_heap(queue.begin(), queue.end(), DueLater{});
 }
 
 bool SimulatedNetwork::Take(int machine, NetEvent& event) {
     if (silenced_[machine]) return false;
-    auto best = inFlight_.end();
-    for (auto it = inFlight_.begin(); it != inFlight_.end(); ++it) {
-        if (it->to != machine || it->deliverAt > nowMs_) continue;
-        if (best == inFlight_.end() || std::tie(it->deliverAt, it->order) < std::tie(best->deliverAt, best->order)) best = it;
+    std::vector<InFlight>& queue = inFlight_[static_cast<std::size_t>(machine)];
+    while (!queue.empty() && queue.front().deliverAt <= nowMs_) {
+        std::pop_heap(queue.begin(), queue.end(), DueLater{});
+        InFlight packet = std::move(queue.back());
+        queue.pop_back();
+        // What a machine sent before its cable was pulled is lost with it.
+        if (silenced_[packet.from]) continue;
+        event = std::move(packet.event);
+        return true;
     }
-    if (best == inFlight_.end()) return false;
-    const bool fromSilenced = silenced_[best->from];
-    event = std::move(best->event);
-    inFlight_.erase(best);
-    if (fromSilenced) return Take(machine, event);
-    return true;
+    return false;
 }

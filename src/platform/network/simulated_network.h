@@ -3,7 +3,6 @@
 // latency, jitter, loss, doubling and reordering of a real one. Tests and
 // benchmarks run whole network games in one process on it.
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <random>
 #include <vector>
@@ -43,8 +42,15 @@ private:
         int to;
         NetEvent event;
     };
+    // Heap order: the packet due first on top.
+    struct DueLater {
+        bool operator()(const InFlight& a, const InFlight& b) const {
+            return a.deliverAt != b.deliverAt ? a.deliverAt > b.deliverAt : a.order > b.order;
+        }
+    };
 
     void Post(int from, int to, NetEvent event, bool reliable);
+    void Queue(InFlight packet);
     bool Take(int machine, NetEvent& event);
     bool IsConnected(int a, int b) const;
     std::int64_t Delay();
@@ -55,7 +61,9 @@ private:
     std::uint64_t nextOrder_ = 0;
     std::uint64_t packetsSent_ = 0;
     std::uint64_t bytesSent_ = 0;
-    std::vector<InFlight> inFlight_;
+    // Per receiving machine, a heap of what is on its way to it, so a
+    // flood to one machine costs the others nothing.
+    std::vector<std::vector<InFlight>> inFlight_;
     std::vector<std::vector<bool>> links_;
     std::vector<bool> silenced_;
     // Reliable packets on one link and channel never overtake each other.
