@@ -1,7 +1,6 @@
 #include "app/network_play.h"
 
 #include <algorithm>
-#include <deque>
 #include <iterator>
 
 #include "app/command_line.h"
@@ -12,54 +11,23 @@
 #include "net/lobby_guest.h"
 #include "net/lobby_host.h"
 #include "net/local_hello.h"
+#include "net/race_inbox.h"
 #include "platform/network/net_endpoint.h"
 #include "platform/random.h"
 #include "platform/system.h"
 #include "race/course.h"
 
 namespace {
-// Far more than a race reads in a frame; past it the oldest events go, so
-// nobody can fill the memory while no race reads.
-constexpr std::size_t kMaxQueuedRaceEvents = 1024;
 // The host listens for more machines than a game holds, to tell the extra
 // ones why they cannot join.
 constexpr int kListenPeers = 8;
-
-// The race's view of the network: what the game's one reader set aside for
-// it, and the real endpoint for everything it sends.
-class RaceQueueEndpoint final : public NetEndpoint {
-public:
-    explicit RaceQueueEndpoint(NetEndpoint& real) : real_(real) {}
-    void Send(int peer, int channel, std::span<const std::uint8_t> bytes, bool reliable) override {
-        real_.Send(peer, channel, bytes, reliable);
-    }
-    bool Poll(NetEvent& event) override {
-        if (queue_.empty()) return false;
-        event = std::move(queue_.front());
-        queue_.pop_front();
-        return true;
-    }
-    void Disconnect(int peer) override { real_.Disconnect(peer); }
-    int RoundTripMs(int peer) const override { return real_.RoundTripMs(peer); }
-    void Flush() override { real_.Flush(); }
-
-    void Add(const NetEvent& event) {
-        if (queue_.size() >= kMaxQueuedRaceEvents) queue_.pop_front();
-        queue_.push_back(event);
-    }
-    void Clear() { queue_.clear(); }
-
-private:
-    NetEndpoint& real_;
-    std::deque<NetEvent> queue_;
-};
 
 struct Session {
     bool host = false;
     bool usesNetwork = false;  // StartNetwork was called for it
     std::string address;       // joining: where to
     std::unique_ptr<NetEndpoint> endpoint;
-    std::unique_ptr<RaceQueueEndpoint> race;
+    std::unique_ptr<RaceInbox> race;
     std::unique_ptr<LobbyHost> lobbyHost;
     std::unique_ptr<LobbyGuest> lobbyGuest;
     // Who of this machine's players asked for each seat.
@@ -168,8 +136,12 @@ void Route(Session& session, const NetEvent& event) {
     const std::uint8_t kind = received && !event.data.empty() ? event.data[0] : 0;
     const bool toBoth = !received || kind == kLeaveKind;
     const bool fromRace = received && !toBoth && !LobbyKind(kind);
-    if (fromRace || toBoth) session.race->Add(event);
+    // Only a machine let into the game is heard by the race.
+    const bool fromMachine = session.host ? session.lobbyHost->MachineOfPeer(event.peer) != kNoMachine
+                                          : event.peer == session.lobbyGuest->HostPeer();
+    const bool queued = (fromRace || toBoth) && session.race->Add(event, fromMachine, session.nowMs);
     if (fromRace) {
+        if (!queued) return;
         if (session.host) session.lobbyHost->Heard(event.peer, session.nowMs);
         else session.lobbyGuest->Heard(event.peer, session.nowMs);
         return;
@@ -183,7 +155,7 @@ void Open(std::unique_ptr<NetEndpoint> endpoint, bool host, const std::string& m
     session->host = host;
     session->nowMs = nowMs;
     session->endpoint = std::move(endpoint);
-    session->race = std::make_unique<RaceQueueEndpoint>(*session->endpoint);
+    session->race = std::make_unique<RaceInbox>(*session->endpoint);
     const HelloMessage hello = LocalHello(GameVersion(), machineName, kCourseFiles);
     if (host) {
         session->lobbyHost = std::make_unique<LobbyHost>(*session->endpoint, hello);

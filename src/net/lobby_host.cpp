@@ -42,13 +42,21 @@ void LobbyHost::Handle(const NetEvent& event, std::int64_t nowMs) {
         dropped_ += 1;
         return;
     }
-    peer.lastHeardMs = nowMs;
     Take(event.peer, peer, *message, nowMs);
+    // Only a machine in the game shows it is there: a connection that never
+    // said hello is let go once its time to say it is up, whatever it sends.
+    Heard(event.peer, nowMs);
 }
 
 void LobbyHost::Heard(int peer, std::int64_t nowMs) {
     const auto found = peers_.find(peer);
-    if (found != peers_.end()) found->second.lastHeardMs = std::max(found->second.lastHeardMs, nowMs);
+    if (found != peers_.end() && found->second.machine != kNoMachine)
+        found->second.lastHeardMs = std::max(found->second.lastHeardMs, nowMs);
+}
+
+int LobbyHost::MachineOfPeer(int peer) const {
+    const auto found = peers_.find(peer);
+    return found == peers_.end() ? kNoMachine : found->second.machine;
 }
 
 void LobbyHost::Take(int peerNumber, Peer& peer, const NetMessage& message, std::int64_t) {
@@ -187,7 +195,9 @@ void LobbyHost::Update(std::int64_t nowMs) {
     for (const auto& [peerNumber, peer] : peers_)
         if (nowMs - peer.lastHeardMs > kLobbySilentMs) silent.push_back(peerNumber);
     for (int peerNumber : silent) {
-        endpoint_.Disconnect(peerNumber);
+        // A machine in the game is told goodbye; a stranger's slot is freed at once.
+        if (peers_[peerNumber].machine != kNoMachine) endpoint_.Disconnect(peerNumber);
+        else endpoint_.Drop(peerNumber);
         Forget(peerNumber);
     }
     if (!changed_ && nowMs - lastSentMs_ < kLobbyResendMs) return;

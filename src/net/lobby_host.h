@@ -24,7 +24,9 @@ public:
 
     // An event of the endpoint meant for the lobby.
     void Handle(const NetEvent& event, std::int64_t nowMs);
-    // Any packet of a peer, the race's too, shows that it is still there.
+    // Any packet of a machine in the game, the race's too, shows that it is
+    // still there. A connection that has not said hello is dropped
+    // kLobbySilentMs after it came, whatever it sends.
     void Heard(int peer, std::int64_t nowMs);
     // Once a frame: drops silent guests, measures pings, sends the lobby.
     void Update(std::int64_t nowMs);
@@ -52,6 +54,9 @@ public:
     const LobbyMessage& Lobby() const { return lobby_; }
     // The endpoint's peer of a guest machine; -1 for the host and for none.
     int PeerOfMachine(int machine) const;
+    // The guest machine of an endpoint's peer; kNoMachine for a connection
+    // that has not been let in.
+    int MachineOfPeer(int peer) const;
     // The longest round trip to a guest, 0 with none.
     int LongestRoundTripMs() const;
     // Packets refused by the peer guards so far.

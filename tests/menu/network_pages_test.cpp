@@ -398,3 +398,40 @@ TEST_F(NetworkPagesTest, AGuestJoinsTheGameOverUdp) {
     otherEnd.reset();
     StopNetwork();
 }
+
+TEST_F(NetworkPagesTest, AStrangersPacketsNeverReachTheRaceNorKeepItsConnection) {
+    Connect(true);
+    ASSERT_EQ(guest->GetState(), LobbyGuest::State::InLobby);
+    // A third connection that never says hello.
+    std::unique_ptr<NetEndpoint> stranger = network->AddMachine();
+    network->Connect(0, 2);
+    Frames(1);
+    NetEndpoint* race = NetworkRaceEndpoint();
+    ASSERT_NE(race, nullptr);
+    NetEvent event;
+    while (race->Poll(event)) {
+    }
+
+    // The guest's inputs, then a frame's worth of a stranger's flood: the
+    // guest's packet is the one the race gets.
+    InputMessage inputs;
+    inputs.seats.push_back({2, 0, {WireControls{1, 0}}});
+    const std::vector<std::uint8_t> guestInputs = EncodeNetMessage(inputs);
+    otherEnd->Send(0, kInputChannel, guestInputs, false);
+    for (int i = 0; i < 2000; ++i) stranger->Send(0, kInputChannel, guestInputs, false);
+    Frames(1);
+    ASSERT_TRUE(race->Poll(event));
+    EXPECT_EQ(event.peer, 1);
+    EXPECT_EQ(event.data, guestInputs);
+    EXPECT_FALSE(race->Poll(event)) << "nothing of the stranger's";
+
+    // However busy it keeps, a connection that never said hello is let go.
+    bool dropped = false;
+    for (int frame = 0; frame < 300 && !dropped; ++frame) {
+        stranger->Send(0, kInputChannel, guestInputs, false);
+        Frames(1);
+        while (stranger->Poll(event)) dropped = dropped || event.type == NetEventType::Disconnected;
+    }
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(guest->GetState(), LobbyGuest::State::InLobby);
+}

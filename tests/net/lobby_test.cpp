@@ -414,6 +414,45 @@ TEST(Lobby, HostilePacketsChangeNothing) {
 
 }
 
+TEST(Lobby, ConnectionsThatNeverSayHelloAreLetGoWhateverTheySend) {
+    // Seven connections that talk once a second but never say hello: lobby
+    // messages, race packets, and nothing at all.
+    enum class Talk { LobbyMessages, RacePackets, Nothing };
+    Lobby lobby;
+    const int good = lobby.Join("good");
+    std::vector<std::unique_ptr<NetEndpoint>> strangers;
+    std::vector<Talk> talk;
+    for (int s = 0; s < 7; ++s) {
+        strangers.push_back(lobby.Network().AddMachine());
+        lobby.Network().Connect(0, 2 + s);
+        talk.push_back(static_cast<Talk>(s % 3));
+    }
+    bool dropped[7] = {};
+    for (int second = 0; second < 6; ++second) {
+        for (int s = 0; s < 7; ++s) {
+            NetEvent event;
+            while (strangers[s]->Poll(event))
+                if (event.type == NetEventType::Disconnected) dropped[s] = true;
+            if (talk[s] == Talk::LobbyMessages)
+                strangers[s]->Send(0, kReliableChannel, EncodeNetMessage(ReadyMessage{true}), true);
+            // The game's reader tells the lobby of race packets it saw.
+            if (talk[s] == Talk::RacePackets) lobby.host->Heard(2 + s, lobby.now);
+        }
+        lobby.Run(1000);
+        if (second == 1) {
+            for (int s = 0; s < 7; ++s) EXPECT_FALSE(dropped[s]) << "a connection has a few seconds to say hello";
+        }
+    }
+    for (int s = 0; s < 7; ++s) {
+        EXPECT_TRUE(dropped[s]) << "stranger " << s;
+        EXPECT_EQ(lobby.host->MachineOfPeer(2 + s), kNoMachine);
+    }
+    // The machine that said hello is in, and stays while it keeps saying it.
+    EXPECT_EQ(lobby.guests[good]->GetState(), LobbyGuest::State::InLobby);
+    EXPECT_EQ(lobby.host->MachineOfPeer(Lobby::PeerOf(good)), 1);
+    EXPECT_EQ(lobby.host->PeerOfMachine(1), Lobby::PeerOf(good));
+}
+
 TEST(Lobby, MachineNamesAreCutToPrintableText) {
     const struct {
         std::string raw, clean;

@@ -61,6 +61,10 @@ public:
         if (ENetPeer* target = PeerAt(peer)) enet_peer_disconnect_later(target, 0);
     }
 
+    void Drop(int peer) override {
+        if (ENetPeer* target = PeerAt(peer)) enet_peer_disconnect_now(target, 0);
+    }
+
     int RoundTripMs(int peer) const override {
         const ENetPeer* target = PeerAt(peer);
         return target ? static_cast<int>(target->roundTripTime) : 0;

@@ -34,7 +34,11 @@ public:
     virtual void Send(int peer, int channel, std::span<const std::uint8_t> bytes, bool reliable) = 0;
     // The next event, or false when there is none now. Never waits.
     virtual bool Poll(NetEvent& event) = 0;
+    // Says goodbye once what is queued for the peer has gone out.
     virtual void Disconnect(int peer) = 0;
+    // Lets the peer go at once, with nothing more sent or read: its slot is
+    // free for another machine even when it never answers.
+    virtual void Drop(int peer) = 0;
     // Smoothed round trip to the peer in milliseconds, 0 when unknown.
     virtual int RoundTripMs(int peer) const = 0;
     // Sends what is queued now rather than at the next Poll.
