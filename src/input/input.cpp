@@ -41,6 +41,8 @@ void CountStick(int (&counters)[kActionCount], const PadState& pad) {
     Count(counters[Left], pad.x < -kStickThreshold);
 }
 
+constexpr bool IsDirection(int action) { return action >= Up && action <= Right; }
+
 bool ValidPlayer(int player) { return player >= 0 && player < kPlayerCount; }
 bool ValidPad(int pad) { return pad >= 1 && pad <= kPlayerCount; }
 bool ValidAction(int action) { return action >= 0 && action < kActionCount; }
@@ -59,13 +61,25 @@ int CInput::Init() {
 void CInput::Update() {
     ReadKeyboardState(keyState);
     ReadPads();
+    CountHeldKeysAndButtons();
     for (int p = 0; p < kPlayerCount; ++p) {
         if (devices[p] == Pad) UpdatePadPlayer(p);
         else UpdateKeyboardPlayer(p);
     }
-    for (int a = 0; a < kActionCount; ++a) Count(menuKeyHoldFrames[a], keyState[kMenuKeys[a]] != 0);
+    for (int a = 0; a < kActionCount; ++a) menuKeyHoldFrames[a] = keyHoldFrames[kMenuKeys[a]];
     UpdatePadMenuKeys();
     UpdatePauseAndLeave();
+}
+
+// Every action's counter is the count of the key, button or stick direction
+// that does it now, so it goes on counting when the action changes hands.
+void CInput::CountHeldKeysAndButtons() {
+    for (int code = 0; code < 256; ++code) Count(keyHoldFrames[code], keyState[code] != 0);
+    for (int i = 0; i < kPlayerCount; ++i) {
+        for (int button = 0; button < kPadButtonCount; ++button)
+            Count(padButtonHoldFrames[i][button], pads[i].buttons[button] != 0);
+        CountStick(padStickHoldFrames[i], pads[i]);
+    }
 }
 
 void CInput::ReadPads() {
@@ -77,7 +91,7 @@ void CInput::ReadPads() {
 }
 
 void CInput::UpdateKeyboardPlayer(int p) {
-    for (int a = 0; a < kActionCount; ++a) Count(holdFrames[p][a], keyState[keyBindings[p][a] & 255] != 0);
+    for (int a = 0; a < kActionCount; ++a) holdFrames[p][a] = keyHoldFrames[keyBindings[p][a] & 255];
     if (!IsDirectionActive(p)) {
         directionAngles[p] = -1.0;
         return;
@@ -90,23 +104,25 @@ void CInput::UpdateKeyboardPlayer(int p) {
 void CInput::UpdatePadPlayer(int p) {
     PadState& pad = padStates[p];
     pad = pads[p];
-    Count(holdFrames[p][Accelerate], pad.buttons[padButtonBindings[p][0] & 31] != 0);
-    Count(holdFrames[p][Brake], pad.buttons[padButtonBindings[p][1] & 31] != 0);
-    CountStick(holdFrames[p], pad);
+    holdFrames[p][Accelerate] = padButtonHoldFrames[p][padButtonBindings[p][0] & 31];
+    holdFrames[p][Brake] = padButtonHoldFrames[p][padButtonBindings[p][1] & 31];
+    for (int a = Up; a <= Right; ++a) holdFrames[p][a] = padStickHoldFrames[p][a];
     directionAngles[p] = IsDirectionActive(p) ? ScreenAngle(pad.y, pad.x) : -1.0;
 }
 
+// The longest hold over the pads, as the menus take the longest over the players.
 void CInput::UpdatePadMenuKeys() {
-    int held[kActionCount] = {};
-    for (int i = 0; i < kPlayerCount; ++i) {
-        if (!padConnected[i]) continue;
-        int padHeld[kActionCount] = {};
-        CountStick(padHeld, pads[i]);
-        padHeld[Accelerate] = IsFreePadButtonDown(i, PadSouth);
-        padHeld[Brake] = IsFreePadButtonDown(i, PadEast);
-        for (int a = 0; a < kActionCount; ++a) held[a] |= padHeld[a];
+    for (int a = 0; a < kActionCount; ++a) {
+        padMenuHoldFrames[a] = 0;
+        for (int i = 0; i < kPlayerCount; ++i) {
+            if (!padConnected[i]) continue;
+            const int button = a == Accelerate ? PadSouth : PadEast;
+            const int held = IsDirection(a) ? padStickHoldFrames[i][a]
+                             : IsFreePadButtonDown(i, button) ? padButtonHoldFrames[i][button]
+                                                              : 0;
+            padMenuHoldFrames[a] = std::max(padMenuHoldFrames[a], held);
+        }
     }
-    for (int a = 0; a < kActionCount; ++a) Count(padMenuHoldFrames[a], held[a] != 0);
 }
 
 void CInput::UpdatePauseAndLeave() {

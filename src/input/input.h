@@ -54,6 +54,12 @@ public:
     double directionAngles[kPlayerCount] = {-1.0, -1.0, -1.0, -1.0};
 
     PadState pads[kPlayerCount] = {};  // pads 1..4 this frame, whoever plays on them
+    // How long each key, pad button and stick direction has been held, whoever
+    // it belongs to: a press that moves from one counter to another (a player
+    // switched to the pad while holding its button) is not pressed again.
+    int keyHoldFrames[256] = {};
+    int padButtonHoldFrames[kPlayerCount][kPadButtonCount] = {};
+    int padStickHoldFrames[kPlayerCount][kActionCount] = {};  // Up..Right only
     bool padConnected[kPlayerCount] = {};
     bool padWasConnected[kPlayerCount] = {};
     int padMenuHoldFrames[kActionCount] = {};
@@ -62,6 +68,7 @@ public:
 
 private:
     void ReadPads();
+    void CountHeldKeysAndButtons();
     void UpdateKeyboardPlayer(int player);
     void UpdatePadPlayer(int player);
     void UpdatePadMenuKeys();

@@ -91,6 +91,9 @@ public:
     int cursor = 0;
     // Frames the title page's notice has been shown.
     int noticeFrames = 0;
+    // The entry selected when the key configuration page is built again after
+    // a device switch (-1: the page opens on player 1's device).
+    int keyConfigCursor = -1;
 
 private:
     void BuildTitlePage();

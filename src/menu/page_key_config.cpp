@@ -31,7 +31,9 @@ void CMenu::BuildKeyConfigPage() {
         for (int a = 0; a < kActionCount; ++a)
             AddStringEntry(ColumnX(p), 180 + 40 * a, MenuFont, white, 0, {BindingName(p, a)});
     }
-    cursor = kFirstDeviceEntry;
+    // Built again after a device switch, the page keeps the cursor where it was.
+    cursor = HasEntry(keyConfigCursor) ? keyConfigCursor : kFirstDeviceEntry;
+    keyConfigCursor = -1;
     leaveHook = &CMenu::SaveKeyConfigHook;
 
     for (int p = 0; p < kPlayerCount; ++p) {
@@ -66,6 +68,7 @@ int CMenu::ToggleDevice(int arg, const std::vector<int>& values) {
     ChangeValue(arg, {-1});
     if (input) input->SetDevice(values[0], EntryIndex(cursor) == 0 ? Keyboard : Pad);
     sceneState = sceneState - 1;
+    keyConfigCursor = cursor;
     LeavePage();
     return 0;
 }

@@ -2,6 +2,7 @@
 // knows, the D-pad as the stick, every pad in the menus, Start and Back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -182,6 +183,35 @@ TEST_F(PadTest, EveryPadDrivesTheMenusWhateverThePlayersDevices) {
     pad.Button(SDL_CONTROLLER_BUTTON_A, true);
     Frame();
     EXPECT_EQ(input->MenuHoldFrames(Brake), 1);
+    EXPECT_EQ(input->MenuHoldFrames(Accelerate), 0);
+}
+
+// A held button that changes hands (its player switched between keyboard and
+// pad, or a binding moved to it) goes on counting: it is not pressed again.
+TEST_F(PadTest, AHeldButtonThatChangesHandsIsNotPressedAgain) {
+    VirtualPad pad;
+    Frame();
+    pad.Button(SDL_CONTROLLER_BUTTON_A, true);
+    Frame();
+    ASSERT_EQ(input->MenuHoldFrames(Accelerate), 1);
+    const struct {
+        const char* change;
+        void (*apply)(CInput&);
+    } changes[] = {
+        {"to the pad", [](CInput& in) { in.SetDevice(0, Pad); }},
+        {"south bound to Brake", [](CInput& in) { in.SetBinding(0, Brake, PadSouth); }},
+        {"back to the keyboard", [](CInput& in) { in.SetDevice(0, Keyboard); }},
+    };
+    int held = 1;
+    for (const auto& change : changes) {
+        change.apply(*input);
+        Frame();
+        ++held;
+        EXPECT_EQ(std::max(input->MenuHoldFrames(Accelerate), input->MenuHoldFrames(Brake)), held) << change.change;
+    }
+    EXPECT_EQ(input->HoldFrames(0, Accelerate), 0) << "player 1 is on the keyboard again";
+    pad.Button(SDL_CONTROLLER_BUTTON_A, false);
+    Frame();
     EXPECT_EQ(input->MenuHoldFrames(Accelerate), 0);
 }
 

@@ -82,13 +82,41 @@ TEST_F(KeyConfigTest, SwitchingToThePadRebuildsTheColumnAndSaves) {
     Tap(kKeyEnter);
     EXPECT_EQ(sceneState, KeyConfig);
     EXPECT_EQ(input->GetDevice(2), Pad);
-    EXPECT_EQ(menu->cursor, 13);
+    EXPECT_EQ(menu->cursor, DeviceEntry(2)) << "the cursor stays on the entry switched";
     EXPECT_EQ(menu->EntryText(DeviceEntry(2)), "ゲームパッド");
     const char* names[] = {"ボタン2", "ボタン3", "左スティック", "左スティック", "左スティック", "左スティック"};
     for (int a = 0; a < 6; ++a) EXPECT_EQ(menu->EntryText(BindingEntry(2, a)), names[a]) << a;
     for (int a = Up; a <= Right; ++a)
         EXPECT_TRUE(menu->entries[BindingEntry(2, a)].handler[Accelerate] == &CMenu::NoAction) << a;
     EXPECT_NE(ConfigFile().find("1 50 51 23 37 36 38 1 2"), std::string::npos) << ConfigFile();
+}
+
+// A player picks their own device with their pad's south button: held as
+// long as a press lasts, it switches once, whichever way, for every player.
+TEST_F(KeyConfigTest, HoldingAPadsSouthButtonOnItsPlayersDeviceSwitchesOnce) {
+    PadState south{};
+    south.buttons[PadSouth] = 1;
+    for (int player : {0, 2, 3}) {
+        SCOPED_TRACE("player " + std::to_string(player + 1));
+        const int pad = player + 1;
+        while (menu->cursor != DeviceEntry(player)) Tap(kKeyRight);
+        for (int expected : {Pad, Keyboard}) {
+            int switches = 0;
+            int device = input->GetDevice(player);
+            SetScriptedPad(pad, south);
+            for (int frame = 0; frame < 20; ++frame) {
+                ASSERT_TRUE(game.Frame());
+                if (input->GetDevice(player) != device) ++switches;
+                device = input->GetDevice(player);
+            }
+            ClearScriptedPad(pad);
+            game.RunFrames(2);
+            EXPECT_EQ(switches, 1);
+            EXPECT_EQ(input->GetDevice(player), expected);
+            EXPECT_EQ(menu->cursor, DeviceEntry(player));
+            EXPECT_EQ(menu->EntryText(DeviceEntry(player)), expected == Pad ? "ゲームパッド" : "キーボード");
+        }
+    }
 }
 
 TEST_F(KeyConfigTest, AKeyStillHeldWhenTheCaptureBeginsIsTaken) {
