@@ -55,6 +55,7 @@ void RunRace() {
     CInput* input = CInput::GetInstance();
     if (NetworkRaceUnderWay()) {
         RunNetworkRace();
+        for (const std::string& text : TakeNetworkRaceNotices()) padNotices.Show(text);
         raceRumble.Update(*course, *input);
     } else if (!racePause.Update(*input, *course, CMusic::GetInstance())) {
         course->UpdateRace();

@@ -111,6 +111,9 @@ void BeginRace(const StartMessage& start) {
     NetworkRaceStart race;
     race.start = start;
     race.localMachine = LocalMachine();
+    if (const LobbyMessage* lobby = Lobby())
+        for (int machine = 0; machine < kMaxMachines; ++machine)
+            race.machineNames[static_cast<std::size_t>(machine)] = lobby->machines[static_cast<std::size_t>(machine)].name;
     if (session.host) {
         for (int machine = 1; machine < kMaxMachines; ++machine)
             race.peerOfMachine[static_cast<std::size_t>(machine)] = session.lobbyHost->PeerOfMachine(machine);

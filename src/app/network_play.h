@@ -25,6 +25,8 @@ struct NetworkRaceStart {
     // Which of this machine's players (0-3, whose keys or pad drive it) holds
     // each seat of this machine; -1 for seats of other machines or computers.
     std::array<int, kSeatCount> localPlayerOfSeat{-1, -1, -1, -1};
+    // Each machine's name as the lobby showed it, for notices during the race.
+    std::array<std::string, kMaxMachines> machineNames;
 };
 
 // Starts hosting on the port, or joining host:port, before the first frame.

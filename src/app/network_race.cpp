@@ -1,6 +1,7 @@
 #include "app/network_race.h"
 
 #include <memory>
+#include <utility>
 
 #include "app/network_play.h"
 #include "app/replay_session.h"
@@ -17,7 +18,6 @@ namespace {
 // After the race, the other machines are answered this long at most.
 constexpr std::int64_t kAftermathMs = 10000;
 constexpr const char* kHostGoneText = "ホストとの接続が切れました";
-constexpr const char* kDesyncText = "レースの同期が崩れました。リプレイを Data/Replay/last.zrp に保存しました";
 
 struct NetworkRace {
     NetworkRaceStart start;
@@ -27,6 +27,8 @@ struct NetworkRace {
     std::unique_ptr<NetRaceSession> session;
     unsigned localSeats = 0;
     int recordedUpTo = -1;
+    std::size_t outOfStepTold = 0;  // of the session's machines out of step
+    std::vector<std::string> notices;
     bool running = false;  // the race scene is this race's
     std::int64_t endedAtMs = -1;
 };
@@ -34,6 +36,27 @@ struct NetworkRace {
 std::unique_ptr<NetworkRace>& Current() {
     static std::unique_ptr<NetworkRace> race;
     return race;
+}
+
+std::string MachineName(const NetworkRace& race, int machine) {
+    return "マシン" + std::to_string(machine + 1) + "「" + race.start.machineNames[static_cast<std::size_t>(machine)] + "」";
+}
+
+// This machine went apart from the host's race: it is the one out.
+std::string OwnOutOfStepText(const NetworkRace& race) {
+    return "このマシン（" + MachineName(race, race.start.localMachine) + "）はホストと同期がずれ、フレーム" +
+           std::to_string(race.session->DesyncFrame()) +
+           "でレースを外れました。リプレイを Data/Replay/last.zrp に保存しました";
+}
+
+// Another machine went apart from the host's race and was dropped.
+void TellOutOfStep(NetworkRace& race) {
+    const std::vector<OutOfStep>& dropped = race.session->OutOfStepMachines();
+    for (; race.outOfStepTold < dropped.size(); ++race.outOfStepTold) {
+        const OutOfStep& out = dropped[race.outOfStepTold];
+        race.notices.push_back(MachineName(race, out.machine) + "は同期がずれ、フレーム" + std::to_string(out.frame) +
+                               "でレースを外れました。COMが代わりに走ります");
+    }
 }
 
 // This machine's players' controls, on the seats they hold.
@@ -143,9 +166,12 @@ void RunNetworkRace() {
     } else {
         race->session->Pump(now);
     }
+    TellOutOfStep(*race);
     // A race that cannot go on is kept as it stands, and the network game ends.
-    const char* ending = race->session->Desynced() ? kDesyncText : race->session->HostGone() ? kHostGoneText : nullptr;
-    if (ending) {
+    const std::string ending = race->session->Desynced()  ? OwnOutOfStepText(*race)
+                               : race->session->HostGone() ? kHostGoneText
+                                                           : "";
+    if (!ending.empty()) {
         KeepUnfinishedRace();
         DropNetworkRace();
         EndNetworkGame(ending);
@@ -160,6 +186,11 @@ void PumpFinishedNetworkRace() {
     const std::int64_t now = NowMilliseconds();
     race->session->Pump(now);
     if (now - race->endedAtMs > kAftermathMs) race->session.reset();
+}
+
+std::vector<std::string> TakeNetworkRaceNotices() {
+    if (!Current()) return {};
+    return std::exchange(Current()->notices, {});
 }
 
 void DropNetworkRace() {

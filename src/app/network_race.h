@@ -4,6 +4,9 @@
 // recorded, on to the results only once every machine's inputs confirm the
 // race is over. Online, race time comes from frame counts, the pause menu and
 // the leave key are off, and each machine keeps its own players' records.
+#include <string>
+#include <vector>
+
 struct NetworkRaceStart;
 class CCourse;
 
@@ -21,5 +24,8 @@ void RunNetworkRace();
 // After the race, until the next one: keeps answering the other machines
 // until they hold all of this one's inputs. Call every frame.
 void PumpFinishedNetworkRace();
+// What this machine should be told about the others since the last call
+// (a machine dropped for being out of step), as lines to show.
+std::vector<std::string> TakeNetworkRaceNotices();
 // Forgets the race (the network game ended).
 void DropNetworkRace();

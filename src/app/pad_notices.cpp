@@ -9,6 +9,7 @@
 
 namespace {
 constexpr int kShownFrames = 3 * 60;
+constexpr int kNewsFrames = 6 * 60;  // long enough to read a sentence
 constexpr int kLineHeight = 26;
 constexpr int kBottom = 590;
 constexpr int kScreenWidth = 960;
@@ -27,13 +28,15 @@ void PadNotices::Update(const CInput& input) {
         if (!connected && !input.PadJustDisconnected(pad)) continue;
         // The newest news of a pad replaces the older.
         std::erase_if(notices_, [pad](const Notice& notice) { return notice.pad == pad; });
-        notices_.push_back({pad, connected, kShownFrames});
+        notices_.push_back({pad, connected, kShownFrames, TextOf(pad, connected)});
     }
 }
 
+void PadNotices::Show(const std::string& text) { notices_.push_back({0, false, kNewsFrames, text}); }
+
 std::vector<std::string> PadNotices::Texts() const {
     std::vector<std::string> texts;
-    for (const Notice& notice : notices_) texts.push_back(TextOf(notice.pad, notice.connected));
+    for (const Notice& notice : notices_) texts.push_back(notice.text);
     return texts;
 }
 
@@ -42,7 +45,7 @@ void PadNotices::Draw(const CFont* font) const {
     const int handle = font ? font->fontHandles[PanelSmallFont] : -1;
     int y = kBottom - kLineHeight * static_cast<int>(notices_.size());
     for (const Notice& notice : notices_) {
-        const std::string text = TextOf(notice.pad, notice.connected);
+        const std::string& text = notice.text;
         const int width = MeasureTextWidthWithFont(text, static_cast<int>(text.size()), handle);
         const int x = kScreenWidth / 2 - width / 2;
         SetBlendMode(1, kBoxOpacity);

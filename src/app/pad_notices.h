@@ -1,6 +1,7 @@
 #pragma once
 // Small notices at the foot of every screen, for three seconds after a pad
-// is plugged in or unplugged: "パッド2 接続", "パッド2 切断".
+// is plugged in or unplugged: "パッド2 接続", "パッド2 切断"; and other news
+// of a moment, such as a machine dropped from a network race.
 #include <string>
 #include <vector>
 
@@ -11,15 +12,18 @@ class PadNotices {
 public:
     // Once a frame, after the input has been read.
     void Update(const CInput& input);
+    // A line of other news, shown for a while.
+    void Show(const std::string& text);
     void Draw(const CFont* font) const;
     // The texts shown now, oldest first.
     std::vector<std::string> Texts() const;
 
 private:
     struct Notice {
-        int pad;
+        int pad;  // 0: other news
         bool connected;
         int framesLeft;
+        std::string text;
     };
     std::vector<Notice> notices_;
 };

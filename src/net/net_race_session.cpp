@@ -10,7 +10,8 @@ constexpr int kMaxEventsPerTick = 512;
 // Inputs further ahead of this machine than this are not kept yet; the
 // sender sends them again.
 constexpr int kMaxFramesAhead = 120;
-constexpr int kMaxPendingHashes = 64;
+// Confirmed fingerprints kept for a peer's to be compared with.
+constexpr std::size_t kOwnHashesKept = 64;
 // While ahead, one tick in this many runs no frame: a slowing of about 10 %.
 constexpr int kHoldBackEvery = 10;
 // Packets a frame's input goes out in before the sender waits for its
@@ -148,6 +149,10 @@ void NetRaceSession::Take(Peer& from, const NetMessage& message) {
                 Store(seat.seat, seat.firstFrame + static_cast<int>(i), seat.frames[i]);
     } else if (const auto* report = std::get_if<StateHashMessage>(&message)) {
         CheckHash(report->frame, report->hash, from.machine);
+    } else if (const auto* outOfStep = std::get_if<OutOfStepMessage>(&message)) {
+        if (outOfStep->machine == setup_.localMachine) LoseStep(outOfStep->frame);
+        else if (std::none_of(outOfStep_.begin(), outOfStep_.end(), [&](const OutOfStep& known) { return known.machine == outOfStep->machine; }))
+            outOfStep_.push_back({outOfStep->machine, outOfStep->frame});
     } else if (const auto* handOver = std::get_if<HandOverMessage>(&message)) {
         session_.HandOver(handOver->seats & PlayerSeats(setup_) & ~SeatsOf(setup_.localMachine), handOver->fromFrame);
     } else if (std::holds_alternative<LeaveMessage>(message)) {
@@ -285,7 +290,7 @@ void NetRaceSession::ExchangeHashes() {
         if (frame % kHashEveryFrames != kHashEveryFrames - 1) continue;
         const std::uint64_t hash = session_.HashAfter(frame);
         ownHashes_[frame] = hash;
-        if (ownHashes_.size() > kMaxPendingHashes) ownHashes_.erase(ownHashes_.begin());
+        if (ownHashes_.size() > kOwnHashesKept) ownHashes_.erase(ownHashes_.begin());
         const std::vector<std::uint8_t> bytes = EncodeNetMessage(StateHashMessage{frame, hash});
         for (const Peer& peer : peers_)
             if (!peer.gone) endpoint_.Send(peer.peer, kReliableChannel, bytes, true);
@@ -300,15 +305,48 @@ void NetRaceSession::ExchangeHashes() {
 
 void NetRaceSession::CheckHash(int frame, std::uint64_t theirs, int machine) {
     if (frame % kHashEveryFrames != kHashEveryFrames - 1) return;
+    // Fingerprints are compared with the host's only: a guest's against the
+    // host's own, the host's against each guest's.
+    if (setup_.localMachine != 0 && machine != 0) return;
     if (const auto own = ownHashes_.find(frame); own != ownHashes_.end()) {
-        if (own->second != theirs && desyncMessage_.empty())
-            desyncMessage_ = "The race went apart from machine " + std::to_string(machine + 1) + " at frame " +
-                             std::to_string(frame) + ".";
+        if (own->second == theirs) return;
+        if (setup_.localMachine == 0) DropOutOfStep(machine, frame);
+        else LoseStep(frame);
         return;
     }
-    if (frame <= hashedUpTo_ || theirHashes_.size() >= kMaxPendingHashes) return;  // too old or too many
+    // A fingerprint can come early only by as many frames as inputs are kept
+    // ahead; one from further ahead, or older than what was checked, is no
+    // peer's true word and is not kept.
+    if (frame <= hashedUpTo_ || frame > session_.CurrentFrame() + kMaxFramesAhead) return;
     std::vector<std::pair<int, std::uint64_t>>& waiting = theirHashes_[frame];
-    if (waiting.size() < static_cast<std::size_t>(kMaxMachines)) waiting.push_back({machine, theirs});
+    const bool known = std::any_of(waiting.begin(), waiting.end(), [machine](const auto& entry) { return entry.first == machine; });
+    if (!known) waiting.push_back({machine, theirs});
+}
+
+void NetRaceSession::DropOutOfStep(int machine, int frame) {
+    Peer* peer = nullptr;
+    for (Peer& known : peers_)
+        if (known.machine == machine) peer = &known;
+    if (!peer || peer->gone) return;
+    outOfStep_.push_back({machine, frame});
+    // Everyone hears it, the machine itself too; then it is gone like a
+    // machine that left, and its seats are handed over.
+    const std::vector<std::uint8_t> bytes = EncodeNetMessage(OutOfStepMessage{machine, frame});
+    for (const Peer& other : peers_)
+        if (!other.gone) {
+            endpoint_.Send(other.peer, kReliableChannel, bytes, true);
+            figures_.bytesSent += bytes.size();
+            figures_.packetsSent += 1;
+        }
+    peer->gone = true;
+    HandOverGoneMachines();
+}
+
+void NetRaceSession::LoseStep(int frame) {
+    if (!desyncMessage_.empty()) return;
+    desyncFrame_ = frame;
+    desyncMessage_ = "The race of machine " + std::to_string(setup_.localMachine + 1) +
+                     " went apart from the host's at frame " + std::to_string(frame) + ".";
 }
 
 bool NetRaceSession::RunningAhead() const {

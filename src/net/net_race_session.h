@@ -3,7 +3,9 @@
 // players' controls to the rollback session a few frames ahead (the input
 // delay), sends the peers the inputs they lack, feeds what arrives into the
 // session, eases off when it runs ahead of the others, and compares state
-// fingerprints of confirmed frames about once a second.
+// fingerprints of confirmed frames about once a second. The host's race is
+// the one that counts: a guest whose fingerprint differs from the host's is
+// out of the race, its racers handed to the computer on every other machine.
 //
 // Machines form a star: guests talk to the host, and the host passes each
 // guest's inputs on to the others. Each input goes out in three packets in a
@@ -32,6 +34,14 @@ struct NetRaceSetup {
 // a farther link, where rollbacks would otherwise run deep. Rollback hides
 // the rest.
 int InputDelayFor(int roundTripMs);
+
+// A guest dropped because its state fingerprint of a frame differed from
+// the host's.
+struct OutOfStep {
+    int machine = kNoMachine;
+    int frame = -1;
+    bool operator==(const OutOfStep&) const = default;
+};
 
 struct NetRaceFigures {
     std::uint64_t bytesSent = 0;
@@ -64,9 +74,15 @@ public:
 
     const RollbackSession& Rollback() const { return session_; }
     const NetRaceFigures& Figures() const { return figures_; }
-    // Set when a peer's fingerprint of a confirmed frame differs from ours.
+    // Set on a guest whose fingerprint of a confirmed frame differs from the
+    // host's: this machine is out of the race. The host never is.
     bool Desynced() const { return !desyncMessage_.empty(); }
     const std::string& DesyncMessage() const { return desyncMessage_; }
+    // The frame whose fingerprints differed, -1 while none did.
+    int DesyncFrame() const { return desyncFrame_; }
+    // Other machines dropped for differing from the host, oldest first: the
+    // host's own finds, and on a guest what the host said.
+    const std::vector<OutOfStep>& OutOfStepMachines() const { return outOfStep_; }
 
     static constexpr int kHashEveryFrames = 60;
     static constexpr std::int64_t kSilentMs = 3000;
@@ -115,6 +131,8 @@ private:
     void SendTo(Peer& peer);
     void ExchangeHashes();
     void CheckHash(int frame, std::uint64_t theirs, int machine);
+    void DropOutOfStep(int machine, int frame);
+    void LoseStep(int frame);
     bool RunningAhead() const;
     Peer* FindPeer(int peer);
 
@@ -134,5 +152,7 @@ private:
     std::map<int, std::uint64_t> ownHashes_;
     std::map<int, std::vector<std::pair<int, std::uint64_t>>> theirHashes_;  // frame → (machine, hash)
     std::string desyncMessage_;
+    int desyncFrame_ = -1;
+    std::vector<OutOfStep> outOfStep_;
     NetRaceFigures figures_;
 };

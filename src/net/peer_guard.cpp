@@ -22,6 +22,7 @@ bool Allowed(const NetMessage& message, const PeerRights& rights) {
     const bool hostOnly = std::holds_alternative<LobbyMessage>(message) ||
                           std::holds_alternative<StartMessage>(message) ||
                           std::holds_alternative<HandOverMessage>(message) ||
+                          std::holds_alternative<OutOfStepMessage>(message) ||
                           std::holds_alternative<RefusalMessage>(message);
     return !hostOnly || rights.isHost;
 }

@@ -15,6 +15,7 @@ enum Kind : std::uint8_t {
     kStateHash = 0x58,  // X
     kLeave = 0x51,      // Q
     kHandOver = 0x4F,   // O
+    kOutOfStep = 0x44,  // D
 };
 constexpr int kMaxFrame = 1 << 30;
 constexpr std::size_t kMaxVersionBytes = 32;
@@ -98,6 +99,11 @@ void Write(WireWriter& out, const HandOverMessage& handOver) {
     out.U8(handOver.seats);
     out.U32(static_cast<std::uint32_t>(handOver.fromFrame));
 }
+void Write(WireWriter& out, const OutOfStepMessage& outOfStep) {
+    out.U8(kOutOfStep);
+    out.U8(static_cast<std::uint32_t>(outOfStep.machine));
+    out.U32(static_cast<std::uint32_t>(outOfStep.frame));
+}
 void Write(WireWriter& out, const LeaveMessage&) { out.U8(kLeave); }
 
 std::optional<NetMessage> Read(WireReader& in, std::uint8_t kind) {
@@ -177,6 +183,13 @@ std::optional<NetMessage> Read(WireReader& in, std::uint8_t kind) {
             handOver.seats = static_cast<unsigned>(in.Ranged(in.U8(), 1, (1 << kSeatCount) - 1));
             handOver.fromFrame = in.Ranged(static_cast<int>(in.U32() & 0x7FFFFFFF), 0, kMaxFrame);
             message = handOver;
+            break;
+        }
+        case kOutOfStep: {
+            OutOfStepMessage outOfStep;
+            outOfStep.machine = in.Ranged(in.U8(), 1, kMaxMachines - 1);
+            outOfStep.frame = in.Ranged(static_cast<int>(in.U32() & 0x7FFFFFFF), 0, kMaxFrame);
+            message = outOfStep;
             break;
         }
         case kLeave:

@@ -18,7 +18,7 @@
 #include "race/seat_driver.h"
 
 // Raised whenever any message changes shape or meaning.
-inline constexpr std::uint32_t kProtocolVersion = 3;
+inline constexpr std::uint32_t kProtocolVersion = 4;
 inline constexpr int kMaxMachines = 4;  // the host is machine 0
 inline constexpr int kNoMachine = -1;
 inline constexpr std::size_t kMaxNameBytes = 32;
@@ -110,12 +110,22 @@ struct HandOverMessage {
     bool operator==(const HandOverMessage&) const = default;
 };
 
+// The host tells everyone that a guest's state fingerprint of a frame
+// differed from its own: that machine is out of the race (its racers are
+// handed to the computer like those of a machine that left).
+struct OutOfStepMessage {
+    int machine = 1;  // a guest: 1..3
+    int frame = 0;
+    bool operator==(const OutOfStepMessage&) const = default;
+};
+
 struct LeaveMessage {
     bool operator==(const LeaveMessage&) const = default;
 };
 
 using NetMessage = std::variant<HelloMessage, RefusalMessage, LobbyMessage, SeatRequestMessage, ReadyMessage,
-                                StartMessage, StateHashMessage, HandOverMessage, LeaveMessage, InputMessage>;
+                                StartMessage, StateHashMessage, HandOverMessage, LeaveMessage, InputMessage,
+                                OutOfStepMessage>;
 
 std::vector<std::uint8_t> EncodeNetMessage(const NetMessage& message);
 // Nothing for anything but one well-formed message of this protocol version.

@@ -16,6 +16,7 @@ public:
                                  (static_cast<std::uint64_t>(seats[seat].directionActive) << 1);
             state = (state ^ (word + static_cast<std::uint64_t>(frame) * 31 + seat)) * 0x100000001b3ull;
         }
+        if (apartFrom >= 0 && frame >= apartFrom) state += 1;
         if (!resimulating) shownFrames += 1;
     }
     std::uint64_t StateHash() const override { return state; }
@@ -23,4 +24,6 @@ public:
     std::uint64_t state = 1469598103934665603ull;
     std::array<std::uint64_t, RollbackSession::kRingFrames> saved{};
     int shownFrames = 0;
+    // From this frame on, this machine's race runs unlike everyone else's.
+    int apartFrom = -1;
 };

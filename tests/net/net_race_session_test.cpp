@@ -190,6 +190,90 @@ TEST(NetRaceSession, AMachineThatLeavesOrFallsSilentIsNoticed) {
     }
 }
 
+namespace {
+// Runs every machine but those that are out of the race, guests first when
+// asked (their fingerprints then reach the host before it has confirmed
+// those frames itself, and wait there).
+void RunApart(SimulatedNetwork& network, std::vector<std::unique_ptr<Machine>>& machines, int ticks, bool guestsFirst) {
+    const int count = static_cast<int>(machines.size());
+    for (int tick = 0; tick < ticks; ++tick) {
+        const std::int64_t nowMs = static_cast<std::int64_t>(tick) * 1000 / 60;
+        network.AdvanceTo(nowMs);
+        for (int i = 0; i < count; ++i) {
+            Machine& machine = *machines[static_cast<std::size_t>(guestsFirst ? (i + 1) % count : i)];
+            // A machine out of the race leaves it.
+            if (machine.session->Desynced()) continue;
+            SeatControls local[kSeatCount];
+            for (int seat = 0; seat < kSeatCount; ++seat) local[seat] = Hand(seat, tick);
+            machine.session->Tick(nowMs, local);
+            const RollbackSession& rollback = machine.session->Rollback();
+            for (int frame = static_cast<int>(machine.confirmedHashes.size()); frame <= rollback.ConfirmedFrame(); ++frame)
+                machine.confirmedHashes.push_back(rollback.HashAfter(frame));
+        }
+    }
+}
+}  // namespace
+
+TEST(NetRaceSession, AGuestOutOfStepWithTheHostIsTheOneDropped) {
+    for (bool guestsFirst : {false, true}) {
+        SCOPED_TRACE(guestsFirst ? "guests tick first" : "the host ticks first");
+        SimulatedNetwork network(5);
+        network.SetConditions({20, 5, 0.02, 0.0});
+        NetRaceSetup setup;
+        setup.seatOwner = {0, 1, 2, kNoMachine};
+        std::vector<std::unique_ptr<Machine>> machines = Machines(network, 3, setup);
+        // Machine 3 (the second guest) goes its own way from frame 200: its
+        // first fingerprint after that is of frame 239.
+        machines[2]->game.apartFrom = 200;
+        RunApart(network, machines, 700, guestsFirst);
+
+        const NetRaceSession& host = *machines[0]->session;
+        const NetRaceSession& stayed = *machines[1]->session;
+        const NetRaceSession& apart = *machines[2]->session;
+        const std::vector<OutOfStep> dropped = {{2, 239}};
+        ASSERT_TRUE(apart.Desynced()) << "the machine that went apart is out";
+        EXPECT_EQ(apart.DesyncFrame(), 239);
+        EXPECT_NE(apart.DesyncMessage().find("machine 3"), std::string::npos) << apart.DesyncMessage();
+        EXPECT_NE(apart.DesyncMessage().find("frame 239"), std::string::npos) << apart.DesyncMessage();
+        for (const NetRaceSession* session : {&host, &stayed}) {
+            EXPECT_FALSE(session->Desynced()) << session->DesyncMessage();
+            EXPECT_EQ(session->OutOfStepMachines(), dropped) << "every machine is told which";
+            EXPECT_TRUE(session->MachineGone(2) || session == &stayed);
+        }
+        // Its racer is driven by the computer from the same frame on both
+        // machines that race on, and they go on agreeing.
+        const int handedOver = host.Rollback().HandedOverFrom(2);
+        EXPECT_LE(handedOver, 300);
+        EXPECT_EQ(stayed.Rollback().HandedOverFrom(2), handedOver);
+        EXPECT_GE(stayed.Rollback().ConfirmedFrame(), 600);
+        const std::size_t both = std::min(machines[0]->confirmedHashes.size(), machines[1]->confirmedHashes.size());
+        EXPECT_TRUE(std::equal(machines[0]->confirmedHashes.begin(), machines[0]->confirmedHashes.begin() + static_cast<std::ptrdiff_t>(both),
+                               machines[1]->confirmedHashes.begin()));
+    }
+}
+
+TEST(NetRaceSession, FingerprintsFromFarAheadCannotSwitchTheCheckOff) {
+    SimulatedNetwork network(5);
+    NetRaceSetup setup;
+    setup.seatOwner = {0, 1, kNoMachine, kNoMachine};
+    // Inputs two frames ahead: the guest, ticking first, confirms each frame
+    // before the host has run it, so its fingerprints wait at the host.
+    setup.inputDelay = 2;
+    std::vector<std::unique_ptr<Machine>> machines = Machines(network, 2, setup);
+    // Before the race, the guest sends the host fingerprints of 200 frames
+    // far in the future; from frame 300 its race goes its own way.
+    for (int k = 0; k < 200; ++k) {
+        const StateHashMessage far{NetRaceSession::kHashEveryFrames * (20 + k) - 1, 0xBAD};
+        machines[1]->endpoint->Send(0, kReliableChannel, EncodeNetMessage(far), true);
+    }
+    machines[1]->game.apartFrom = 300;
+    RunApart(network, machines, 500, true);
+    // The host still compared the guest's true fingerprints, and dropped it.
+    EXPECT_EQ(machines[0]->session->OutOfStepMachines(), (std::vector<OutOfStep>{{1, 359}}));
+    EXPECT_FALSE(machines[0]->session->Desynced());
+    EXPECT_TRUE(machines[1]->session->Desynced());
+}
+
 TEST(NetRaceSession, InputDelayIsNoneUpToAHundredMillisecondRoundTripThenGrows) {
     // ENet measures a 100 ms link as a little more: up to 124 ms a player's
     // own racer still answers in the frame the hand moved.

@@ -43,7 +43,8 @@ std::vector<NetMessage> OneOfEach() {
     start.seats = SomeLobby().seats;
     return {SomeHello(), RefusalMessage{"game version 1.1.0 here, 1.0.0 there"}, SomeLobby(),
             SeatRequestMessage{SeatRequestMessage::Kind::Choose, 3, 2, false}, ReadyMessage{true}, start,
-            StateHashMessage{600, 0xFEEDFACECAFEBEEFull}, HandOverMessage{0b0100, 1234}, LeaveMessage{}, inputs};
+            StateHashMessage{600, 0xFEEDFACECAFEBEEFull}, HandOverMessage{0b0100, 1234}, LeaveMessage{}, inputs,
+            OutOfStepMessage{2, 1259}};
 }
 
 std::vector<std::uint8_t> Bytes(const NetMessage& message) { return EncodeNetMessage(message); }
@@ -187,6 +188,9 @@ TEST(PeerGuard, DropsFloodsAndWhatThePeerMayNotSend) {
         {"a refusal from a guest", RefusalMessage{"no"}, guest, false},
         {"a hand-over from a guest", HandOverMessage{0b0001, 10}, guest, false},
         {"a hand-over of no seat", HandOverMessage{0, 10}, host, false},
+        {"a machine out of step, from a guest", OutOfStepMessage{2, 59}, guest, false},
+        {"a machine out of step, from the host", OutOfStepMessage{2, 59}, host, true},
+        {"the host out of step", OutOfStepMessage{0, 59}, host, false},
         {"a lobby from the host", SomeLobby(), host, true},
         {"a ready from a guest", ReadyMessage{true}, guest, true},
     };
