@@ -101,4 +101,43 @@ TEST(PlaneGrid, OddBoxesAndQueriesAnswerAsAPassDoes) {
     }
 }
 
+// A zig-zag of long lines: every line's box covers nearly the whole plane, so
+// at the cell size the count calls for each would be listed in every cell.
+std::vector<PlaneBox> ZigZag(int lines, double step) {
+    std::vector<PlaneBox> boxes;
+    for (int i = 0; i < lines; ++i) {
+        const double z = i * step;
+        boxes.push_back(i % 2 ? PlaneBox{0, z, 1000, z + step} : PlaneBox{1000, z, 0, z + step});
+    }
+    return boxes;
+}
+
+TEST(PlaneGrid, BoxesCoveringEverythingKeepAFewEntriesEachAndAnswerAsAPassDoes) {
+    struct Case {
+        const char* name;
+        std::vector<PlaneBox> boxes;
+        bool crowded;
+    };
+    std::vector<PlaneBox> mixed = ZigZag(3000, 0.01);
+    for (int i = 0; i < 3000; ++i) mixed.push_back({i * 0.3, 10.0 + i % 7, i * 0.3 + 1.0, 11.0 + i % 7});
+    std::mt19937 random(7);
+    const Case cases[] = {
+        {"a zig-zag of long lines", ZigZag(3000, 0.01), true},
+        {"lines along the whole plane", ZigZag(3000, 0.1), true},
+        {"short lines beside a zig-zag", mixed, true},
+        {"a few lines, each across every cell", ZigZag(256, 0.01), false},
+        {"boxes on a lattice", LatticeBoxes(random), false},
+    };
+    const std::vector<PlaneBox> queries = {{0, 0, 0, 0},     {500, 10, 501, 11},  {-5, -5, 2000, 4000},
+                                           {999, 15, 1001, 15}, {30, 3, 31, 3.01}, {400, 29.99, 410, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlaneGrid grid(c.boxes);
+        EXPECT_EQ(grid.Crowded(), c.crowded);
+        EXPECT_LE(grid.Entries(), PlaneGrid::MostEntries(grid.Count()));
+        for (const PlaneBox& query : queries)
+            EXPECT_EQ(Visited(grid, query), Overlapping(c.boxes, query)) << Describe(query);
+    }
+}
+
 }  // namespace

@@ -57,8 +57,18 @@ PlaneGrid::PlaneGrid(std::vector<PlaneBox> boxes) : boxes_(std::move(boxes)) {
             divZ_ = depth > 0.0 ? Divisions(cells) : 1;
         }
     }
-    cellX_ = width > 0.0 ? width / divX_ : 1.0;
-    cellZ_ = depth > 0.0 ? depth / divZ_ : 1.0;
+    SizeCells();
+    // Fewer cells until the lists fit: each round at least halves the cells,
+    // and a single cell holds each box once.
+    const std::int64_t budget = MostEntries(Count());
+    for (std::int64_t entries = CountEntries(); entries > budget && (divX_ > 1 || divZ_ > 1);
+         entries = CountEntries()) {
+        crowded_ = true;
+        const double shrink = std::min(std::sqrt(0.5), std::sqrt(static_cast<double>(budget) / entries));
+        divX_ = std::max(1, static_cast<int>(divX_ * shrink));
+        divZ_ = std::max(1, static_cast<int>(divZ_ * shrink));
+        SizeCells();
+    }
 
     // Counting sort of the boxes into their cells: count, prefix, fill.
     const int cells = divX_ * divZ_;
@@ -77,6 +87,21 @@ PlaneGrid::PlaneGrid(std::vector<PlaneBox> boxes) : boxes_(std::move(boxes)) {
         for (int z = lowZ; z <= highZ; ++z)
             for (int x = lowX; x <= highX; ++x) items_[--cellStart_[z * divX_ + x]] = i;
     }
+}
+
+void PlaneGrid::SizeCells() {
+    const double width = bounds_.maxX - bounds_.minX, depth = bounds_.maxZ - bounds_.minZ;
+    cellX_ = width > 0.0 ? width / divX_ : 1.0;
+    cellZ_ = depth > 0.0 ? depth / divZ_ : 1.0;
+}
+
+std::int64_t PlaneGrid::CountEntries() const {
+    std::int64_t entries = 0;
+    int lowX, highX, lowZ, highZ;
+    for (const PlaneBox& box : boxes_)
+        if (CellRange(box, lowX, highX, lowZ, highZ))
+            entries += std::int64_t{highX - lowX + 1} * (highZ - lowZ + 1);
+    return entries;
 }
 
 bool PlaneGrid::CellRange(const PlaneBox& query, int& lowX, int& highX, int& lowZ, int& highZ) const {

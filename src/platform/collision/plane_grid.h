@@ -3,6 +3,15 @@
 // course, bucketed once in a uniform grid. A query visits the boxes it
 // overlaps in ascending order, each once: the same boxes in the same order as
 // a pass over all of them, without going over the far ones.
+//
+// A box is listed in every cell it covers, so boxes that all cover much of
+// the plane (a zig-zag of long lines) would need a list entry per box per
+// cell. The grid keeps at most a few entries per box: where the boxes would
+// need more it uses fewer, larger cells (at worst one), and says it is
+// crowded. Building takes time and memory in proportion to the boxes' count,
+// whatever their shapes.
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 struct PlaneBox {
@@ -21,6 +30,13 @@ public:
 
     int Count() const { return static_cast<int>(boxes_.size()); }
     const PlaneBox& Box(int index) const { return boxes_[index]; }
+    // The boxes overlap too much for cells of the size they call for.
+    bool Crowded() const { return crowded_; }
+    // Entries in all the cells' lists: at most MostEntries(Count()).
+    int Entries() const { return static_cast<int>(items_.size()); }
+    static std::int64_t MostEntries(std::int64_t boxes) {
+        return std::min<std::int64_t>(kLeastEntryBudget + kEntriesPerBox * boxes, std::int64_t{1} << 30);
+    }
 
     // Calls visit(index) for every box overlapping the query, in ascending order.
     template <class Visit>
@@ -30,11 +46,17 @@ private:
     // A query covering more cells than this goes over all boxes instead of
     // merging the cells' lists.
     static constexpr int kMostMergedCells = 16;
+    // Any few boxes may share every cell; many boxes get this many entries each.
+    static constexpr std::int64_t kLeastEntryBudget = 1 << 16;
+    static constexpr std::int64_t kEntriesPerBox = 16;
 
+    void SizeCells();
+    std::int64_t CountEntries() const;
     bool CellRange(const PlaneBox& query, int& lowX, int& highX, int& lowZ, int& highZ) const;
 
     std::vector<PlaneBox> boxes_;
     bool empty_ = true;  // no box with finite sides
+    bool crowded_ = false;
     PlaneBox bounds_;
     int divX_ = 1, divZ_ = 1;
     double cellX_ = 1.0, cellZ_ = 1.0;
