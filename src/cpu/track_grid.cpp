@@ -9,6 +9,9 @@ namespace {
 constexpr double kOpenMargin = 200.0;
 constexpr double kWalledMargin = 24.0;
 constexpr float kDiagonal = 1.41421356f;
+// A course wider than the screen many times over is not one the game draws;
+// a cap keeps a damaged file from taking the memory.
+constexpr double kMostCells = 2048;
 
 struct Bounds {
     double minX = std::numeric_limits<double>::max(), minZ = std::numeric_limits<double>::max();
@@ -34,13 +37,15 @@ Bounds CourseBounds(const CourseData& course, bool& walled) {
         b.Add(g.a.x, g.a.z);
         b.Add(g.b.x, g.b.z);
     }
-    for (const VectorD& p : course.startPosition) b.Add(p.x, p.z);
+    for (const VectorD& p : course.startPosition)
+        if (std::isfinite(p.x) && std::isfinite(p.z)) b.Add(p.x, p.z);
     return b;
 }
 
 bool InTriangle(double px, double pz, const IntPoint2& a, const IntPoint2& b, const IntPoint2& c) {
+    // In doubles: the differences of far points overflow an int.
     const auto side = [&](const IntPoint2& p, const IntPoint2& q) {
-        return (q.x - p.x) * (pz - p.z) - (q.z - p.z) * (px - p.x);
+        return (static_cast<double>(q.x) - p.x) * (pz - p.z) - (static_cast<double>(q.z) - p.z) * (px - p.x);
     };
     const double d1 = side(a, b), d2 = side(b, c), d3 = side(c, a);
     const bool negative = d1 < 0 || d2 < 0 || d3 < 0;
@@ -49,8 +54,44 @@ bool InTriangle(double px, double pz, const IntPoint2& a, const IntPoint2& b, co
 }
 }  // namespace
 
-int TrackGrid::CellX(double x) const { return static_cast<int>(std::floor((x - originX_) / kCellSize)); }
-int TrackGrid::CellZ(double z) const { return static_cast<int>(std::floor((z - originZ_) / kCellSize)); }
+namespace {
+// The cell of a coordinate already in cells. Anything farther off the grid
+// (or not a number) is a cell this far off it: still off the grid a few cells
+// either way, and its index still an int.
+constexpr double kFarCells = 65536;
+
+int CellOf(double cells, int count) {
+    if (!(cells >= -kFarCells)) return static_cast<int>(-kFarCells);
+    if (cells >= count + kFarCells) return static_cast<int>(count + kFarCells);
+    return static_cast<int>(std::floor(cells));
+}
+
+// Clips the line a-b to the box [lowX, highX] x [lowZ, highZ]; false when it
+// misses the box.
+bool ClipToBox(double& ax, double& az, double& bx, double& bz, double lowX, double lowZ, double highX, double highZ) {
+    double enter = 0.0, leave = 1.0;
+    const double dx = bx - ax, dz = bz - az;
+    const double edges[4][2] = {{-dx, ax - lowX}, {dx, highX - ax}, {-dz, az - lowZ}, {dz, highZ - az}};
+    for (const auto& [p, q] : edges) {
+        if (p == 0.0) {
+            if (q < 0.0) return false;
+            continue;
+        }
+        const double t = q / p;
+        if (p < 0.0) enter = std::max(enter, t);
+        else leave = std::min(leave, t);
+        if (enter > leave) return false;
+    }
+    bx = ax + dx * leave;
+    bz = az + dz * leave;
+    ax += dx * enter;
+    az += dz * enter;
+    return true;
+}
+}  // namespace
+
+int TrackGrid::CellX(double x) const { return CellOf((x - originX_) / kCellSize, width_); }
+int TrackGrid::CellZ(double z) const { return CellOf((z - originZ_) / kCellSize, height_); }
 
 void TrackGrid::Build(const CourseData& course) {
     bool walled = false;
@@ -64,10 +105,8 @@ void TrackGrid::Build(const CourseData& course) {
     const double margin = walled ? kWalledMargin : kOpenMargin;
     originX_ = b.minX - margin;
     originZ_ = b.minZ - margin;
-    // A course wider than the screen many times over is not one the game draws;
-    // a cap keeps a damaged file from taking the memory.
-    width_ = std::min(2048, static_cast<int>(std::ceil((b.maxX - b.minX + 2 * margin) / kCellSize)) + 1);
-    height_ = std::min(2048, static_cast<int>(std::ceil((b.maxZ - b.minZ + 2 * margin) / kCellSize)) + 1);
+    width_ = static_cast<int>(std::min(kMostCells, std::ceil((b.maxX - b.minX + 2 * margin) / kCellSize) + 1));
+    height_ = static_cast<int>(std::min(kMostCells, std::ceil((b.maxZ - b.minZ + 2 * margin) / kCellSize) + 1));
     const std::size_t cells = static_cast<std::size_t>(width_) * height_;
     wall_.assign(cells, 0);
     onTrack_.assign(cells, 0);
@@ -83,15 +122,23 @@ void TrackGrid::MarkWalls(const CourseData& course) {
     for (const auto& wall : course.walls) {
         const std::size_t n = wall.size();
         for (std::size_t i = 0; i < n; ++i) {
-            const IntPoint2& a = wall[(i + n - 1) % n];
-            const IntPoint2& c = wall[i];
-            const double length = std::hypot(c.x - a.x, c.z - a.z);
+            double ax = wall[(i + n - 1) % n].x, az = wall[(i + n - 1) % n].z;
+            double cx0 = wall[i].x, cz0 = wall[i].z;
+            // Only the part on the grid is stepped along, so a line reaching far
+            // beyond it costs no more than one across it.
+            if (!InGrid(CellX(ax), CellZ(az)) || !InGrid(CellX(cx0), CellZ(cz0))) {
+                const double far = kCellSize;
+                if (!ClipToBox(ax, az, cx0, cz0, originX_ - far, originZ_ - far, originX_ + width_ * kCellSize + far,
+                               originZ_ + height_ * kCellSize + far))
+                    continue;
+            }
+            const double length = std::hypot(cx0 - ax, cz0 - az);
             // Quarter-cell steps mark every cell the line passes through, so the
             // fill cannot slip across it.
             const int steps = std::max(1, static_cast<int>(std::ceil(length / (kCellSize * 0.25))));
             for (int s = 0; s <= steps; ++s) {
                 const double t = static_cast<double>(s) / steps;
-                const int cx = CellX(a.x + (c.x - a.x) * t), cz = CellZ(a.z + (c.z - a.z) * t);
+                const int cx = CellX(ax + (cx0 - ax) * t), cz = CellZ(az + (cz0 - az) * t);
                 if (InGrid(cx, cz)) wall_[Index(cx, cz)] = 1;
             }
         }
@@ -183,7 +230,10 @@ double TrackGrid::DistanceOrZero(int cx, int cz) const {
 
 double TrackGrid::WallDistanceAt(double x, double z) const {
     if (Empty()) return 0.0;
-    const double fx = (x - originX_) / kCellSize - 0.5, fz = (z - originZ_) / kCellSize - 0.5;
+    // Beyond a cell past the grid every corner reads 0, as at that cell.
+    const double fx = std::clamp((x - originX_) / kCellSize - 0.5, -2.0, width_ + 1.0);
+    const double fz = std::clamp((z - originZ_) / kCellSize - 0.5, -2.0, height_ + 1.0);
+    if (std::isnan(fx) || std::isnan(fz)) return 0.0;
     const int cx = static_cast<int>(std::floor(fx)), cz = static_cast<int>(std::floor(fz));
     const double tx = fx - cx, tz = fz - cz;
     const double top = DistanceOrZero(cx, cz) * (1 - tx) + DistanceOrZero(cx + 1, cz) * tx;
@@ -206,6 +256,8 @@ void TrackGrid::WallGradientAt(double x, double z, double& gx, double& gz) const
 
 bool TrackGrid::ClearWay(double ax, double az, double bx, double bz, double clearance) const {
     const double length = std::hypot(bx - ax, bz - az);
+    // Longer than the grid is wide: one end lies off it.
+    if (!(length <= std::hypot(width_, height_) * kCellSize)) return false;
     const int steps = std::max(1, static_cast<int>(length / (kCellSize * 1.5)));
     for (int s = 0; s <= steps; ++s) {
         const double t = static_cast<double>(s) / steps;

@@ -1,9 +1,13 @@
 #include "race/course_file_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <optional>
+
+#include "platform/collision/plane_grid.h"
 
 namespace {
 constexpr std::string_view kEndMark = "-1";
@@ -18,6 +22,18 @@ public:
         const std::size_t begin = pos_;
         while (pos_ < text_.size() && !IsSpace(text_[pos_])) ++pos_;
         return text_.substr(begin, pos_ - begin);
+    }
+
+    // A number outside [least, most] is damage, like one that is no number.
+    std::optional<std::int32_t> NextInt(std::int32_t least, std::int32_t most) {
+        const auto value = NextInt();
+        if (!value || *value < least || *value > most) return std::nullopt;
+        return value;
+    }
+    std::optional<double> NextReal(double least, double most) {
+        const auto value = NextReal();
+        if (!value || *value < least || *value > most) return std::nullopt;
+        return value;
     }
 
     std::optional<std::int32_t> NextInt() {
@@ -52,10 +68,14 @@ private:
     std::size_t pos_ = 0;
 };
 
+std::optional<std::int32_t> ReadCoordinate(TokenStream& tokens) {
+    return tokens.NextInt(-kCourseReach, kCourseReach);
+}
+
 std::optional<IntPoint2> ReadPoint(TokenStream& tokens) {
-    const auto x = tokens.NextInt();
+    const auto x = ReadCoordinate(tokens);
     if (!x) return std::nullopt;
-    const auto z = tokens.NextInt();
+    const auto z = ReadCoordinate(tokens);
     if (!z) return std::nullopt;
     return IntPoint2{*x, *z};
 }
@@ -106,7 +126,8 @@ bool ReadStarts(TokenStream& tokens, std::vector<StartEntry>& starts) {
         if (*label == -1) return true;
         StartEntry entry;
         for (double* value : {&entry.x, &entry.z, &entry.headingDegrees}) {
-            const auto read = tokens.NextReal();
+            const double most = value == &entry.headingDegrees ? kMostStartHeading : kCourseReach;
+            const auto read = tokens.NextReal(-most, most);
             if (!read) return false;
             *value = *read;
         }
@@ -122,13 +143,59 @@ bool ReadItemAreas(TokenStream& tokens, std::vector<ItemArea>& areas) {
         for (std::int32_t i = 0; i < *count; ++i) {
             ItemArea area;
             for (std::int32_t* value : {&area.x, &area.z, &area.radius}) {
-                const auto read = tokens.NextInt();
+                const auto read = value == &area.radius ? tokens.NextInt(0, kCourseReach) : ReadCoordinate(tokens);
                 if (!read) return false;
                 *value = *read;
             }
             areas.push_back(area);
         }
     }
+}
+using PointGroups = std::vector<std::vector<IntPoint2>>;
+
+PlaneBox BoxOf(std::initializer_list<IntPoint2> points) {
+    const IntPoint2& first = *points.begin();
+    PlaneBox box{static_cast<double>(first.x), static_cast<double>(first.z), static_cast<double>(first.x),
+                 static_cast<double>(first.z)};
+    for (const IntPoint2& p : points)
+        box = {std::min<double>(box.minX, p.x), std::min<double>(box.minZ, p.z), std::max<double>(box.maxX, p.x),
+               std::max<double>(box.maxZ, p.z)};
+    return box;
+}
+
+// The boxes the wall grid keeps of an outline: each closed segment's.
+void AddOutlineBoxes(const std::vector<IntPoint2>& outline, std::vector<PlaneBox>& boxes) {
+    for (std::size_t i = 0; i < outline.size(); ++i)
+        boxes.push_back(BoxOf({outline[i ? i - 1 : outline.size() - 1], outline[i]}));
+}
+
+// A slow zone's triangles.
+void AddStripBoxes(const std::vector<IntPoint2>& strip, std::vector<PlaneBox>& boxes) {
+    for (std::size_t i = 0; i + 2 < strip.size(); ++i)
+        boxes.push_back(BoxOf({strip[i], strip[i + 1], strip[i + 2]}));
+}
+
+// Shapes that crowd a grid of the course (many long lines or wide triangles
+// over one another) would make the work of every grid built from them grow
+// with their sizes instead of the file's: the group that makes them crowded
+// is damage, and it and all after it are dropped. False when a group was.
+using AddBoxes = void (*)(const std::vector<IntPoint2>&, std::vector<PlaneBox>&);
+
+bool KeepUncrowdedGroups(PointGroups& groups, AddBoxes addBoxes) {
+    const auto crowded = [&](std::size_t count) {
+        std::vector<PlaneBox> boxes;
+        for (std::size_t i = 0; i < count; ++i) addBoxes(groups[i], boxes);
+        return PlaneGrid(std::move(boxes)).Crowded();
+    };
+    if (!crowded(groups.size())) return true;
+    // None crowd, all do: narrow down to a count that does not, one more that does.
+    std::size_t fits = 0, crowds = groups.size();
+    while (crowds - fits > 1) {
+        const std::size_t middle = fits + (crowds - fits) / 2;
+        (crowded(middle) ? crowds : fits) = middle;
+    }
+    groups.resize(fits);
+    return false;
 }
 }  // namespace
 
@@ -138,11 +205,17 @@ CourseFileContents ReadCourseText(std::string_view text) {
     // In file order; a section that breaks off leaves all later ones empty.
     const std::function<bool()> sections[] = {
         [&] { return ReadBackgrounds(tokens, course.backgroundNames); },
-        [&] { return ReadPointGroups(tokens, course.walls); },
+        [&] {
+            const bool whole = ReadPointGroups(tokens, course.walls);
+            return KeepUncrowdedGroups(course.walls, AddOutlineBoxes) && whole;
+        },
         [&] { return ReadGates(tokens, course.gates); },
         [&] { return ReadStarts(tokens, course.starts); },
         [&] { return ReadItemAreas(tokens, course.itemAreas); },
-        [&] { return ReadPointGroups(tokens, course.slowZones); },
+        [&] {
+            const bool whole = ReadPointGroups(tokens, course.slowZones);
+            return KeepUncrowdedGroups(course.slowZones, AddStripBoxes) && whole;
+        },
     };
     for (const auto& read : sections) {
         if (!read()) break;

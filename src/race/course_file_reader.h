@@ -11,12 +11,26 @@
 // empty group and reading goes on. The work is bounded by the text itself:
 // every group takes at least one token, and the loader reads at most a few
 // megabytes of a file.
+//
+// Numbers outside what a course can use are damage too: a coordinate beyond
+// kCourseReach, an item area's radius below 0 or beyond it, a start heading
+// beyond kMostStartHeading degrees. So are wall outlines or slow zones that
+// crowd the grids the game builds of them (long lines or wide triangles over
+// one another, as in a zig-zag across the course): reading stops at the group
+// that makes them crowded. So the work of building the wall grid and the
+// computer drivers' track grid stays in proportion to the file's size.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "race/course_data.h"
+
+// A thousand screens from the middle: no course reaches so far, and the sums
+// and differences of coordinates stay far inside the integers.
+inline constexpr std::int32_t kCourseReach = 1'000'000;
+// Two turns either way.
+inline constexpr double kMostStartHeading = 720.0;
 
 struct StartEntry {
     double x = 0.0;

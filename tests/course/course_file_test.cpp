@@ -92,6 +92,80 @@ TEST(CourseFileReader, NumbersOutOfRangeOrHalfNumbersStopReading) {
     EXPECT_EQ(ReadCourseText("-1 1 5 5x -1").walls.size(), 0u);
 }
 
+// Numbers a course cannot use are damage like numbers that are none: reading
+// stops there. Each file has one such number; the limits themselves are fine.
+struct RangeCase {
+    const char* name;
+    const char* text;
+    int completeSections;
+    std::size_t walls, gates, starts, itemAreas, slowZones;
+};
+
+void PrintTo(const RangeCase& r, std::ostream* out) { *out << r.name; }
+
+class CourseNumberRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(CourseNumberRange, StopsAtTheFirstNumberOutOfRange) {
+    const RangeCase& r = GetParam();
+    const CourseFileContents c = ReadCourseText(r.text);
+    EXPECT_EQ(c.completeSections, r.completeSections);
+    EXPECT_EQ(c.walls.size(), r.walls);
+    EXPECT_EQ(c.gates.size(), r.gates);
+    EXPECT_EQ(c.starts.size(), r.starts);
+    EXPECT_EQ(c.itemAreas.size(), r.itemAreas);
+    EXPECT_EQ(c.slowZones.size(), r.slowZones);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CourseNumberRange,
+    ::testing::Values(
+        RangeCase{"limits", "-1 2 1000000 -1000000 0 0 -1  0 -1000000 0 1000000 5 -1  0 -1000000 1000000 720 "
+                  "1 0 0 -720 -1  1 1000000 -1000000 1000000 1 0 0 0 -1  3 0 0 1 0 -1000000 1000000 -1",
+                  6, 1, 1, 2, 2, 1},
+        RangeCase{"wall_beyond_reach", "-1 1 0 0 2 1000001 0 0 0 -1 -1 -1 -1 -1", 1, 1, 0, 0, 0, 0},
+        RangeCase{"gate_beyond_reach", "-1 -1 0 0 0 5 5 1 0 -1000001 5 5 -1 -1 -1 -1", 2, 0, 1, 0, 0, 0},
+        RangeCase{"far_off_start", "-1 -1 -1 0 5.2 -200 360 3 1e300 -245 0 -1 -1 -1", 3, 0, 0, 1, 0, 0},
+        RangeCase{"start_beyond_reach", "-1 -1 -1 0 0 1000000.5 0 -1 -1 -1", 3, 0, 0, 0, 0, 0},
+        RangeCase{"start_heading_of_many_turns", "-1 -1 -1 0 0 0 720.5 -1 -1 -1", 3, 0, 0, 0, 0, 0},
+        RangeCase{"negative_item_radius", "-1 -1 -1 -1 2 0 0 5 0 0 -1 -1 -1", 4, 0, 0, 0, 1, 0},
+        RangeCase{"item_radius_beyond_reach", "-1 -1 -1 -1 1 0 0 1000001 -1 -1", 4, 0, 0, 0, 0, 0},
+        RangeCase{"item_area_beyond_reach", "-1 -1 -1 -1 1 0 2000000 5 -1 -1", 4, 0, 0, 0, 0, 0},
+        RangeCase{"slow_zone_beyond_reach", "-1 -1 -1 -1 -1 3 0 0 1 0 0 1 3 0 0 -2147483648 0 0 1 -1", 5, 0, 0, 0,
+                  0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A zig-zag of long lines puts every line over every other: the group that
+// makes the shapes crowd the grids is damage; the groups before it stay.
+std::string ZigZagGroup(int points, int width) {
+    std::string text = std::to_string(points);
+    for (int i = 0; i < points; ++i) text += " " + std::to_string(i % 2 ? width : 0) + " " + std::to_string(i / 2);
+    return text;
+}
+
+TEST(CourseFileReader, ShapesThatCrowdTheGridsAreDamage) {
+    const std::string square = "4 -300 -300 300 -300 300 300 -300 300";
+    const std::string zigZag = ZigZagGroup(20000, 600);
+    const CourseFileContents walls = ReadCourseText("a.png -1 " + square + " " + zigZag + " " + square +
+                                                    " -1  0 1 2 3 4 -1  0 1 2 3 -1  1 7 8 9 -1  -1");
+    EXPECT_EQ(walls.completeSections, 1);
+    ASSERT_EQ(walls.walls.size(), 1u);
+    EXPECT_EQ(walls.walls[0].size(), 4u);
+    EXPECT_TRUE(walls.gates.empty());
+
+    const std::string beforeSlowZones = "a.png -1 " + square + " -1  0 1 2 3 4 -1  0 1 2 3 -1  1 7 8 9 -1  ";
+    const CourseFileContents slow = ReadCourseText(beforeSlowZones + square + " " + zigZag + " -1");
+    EXPECT_EQ(slow.completeSections, 5);
+    EXPECT_EQ(slow.walls.size(), 1u);
+    EXPECT_EQ(slow.itemAreas.size(), 1u);
+    ASSERT_EQ(slow.slowZones.size(), 1u);
+    EXPECT_EQ(slow.slowZones[0].size(), 4u);
+
+    // As many points along a winding track crowd nothing.
+    std::string winding = "20000";
+    for (int i = 0; i < 20000; ++i) winding += " " + std::to_string(i % 200) + " " + std::to_string(i / 200 * 3);
+    EXPECT_EQ(ReadCourseText("-1 " + winding + " -1 -1 -1 -1 " + winding + " -1").completeSections, 6);
+}
+
 TEST(CourseFileReader, AnyNegativeCountAddsAnEmptyGroupAndReadingGoesOn) {
     for (const char* count : {"-2", "-100001", "-2147483648"}) {
         const std::string n = count;
@@ -170,6 +244,18 @@ TEST_F(CourseLoadTest, ExtraStartsAreIgnoredAndMissingOnesStayAtTheOrigin) {
     EXPECT_EQ(course->courses[1].startPosition[0].z, 20.0);
     EXPECT_EQ(course->courses[1].startPosition[1].x, 0.0);
     EXPECT_EQ(course->courses[1].startHeading[1], 0.0);
+}
+
+TEST_F(CourseLoadTest, AZigZagOfLongWallsLoadsAsADamagedCourse) {
+    // 80 KB: this took seconds and more than a gigabyte to load, and a
+    // longer one overflowed the wall grid's lists.
+    const auto path = sandbox.Path("zigzag.scsd");
+    std::ofstream(path) << "a.png -1 " << ZigZagGroup(20000, 600) << " -1  0 1 2 3 4 -1  0 1 2 3 -1  -1  -1";
+    ASSERT_EQ(course->LoadCourseFile(0, path.string()), 0);
+    const CourseData& data = course->courses[0];
+    EXPECT_TRUE(data.walls.empty());
+    EXPECT_TRUE(data.walls.Segments().empty());
+    EXPECT_EQ(data.gateCount, 0);
 }
 
 TEST_F(CourseLoadTest, UnsafeBackgroundNamesAreNeverOpened) {
