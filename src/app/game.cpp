@@ -8,6 +8,7 @@
 #include "app/network_play.h"
 #include "app/network_race.h"
 #include "app/pad_notices.h"
+#include "app/replay_check.h"
 #include "app/replay_session.h"
 #include "menu/scene_state.h"
 #include "input/input.h"

@@ -62,27 +62,6 @@ bool ReplayKeyDown() {
     return false;
 }
 
-const char* SushiName(int sushi) {
-    static const char* const kNames[kSushiTypeCount] = {"tuna", "salmon", "squid", "octopus"};
-    return sushi >= 0 && sushi < kSushiTypeCount ? kNames[sushi] : "none";
-}
-
-// Each seat's laps in milliseconds, whether the race was finalised (the table
-// holds lap durations) or left (it holds race times at each lap's end).
-void PrintLapTimes(const CCourse& course, bool finalised) {
-    for (int seat = 0; seat < kSeatCount; ++seat) {
-        if (!course.cars[seat]) continue;
-        std::printf("seat %d %s:", seat + 1, SushiName(course.sushiType[seat]));
-        int previous = 0;
-        for (int time : course.lapTimes[seat]) {
-            if (time == NoTime) break;
-            std::printf(" %d", finalised ? time : time - previous);
-            previous = time;
-        }
-        if (course.totalTime[seat] != NoTime) std::printf(" (total %d)", course.totalTime[seat]);
-        std::printf("\n");
-    }
-}
 }  // namespace
 
 void StartReplays() {
@@ -213,39 +192,4 @@ void RedirectAfterWatching() {
     } else if (sceneState != ResultSetup && sceneState != Result) {
         replays->titleAfterResults = false;
     }
-}
-
-int VerifyReplayFile(const std::string& path) {
-    const ReplayReading reading = ReadReplayFile(path);
-    if (!reading.ok) {
-        std::fprintf(stderr, "zarnetto: %s: %s\n", path.c_str(), reading.error.c_str());
-        return 2;
-    }
-    SetBackend(Backend::Headless);
-    SetCallLogging(false);
-    if (GameStartup() != 0) {
-        std::fprintf(stderr, "zarnetto: the game library could not start\n");
-        return 2;
-    }
-    CCourse* course = CCourse::GetInstance();
-    ReplayPlayer player;
-    const std::string refused = player.Begin(*course, reading.replay);
-    int status = 0;
-    if (!refused.empty()) {
-        std::fprintf(stderr, "zarnetto: %s: %s\n", path.c_str(), refused.c_str());
-        status = 2;
-    } else {
-        while (player.Step(*course) && player.MismatchFrame() == 0) {
-        }
-        if (player.MismatchFrame() != 0) {
-            std::printf("mismatch after frame %u of %u\n", player.MismatchFrame(), player.FrameCount());
-            status = 3;
-        } else {
-            PrintLapTimes(*course, sceneState == ResultSetup);
-            std::printf("state hash %016llx\n", static_cast<unsigned long long>(player.LastHash()));
-        }
-        player.End(*course);
-    }
-    GameShutdown();
-    return status;
 }

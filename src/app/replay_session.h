@@ -42,10 +42,5 @@ void CheckResultsReplayKey();
 // results lead back to the title instead of the course page.
 void RedirectAfterWatching();
 
-// Checks a replay file without window or sound: prints each racer's lap
-// times and the final state hash. 0 when it agrees with the recording
-// throughout, 3 at the first frame it does not, 2 for a file it cannot use.
-int VerifyReplayFile(const std::string& path);
-
 inline constexpr const char* kLastReplayPath = "Data/Replay/last.zrp";
 inline constexpr const char* kPreviousReplayPath = "Data/Replay/last-1.zrp";

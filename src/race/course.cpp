@@ -9,14 +9,18 @@
 #include "race/item.h"
 
 int CCourse::Init() {
+    LoadCoursesAndSeats();
+    LoadBestLaps();
+    return 0;
+}
+
+void CCourse::LoadCoursesAndSeats() {
     font = CFont::GetInstance();
     graphic = CComputerGraphic::GetInstance();
     item = CItem::GetInstance();
     music = CMusic::GetInstance();
     input = CInput::GetInstance();
-
     for (int index = 0; index < kCourseCount; ++index) LoadCourseFile(index, MediaFilePath(kCourseFiles[index]));
-    LoadBestLaps();
     for (int type = 0; type < kSushiTypeCount; ++type) handling[type] = MakeSushiHandling(type);
 
     lapCount = 7;
@@ -26,7 +30,6 @@ int CCourse::Init() {
         SetRacer(Tuna, seat);
         if (cars[seat]) cars[seat]->SetFreeSteering(true);
     }
-    return 0;
 }
 
 int CCourse::SelectCourse(int index) {

@@ -29,6 +29,9 @@ inline constexpr const char* kBestLapPath = "Data/Course/BestLap.dat";
 class CCourse : public SingletonTemplate<CCourse> {
 public:
     int Init() override;
+    // The courses, the handling sets and a tuna on every seat, without the
+    // records (Init also reads those).
+    void LoadCoursesAndSeats();
 
     // Courses and seats (set by the menus between races).
     int LoadCourseFile(int index, const std::string& path);

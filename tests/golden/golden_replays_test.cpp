@@ -6,6 +6,7 @@
 // change; the network one needs the net peer tool).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -115,10 +116,11 @@ std::string Golden(const std::string& name, const char* extension) {
     return FixturePath("golden/" + name + extension).string();
 }
 
-ProcessResult CheckReplay(const Sandbox& sandbox, const std::string& file) {
+ProcessResult CheckReplay(const Sandbox& sandbox, const std::string& file, const std::string& home = "") {
     ProcessOptions options;
     options.folder = sandbox.Root().string();
     options.environment = {"SDL_AUDIODRIVER=dummy"};
+    if (!home.empty()) options.environment.insert(options.environment.end(), {"HOME=" + home, "XDG_DATA_HOME=" + home});
     return RunProcess({ZARNETTO_GAME_BINARY, "--replay", file, "--verify"}, options, std::chrono::seconds(120));
 }
 
@@ -156,6 +158,21 @@ void RecordGoldens() {
     }
 }
 
+// Every entry below the folder, links not followed, with its size and time.
+std::vector<std::string> FolderListing(const fs::path& root) {
+    std::vector<std::string> listing;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        const fs::file_status status = entry.symlink_status();
+        std::string line = entry.path().string() + " " + std::to_string(static_cast<int>(status.type()));
+        if (fs::is_regular_file(status))
+            line += " " + std::to_string(entry.file_size()) + " " +
+                    std::to_string(fs::last_write_time(entry.path()).time_since_epoch().count());
+        listing.push_back(line);
+    }
+    std::sort(listing.begin(), listing.end());
+    return listing;
+}
+
 std::string ReadText(const std::string& path) {
     std::string text;
     if (FILE* in = std::fopen(path.c_str(), "rb")) {
@@ -174,12 +191,17 @@ TEST(GoldenReplays, EachChecksToItsRecordedLapsAndHash) {
         if (HasFatalFailure()) return;
     }
     Sandbox sandbox;
+    TemporaryFolder home;
+    // Checking writes nothing: not in the folder it runs in, not in the player's own.
+    const auto folderBefore = FolderListing(sandbox.Root()), homeBefore = FolderListing(home.path);
     for (const char* name : kGoldenNames) {
         SCOPED_TRACE(name);
         const std::string expected = ReadText(Golden(name, ".txt"));
         ASSERT_FALSE(expected.empty());
-        const ProcessResult checked = CheckReplay(sandbox, Golden(name, ".zrp"));
+        const ProcessResult checked = CheckReplay(sandbox, Golden(name, ".zrp"), home.path.string());
         EXPECT_EQ(checked.status, 0) << checked.errors;
         EXPECT_EQ(checked.output, expected);
     }
+    EXPECT_EQ(FolderListing(sandbox.Root()), folderBefore);
+    EXPECT_EQ(FolderListing(home.path), homeBefore);
 }

@@ -18,6 +18,7 @@
 
 #include "app/game.h"
 #include "app/network_play.h"
+#include "app/replay_check.h"
 #include "app/replay_session.h"
 #include "menu/scene_state.h"
 #include "autopilot.h"
