@@ -122,6 +122,10 @@ bool LobbyHost::Apply(int machine, const SeatRequestMessage& request) {
     if (!ValidSeat(request.seat) || request.sushi < 0 || request.sushi >= kSushiKinds) return false;
     LobbySeat& seat = lobby_.seats[static_cast<std::size_t>(request.seat)];
     LobbySeat wanted = seat;
+    // Who races is settled by the start until the race is over: a claim or
+    // release sent meanwhile is stale, like a readiness.
+    const bool changesHands = request.kind != SeatRequestMessage::Kind::Choose;
+    if (changesHands && raceRunning_) return false;
     switch (request.kind) {
         case SeatRequestMessage::Kind::Claim:
             if (seat.Taken()) return false;

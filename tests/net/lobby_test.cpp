@@ -221,6 +221,7 @@ TEST(Lobby, NoJoiningAFullGameOrARunningRace) {
     // One leaves; a race starts; a latecomer must wait for the race to end.
     lobby.guests[2]->Leave();
     lobby.host->SetComputer(0, SeatDriver::ComMedium);
+    lobby.guests[0]->Request(Claim(1));
     for (int g = 0; g < 2; ++g) lobby.guests[g]->SetReady(true);
     lobby.Run(500);
     ASSERT_TRUE(lobby.host->Start(3));
@@ -229,7 +230,19 @@ TEST(Lobby, NoJoiningAFullGameOrARunningRace) {
     EXPECT_EQ(lobby.guests[late]->GetState(), LobbyGuest::State::Refused);
     EXPECT_NE(lobby.guests[late]->Reason().find("a race is running"), std::string::npos);
 
+    // Nor are the seats claimed or given up while it runs.
+    const LobbyMessage racing = lobby.host->Lobby();
+    lobby.guests[0]->Request(Release(1));
+    lobby.guests[0]->Request(Claim(2));
+    lobby.guests[1]->Request(Claim(3));
+    lobby.Run(500);
+    EXPECT_EQ(lobby.host->Lobby().seats, racing.seats);
     lobby.host->RaceOver();
+    lobby.guests[0]->Request(Release(1));
+    lobby.guests[0]->Request(Claim(2));
+    lobby.Run(500);
+    EXPECT_FALSE(lobby.host->Lobby().seats[1].Taken()) << "once it is over they are";
+    EXPECT_EQ(lobby.host->Lobby().seats[2].owner, lobby.guests[0]->Machine());
     const int after = lobby.Join("after");
     lobby.Run(500);
     EXPECT_EQ(lobby.guests[after]->GetState(), LobbyGuest::State::InLobby);

@@ -1,8 +1,13 @@
 // The UDP back end: two endpoints in one process talk over the loopback address.
 #include <gtest/gtest.h>
 
+#include <enet/enet.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "platform/network/net_endpoint.h"
 
@@ -16,6 +21,13 @@ bool WaitFor(NetEndpoint& endpoint, NetEndpoint& other, NetEventType type, NetEv
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+}
+
+// The largest single block ENet asked for since the last reset.
+std::size_t g_largestBlock = 0;
+void* CountingMalloc(std::size_t size) {
+    g_largestBlock = std::max(g_largestBlock, size);
+    return std::malloc(size);
 }
 }  // namespace
 
@@ -56,4 +68,59 @@ TEST(EnetEndpoint, BadAddressesAreRefusedWithAReason) {
     EXPECT_FALSE(OpenClientEndpoint("127.0.0.1", 70000, error));
     EXPECT_FALSE(error.empty());
     StopNetwork();
+}
+
+TEST(EnetEndpoint, APacketLargerThanTheGameSendsIsRefusedBeforeItIsGathered) {
+    ENetCallbacks counting{CountingMalloc, std::free, nullptr};
+    ASSERT_EQ(enet_initialize_with_callbacks(ENET_VERSION, &counting), 0);
+    ASSERT_TRUE(StartNetwork());
+    std::string error;
+    std::unique_ptr<NetEndpoint> host;
+    int port = 0;
+    for (int candidate = 39431; candidate < 39451 && !host; ++candidate) host = OpenHostEndpoint(port = candidate, 3, error);
+    ASSERT_TRUE(host) << error;
+
+    // A peer of ENet's own, not held to the game's limits.
+    ENetHost* stranger = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+    ASSERT_NE(stranger, nullptr);
+    ENetAddress address{};
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = static_cast<enet_uint16>(port);
+    ENetPeer* peer = enet_host_connect(stranger, &address, kChannelCount, 0);
+    ASSERT_NE(peer, nullptr);
+    // Runs both ends for a while; true once the host has received a packet.
+    auto serviceBoth = [&](int rounds, NetEvent& received) {
+        for (int i = 0; i < rounds; ++i) {
+            ENetEvent raw;
+            while (enet_host_service(stranger, &raw, 0) > 0)
+                if (raw.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(raw.packet);
+            while (host->Poll(received))
+                if (received.type == NetEventType::Received) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    NetEvent event;
+    serviceBoth(40, event);
+    ASSERT_EQ(peer->state, ENET_PEER_STATE_CONNECTED);
+
+    // The largest packet the game sends arrives whole.
+    const std::vector<std::uint8_t> largest(kMaxPacketBytes, 7);
+    enet_peer_send(peer, kReliableChannel, enet_packet_create(largest.data(), largest.size(), ENET_PACKET_FLAG_RELIABLE));
+    ASSERT_TRUE(serviceBoth(200, event));
+    EXPECT_EQ(event.data, largest);
+
+    // One of 8 MB is refused from its first piece on: the host never makes
+    // room for it, and nothing of it arrives.
+    const std::vector<std::uint8_t> huge(8 << 20, 9);
+    enet_peer_send(peer, kReliableChannel, enet_packet_create(huge.data(), huge.size(), ENET_PACKET_FLAG_RELIABLE));
+    g_largestBlock = 0;
+    EXPECT_FALSE(serviceBoth(60, event));
+    EXPECT_LT(g_largestBlock, std::size_t{64 * 1024}) << "the host made room for a packet it will never use";
+
+    enet_host_destroy(stranger);
+    host.reset();
+    StopNetwork();
+    ENetCallbacks plain{std::malloc, std::free, nullptr};
+    enet_initialize_with_callbacks(ENET_VERSION, &plain);
 }

@@ -7,6 +7,16 @@
 
 namespace {
 int g_networkUsers = 0;
+// What one peer may have waiting to be read: far more than a frame of a
+// race brings, far less than a flood would pile up between two frames.
+constexpr std::size_t kMaxWaitingBytesPerPeer = 64 * 1024;
+
+// ENet would gather packets of up to 32 MB, and let a peer keep as much
+// waiting, before the game saw and refused them: no more than the game sends.
+void LimitToWhatTheGameSends(ENetHost* host) {
+    host->maximumPacketSize = kMaxPacketBytes;
+    host->maximumWaitingData = kMaxWaitingBytesPerPeer;
+}
 
 class EnetEndpoint final : public NetEndpoint {
 public:
@@ -107,6 +117,7 @@ std::unique_ptr<NetEndpoint> OpenHostEndpoint(int port, int maxPeers, std::strin
         error = "cannot listen on UDP port " + std::to_string(port);
         return nullptr;
     }
+    LimitToWhatTheGameSends(host);
     return std::make_unique<EnetEndpoint>(host);
 }
 
@@ -126,6 +137,7 @@ std::unique_ptr<NetEndpoint> OpenClientEndpoint(const std::string& hostName, int
         error = "cannot open a UDP socket";
         return nullptr;
     }
+    LimitToWhatTheGameSends(host);
     if (!enet_host_connect(host, &address, kChannelCount, 0)) {
         enet_host_destroy(host);
         error = "cannot connect to " + hostName;
