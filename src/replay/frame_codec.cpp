@@ -1,7 +1,10 @@
 #include "replay/frame_codec.h"
 
 #include <bit>
+#include <climits>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace {
 // The frame's flag word: bit 0 the leave key, bits 1..4 a seat whose actions
@@ -33,13 +36,18 @@ void PutVarint(std::uint64_t value, std::string& out) {
     out.push_back(static_cast<char>(value));
 }
 
+// One more, stopping at the largest int: a count that ran that far (only a
+// damaged stream holds one) cannot overflow.
+int CountOn(int previous) { return previous < INT_MAX ? previous + 1 : INT_MAX; }
+
 // The count a held action runs up by itself: one more each frame it stays held.
-int ContinuedCount(int previous, bool held) { return held ? (previous > 0 ? previous + 1 : 1) : 0; }
+int ContinuedCount(int previous, bool held) { return held ? (previous > 0 ? CountOn(previous) : 1) : 0; }
 
 // The frame a seat gives when nothing changes: held actions count on.
 SeatControls Continued(const SeatControls& previous) {
     SeatControls next = previous;
-    for (int a = 0; a < kActionCount; ++a) next.holdFrames[a] = previous.holdFrames[a] > 0 ? previous.holdFrames[a] + 1 : 0;
+    for (int a = 0; a < kActionCount; ++a)
+        next.holdFrames[a] = previous.holdFrames[a] > 0 ? CountOn(previous.holdFrames[a]) : 0;
     return next;
 }
 
@@ -55,6 +63,16 @@ bool CountsFollowHeldBits(const SeatControls& previous, const SeatControls& now)
 
 bool SameAngle(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 }  // namespace
+
+bool IsPlayableFrame(const RaceInputFrame& frame) {
+    if (frame.clockMs < 0) return false;
+    for (const SeatControls& seat : frame.seats) {
+        for (int count : seat.holdFrames)
+            if (count < 0 || count > kMostHoldFrames) return false;
+        if (!(std::abs(seat.directionAngle) <= 2.0 * std::numbers::pi)) return false;
+    }
+    return true;
+}
 
 void FrameEncoder::Reset() { previous_ = RaceInputFrame{}; }
 

@@ -9,6 +9,15 @@
 
 #include "race/race_input.h"
 
+// Far longer than anyone holds a key: more than 200 days of frames.
+inline constexpr int kMostHoldFrames = 1 << 30;
+
+// Whether a race can take the frame as the game makes them: the clock
+// (milliseconds masked to 31 bits) not negative, hold counts from 0 to
+// kMostHoldFrames, the direction angle a number within a turn either way.
+// The codec itself carries any frame; a file's frames must also be playable.
+bool IsPlayableFrame(const RaceInputFrame& frame);
+
 class FrameEncoder {
 public:
     // Starts a new stream (the next frame is encoded against an idle frame).

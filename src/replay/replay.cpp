@@ -117,11 +117,12 @@ ReplayReading DecodeReplay(const std::string& bytes) {
     }
     in.Text(replay.frames, in.Left());
 
-    // Every frame must decode, and the stream must hold nothing more.
+    // Every frame must decode to one the race can take, and the stream must
+    // hold nothing more.
     FrameDecoder decoder(replay.frames);
     RaceInputFrame frame;
     for (std::uint64_t i = 0; i < frames; ++i)
-        if (!decoder.Next(frame)) return Refused(kDamaged);
+        if (!decoder.Next(frame) || !IsPlayableFrame(frame)) return Refused(kDamaged);
     if (!decoder.AtEnd()) return Refused(kDamaged);
     reading.ok = true;
     return reading;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <numbers>
 
 #include "platform/files/files.h"
 #include "replay/frame_codec.h"
@@ -101,6 +102,8 @@ TEST(ReplayFrames, ComeBackExactly) {
     frames[32].clockMs = std::numeric_limits<int>::max();
     frames[33].clockMs = std::numeric_limits<int>::min();
     frames[40].leaveHeld = true;
+    // A count at the largest int held on stays there.
+    for (int i = 50; i < 53; ++i) frames[i].seats[1].holdFrames[Up] = std::numeric_limits<int>::max();
 
     const auto back = RoundTrip(frames);
     ASSERT_EQ(back.size(), frames.size());
@@ -231,6 +234,66 @@ TEST(ReplayFile, DamagedFilesAreRefused) {
         const ReplayReading reading = DecodeReplay(c.bytes);
         EXPECT_FALSE(reading.ok) << c.what;
         EXPECT_EQ(reading.error, c.message) << c.what;
+    }
+}
+
+// Frames the codec carries but no race can take: a clock below 0 (as when
+// it jumps from the largest int to the smallest), hold counts below 0 or
+// beyond any real hold, angles that are no number or beyond a turn.
+TEST(ReplayFile, FramesARaceCannotTakeAreRefusedAndTheirLimitsRead) {
+    constexpr int kMaxInt = std::numeric_limits<int>::max();
+    constexpr double kTurn = 2.0 * std::numbers::pi;
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<RaceInputFrame>&)> change;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"the clock from the largest int to the smallest",
+         [](auto& f) {
+             f[40].clockMs = kMaxInt;
+             f[41].clockMs = std::numeric_limits<int>::min();
+         },
+         false},
+        {"a clock below 0", [](auto& f) { f[0].clockMs = -1; }, false},
+        {"a negative hold count", [](auto& f) { f[10].seats[0].holdFrames[Left] = -4; }, false},
+        {"a hold count beyond any hold",
+         [](auto& f) { f[10].seats[2].holdFrames[Brake] = kMostHoldFrames + 1; }, false},
+        {"a hold counting on past the largest int",
+         [](auto& f) {
+             for (std::size_t i = 100; i < f.size(); ++i) f[i].seats[0].holdFrames[Accelerate] = kMaxInt;
+         },
+         false},
+        {"an angle that is no number",
+         [](auto& f) { f[20].seats[3].directionAngle = std::numeric_limits<double>::quiet_NaN(); }, false},
+        {"an infinite angle",
+         [](auto& f) { f[20].seats[1].directionAngle = -std::numeric_limits<double>::infinity(); }, false},
+        {"a huge angle", [](auto& f) { f[20].seats[0].directionAngle = 1e300; }, false},
+        {"an angle just past a turn", [](auto& f) { f[20].seats[0].directionAngle = std::nextafter(kTurn, 10.0); },
+         false},
+        {"the limits",
+         [](auto& f) {
+             f[0].clockMs = 0;
+             f[149].clockMs = kMaxInt;
+             f[30].seats[0].directionAngle = kTurn;
+             f[31].seats[0].directionAngle = -kTurn;
+             f[32].seats[1].holdFrames[Up] = kMostHoldFrames;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        Replay replay = SmallReplay();
+        std::vector<RaceInputFrame> frames = RandomRaceInput(3, 150);
+        c.change(frames);
+        FrameEncoder encoder;
+        encoder.Reset();
+        replay.frames.clear();
+        for (const RaceInputFrame& frame : frames) encoder.Append(frame, replay.frames);
+        const ReplayReading reading = DecodeReplay(EncodeReplay(replay));
+        EXPECT_EQ(reading.ok, c.reads) << c.what;
+        if (!c.reads) {
+            EXPECT_EQ(reading.error, "the replay file is damaged") << c.what;
+        }
     }
 }
 
