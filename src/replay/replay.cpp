@@ -142,8 +142,5 @@ bool WriteReplayFile(const std::string& path, const std::string& bytes, const st
     const std::filesystem::path where = path;
     std::error_code error;
     std::filesystem::create_directories(where.parent_path(), error);
-    if (!keepPrevious.empty() && std::filesystem::exists(where, error))
-        std::filesystem::copy_file(where, keepPrevious, std::filesystem::copy_options::overwrite_existing,
-                                   error);
-    return WriteFileAtomically(where.string(), bytes);
+    return WriteFileAtomically(where.string(), bytes, keepPrevious);
 }

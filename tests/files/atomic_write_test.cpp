@@ -57,4 +57,34 @@ TEST_F(AtomicWrite, AReadOnlyFolderKeepsThePlayersFile) {
     EXPECT_EQ(sandbox.ReadFile("Data/Course/BestLap.dat"), "best laps");
     ExpectFolderHoldsOnly(sandbox.Path("Data/Course"), 1);
 }
+ino_t Inode(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The replaced file is moved aside, never copied: the kept file is the old
+// one itself, whole, and it moves only once the new text is whole on disk.
+TEST_F(AtomicWrite, KeepsTheReplacedFileByRenamingItOnceTheNewOneIsWhole) {
+    const std::string last = "Data/Replay/last.zrp", kept = "Data/Replay/last-1.zrp";
+    fs::create_directories(sandbox.Path("Data/Replay"));
+    ASSERT_TRUE(WriteFileAtomically(last, "first", kept));
+    EXPECT_FALSE(sandbox.Exists(kept));  // nothing was replaced
+    ASSERT_TRUE(WriteFileAtomically(last, "second", kept));
+    const ino_t second = Inode(sandbox.Path(last));
+
+    for (const SaveStage stage : {SaveStage::TemporaryOpened, SaveStage::TemporaryWritten, SaveStage::BeforeReplace}) {
+        SetSaveFaultHook([stage](SaveStage reached) { return reached != stage; });
+        EXPECT_FALSE(WriteFileAtomically(last, "cut short", kept));
+        SetSaveFaultHook({});
+        EXPECT_EQ(sandbox.ReadFile(last), "second");
+        EXPECT_EQ(sandbox.ReadFile(kept), "first");
+        fs::remove(sandbox.Path(last + ".tmp"));
+    }
+
+    ASSERT_TRUE(WriteFileAtomically(last, "third", kept));
+    EXPECT_EQ(sandbox.ReadFile(last), "third");
+    EXPECT_EQ(sandbox.ReadFile(kept), "second");
+    EXPECT_EQ(Inode(sandbox.Path(kept)), second);
+    ExpectFolderHoldsOnly(sandbox.Path("Data/Replay"), 2);
+}
 }  // namespace

@@ -13,6 +13,7 @@
 #include "replay/frame_codec.h"
 #include "replay/replay.h"
 #include "replay_fixture.h"
+#include "support/sandbox.h"
 
 namespace {
 bool SameFrame(const RaceInputFrame& a, const RaceInputFrame& b) {
@@ -295,6 +296,26 @@ TEST(ReplayFile, FramesARaceCannotTakeAreRefusedAndTheirLimitsRead) {
             EXPECT_EQ(reading.error, "the replay file is damaged") << c.what;
         }
     }
+}
+
+// A save of the last race that fails leaves the last and the one before it
+// as they were; a save that works moves the last one aside whole.
+TEST(ReplayFile, TheReplayBeforeIsKeptOnlyWhenTheNewOneIsSaved) {
+    TemporaryFolder folder;
+    const std::string last = (folder.path / "Replay/last.zrp").string();
+    const std::string before = (folder.path / "Replay/last-1.zrp").string();
+    const std::string first = EncodeReplay(SmallReplay());
+    Replay other = SmallReplay();
+    other.header.seed = 7;
+    const std::string second = EncodeReplay(other);
+    ASSERT_TRUE(WriteReplayFile(last, first, before));
+    ASSERT_TRUE(WriteReplayFile(last, second, before));
+
+    SetSaveFaultHook([](SaveStage stage) { return stage != SaveStage::TemporaryWritten; });
+    EXPECT_FALSE(WriteReplayFile(last, "never saved", before));
+    SetSaveFaultHook({});
+    EXPECT_EQ(ReadReplayFile(last).replay.header.seed, 7u);
+    EXPECT_EQ(ReadReplayFile(before).replay.header.seed, 424242u);
 }
 
 TEST(ReplayFile, MissingFileIsNamed) {

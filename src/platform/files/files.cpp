@@ -149,7 +149,7 @@ bool MakeMissingFolders(const std::filesystem::path& folder) {
 }
 }  // namespace
 
-bool WriteFileAtomically(const std::string& path, const std::string& content) {
+bool WriteFileAtomically(const std::string& path, const std::string& content, const std::string& keepReplacedAs) {
     if (path.empty()) return false;
     if (InsidePlayerFolder(path) && !MakeMissingFolders(std::filesystem::path(path).parent_path())) return false;
     // Replacing by rename would overwrite a file the player made read-only.
@@ -168,7 +168,11 @@ bool WriteFileAtomically(const std::string& path, const std::string& content) {
     if (written && !SaveGoesOn(SaveStage::TemporaryWritten)) return abandon();
     const bool closed = std::fclose(out) == 0;
     if (written && closed && !SaveGoesOn(SaveStage::BeforeReplace)) return false;
-    // Only a complete temporary file may replace the player's file.
+    // Only a complete temporary file may replace the player's file. Should
+    // keeping the old one fail, the new one is saved all the same, as the
+    // newer of the two.
+    if (written && closed && !keepReplacedAs.empty() && ::access(path.c_str(), F_OK) == 0)
+        std::rename(path.c_str(), keepReplacedAs.c_str());
     if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
         return false;

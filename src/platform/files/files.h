@@ -57,7 +57,11 @@ void UseGameFolders(const GameFolders& folders);
 // Missing folders below the players' folder of an installed game are made
 // first (readable by the player alone); elsewhere the folder must exist.
 // Returns false when the file could not be written.
-bool WriteFileAtomically(const std::string& path, const std::string& content);
+// With keepReplacedAs, the file being replaced is renamed to that path once
+// the new text is whole on disk, just before the new file takes its place:
+// a save that fails leaves both files as they were, and the kept file is
+// always a whole one.
+bool WriteFileAtomically(const std::string& path, const std::string& content, const std::string& keepReplacedAs = "");
 
 // Points inside WriteFileAtomically where a test may cut a save short, as if
 // the game died there: the temporary file is left as a crash would leave it.
