@@ -2,11 +2,13 @@
 // hosts, one joins, each puts its player (steered by the autopilot) on a
 // seat, and both must reach the same results. When the guest's process dies
 // mid-race, the host's race goes on with the guest's racer driven by the
-// computer, to the results.
+// computer, to the results. A stranger's flood of input messages leaves the
+// race as it would have been.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
@@ -38,15 +40,31 @@ struct Ended {
 
 // A one-lap race: the host's player on seat 1, the guest's on seat 3 (with
 // the guest's further arguments), on a port of this run's own so parallel
-// runs do not meet.
-Ended HostAndGuest(const std::string& guestArguments, int portSalt) {
+// runs do not meet. With a flood, a stranger sends the host that many input
+// messages a second from before the guest comes until after the race.
+Ended HostAndGuest(const std::string& guestArguments, int portSalt, int flood = 0, Finished* flooded = nullptr) {
     const int port = 30000 + static_cast<int>((getpid() + portSalt) % 20000);
-    FILE* host = Launch("host " + std::to_string(port) + " 1 1 1");
+    FILE* host = Launch("host " + std::to_string(port) + " 1 1 1" + (flood ? " figures" : ""));
+    FILE* stranger = flood ? Launch("flood " + std::to_string(port) + " " + std::to_string(flood) + " 20") : nullptr;
     FILE* guest = Launch("join " + std::to_string(port) + " 3" + guestArguments);
     Ended ended;
     ended.joined = Collect(guest);
     ended.hosted = Collect(host);
+    if (stranger && flooded) *flooded = Collect(stranger);
+    else if (stranger) Collect(stranger);
     return ended;
+}
+
+// The results page's lines: what both machines must agree on.
+std::string Results(const std::string& output) {
+    std::string lines;
+    for (std::size_t at = 0; at < output.size();) {
+        const std::size_t end = std::min(output.find('\n', at), output.size());
+        const std::string line = output.substr(at, end - at);
+        if (line.starts_with("course ") || line.starts_with("seat ")) lines += line + "\n";
+        at = end + 1;
+    }
+    return lines;
 }
 }  // namespace
 
@@ -67,4 +85,18 @@ TEST(TwoMachines, TheRaceGoesOnWhenTheGuestDies) {
     // The guest's racer went on, driven by the computer (中).
     EXPECT_NE(hosted.output.find("seat 3 sushi 2 driver 2 "), std::string::npos) << hosted.output;
     std::printf("%s", hosted.output.c_str());
+}
+
+TEST(TwoMachines, AStrangersFloodLeavesTheRaceUndisturbed) {
+    // 70,000 input messages a second from a connection that never says
+    // hello; let go every few seconds, it comes again at once.
+    Finished flood;
+    const auto [hosted, joined] = HostAndGuest("", 13, 70000, &flood);
+    EXPECT_EQ(hosted.status, 0) << hosted.output;
+    EXPECT_EQ(joined.status, 0) << joined.output;
+    EXPECT_EQ(flood.status, 0) << flood.output;
+    // Both raced to the end, the guest's racer its player's own throughout.
+    EXPECT_NE(Results(hosted.output).find("seat 3 sushi 2 driver 0 "), std::string::npos) << hosted.output;
+    EXPECT_EQ(Results(hosted.output), Results(joined.output));
+    std::printf("%s%s", hosted.output.c_str(), flood.output.c_str());
 }

@@ -4,8 +4,11 @@
 // everyone is), races, prints the results page's figures, and checks the
 // replay it kept of the race. Two of these
 // racing each other are the test of the whole game over a real network.
-//   zarnetto_net_peer host PORT SEAT [COURSE LAPS]
+//   zarnetto_net_peer host PORT SEAT [COURSE LAPS [figures]]
 //   zarnetto_net_peer join PORT SEAT [VANISH_AFTER_RACE_FRAMES]
+//   zarnetto_net_peer flood PORT MESSAGES_A_SECOND SECONDS
+// A host asked for figures prints what its race's inbox dropped. A flood is
+// a stranger's connection (stranger_flood.h), not a machine of the game.
 // Exits 0 after printing the results, 1 when the game ended otherwise. A
 // guest told to vanish ends its process that many frames into the race,
 // without a word, as a machine that crashes or loses its cable does.
@@ -24,9 +27,11 @@
 #include "autopilot.h"
 #include "input/input.h"
 #include "media_folder.h"
+#include "net/race_inbox.h"
 #include "platform/files/files.h"
 #include "platform/system.h"
 #include "race/course.h"
+#include "stranger_flood.h"
 
 namespace fs = std::filesystem;
 
@@ -50,10 +55,12 @@ void PrintResults() {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: zarnetto_net_peer host|join PORT SEAT [COURSE LAPS]\n");
+        std::fprintf(stderr, "usage: zarnetto_net_peer host|join PORT SEAT [...], or flood PORT RATE SECONDS\n");
         return 2;
     }
+    if (std::string(argv[1]) == "flood" && argc > 4) return RunStrangerFlood(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     const bool host = std::string(argv[1]) == "host";
+    const bool figures = host && argc > 6 && std::string(argv[6]) == "figures";
     const int port = std::atoi(argv[2]);
     const int seat = std::atoi(argv[3]) - 1;
     const int courseIndex = argc > 5 ? std::atoi(argv[4]) : 1;
@@ -113,6 +120,10 @@ int main(int argc, char** argv) {
         }
     }
     if (status != 0) std::fprintf(stderr, "zarnetto_net_peer: ended on page %d (%s)\n", sceneState, NetworkJoinStatus().c_str());
+    if (const auto* inbox = dynamic_cast<const RaceInbox*>(NetworkRaceEndpoint()); inbox && figures)
+        std::printf("host: %llu packets of strangers dropped unread, %llu in all\n",
+                    static_cast<unsigned long long>(inbox->DroppedFromStrangers()),
+                    static_cast<unsigned long long>(inbox->Dropped()));
     StopNetworkGame();
     GameShutdown();
     // The race was recorded from its confirmed frames: run it again from the
