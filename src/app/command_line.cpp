@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <charconv>
+#include <optional>
 #include <string_view>
 
 #include "app/display_settings.h"
@@ -24,6 +25,30 @@ bool ParseWindowSize(std::string_view text, int& width, int& height) {
     if (cross == std::string_view::npos) return false;
     return ParseNumber(text.substr(0, cross), kSmallestWindowWidth, kLargestWindowSide, width) &&
            ParseNumber(text.substr(cross + 1), kSmallestWindowHeight, kLargestWindowSide, height);
+}
+
+// "host", "host:port", an IPv6 address alone ("::1") or with a port in
+// brackets ("[::1]:4000"). The port stays as it is when not given.
+bool ParseJoinAddress(std::string_view text, std::string& address, int& port) {
+    std::string_view host = text;
+    std::optional<std::string_view> portText;
+    if (text.starts_with('[')) {
+        const std::size_t close = text.find(']');
+        if (close == std::string_view::npos) return false;
+        host = text.substr(1, close - 1);
+        const std::string_view rest = text.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest[0] != ':') return false;
+            portText = rest.substr(1);
+        }
+    } else if (const std::size_t colon = text.rfind(':');
+               colon != std::string_view::npos && text.find(':') == colon) {
+        host = text.substr(0, colon);
+        portText = text.substr(colon + 1);
+    }
+    if (host.empty() || (portText && !ParseNumber(*portText, 1, 65535, port))) return false;
+    address = std::string(host);
+    return true;
 }
 
 CommandLine Failed(std::string message) {
@@ -61,15 +86,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                 return Failed("--host takes a port from 1 to 65535");
         } else if (option == "--join") {
             if (!hasValue) return Failed("--join takes HOST or HOST:PORT");
-            std::string_view address = argv[++i];
-            const std::size_t colon = address.rfind(':');
-            if (colon != std::string_view::npos && address.find(':') == colon) {
-                if (!ParseNumber(address.substr(colon + 1), 1, 65535, line.port))
-                    return Failed("--join takes HOST or HOST:PORT with a port from 1 to 65535");
-                address = address.substr(0, colon);
-            }
-            if (address.empty()) return Failed("--join takes HOST or HOST:PORT");
-            line.joinAddress = std::string(address);
+            if (!ParseJoinAddress(argv[++i], line.joinAddress, line.port))
+                return Failed("--join takes HOST or HOST:PORT (an IPv6 address as [ADDRESS]:PORT) with a port from 1 "
+                              "to 65535");
         } else {
             return Failed("unknown option '" + std::string(option) + "'");
         }
@@ -90,7 +109,7 @@ std::string CommandLineHelp() {
            "  --host [PORT]          host a network race (default port " +
            std::to_string(kDefaultNetworkPort) +
            ")\n"
-           "  --join HOST[:PORT]     join a network race\n"
+           "  --join HOST[:PORT]     join a network race ([ADDRESS]:PORT for IPv6)\n"
            "  --help                 show this text\n"
            "  --version              show the version\n";
 }

@@ -213,7 +213,11 @@ int RunGame(const CommandLine& options) {
         }
     }
     const DisplaySettings display = WithCommandLine(LoadDisplaySettings(), options);
-    if (GameStartup(display) != 0) return -1;
+    if (GameStartup(display) != 0) {
+        std::fprintf(stderr, "zarnetto: the game cannot start: %s\n",
+                     LibraryStartError().empty() ? "the game library failed" : LibraryStartError().c_str());
+        return -1;
+    }
     // As the window opened (the library may have had to make it larger): only
     // what the player changes from here on is kept.
     const DisplaySettings opened = CurrentDisplay();

@@ -27,6 +27,8 @@ struct SystemState {
     std::int64_t presentedFrames = 0;
     Uint64 pointerMovedMs = 0;
     bool pointerShown = true;
+    bool windowShown = false;  // the window is shown with its first frame
+    std::string startError;
 };
 
 SystemState& State() {
@@ -81,7 +83,7 @@ std::uint64_t Ticks() { return UsesVirtualClock() ? State().virtualMs : SDL_GetT
 // virtual clock, lets a test's message hook change things).
 constexpr int kHaltPollMs = 100;
 
-bool CreateWindowAndContext(bool visible) {
+bool CreateWindowAndContext() {
     SystemState& s = State();
     const LibraryConfig& config = Config();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -91,8 +93,10 @@ bool CreateWindowAndContext(bool visible) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     // Sizes are in the desktop's units; on a scaled (HiDPI) desktop the
     // drawable area has more pixels than that, and the screen is drawn at them.
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                   (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    // Hidden until its first frame: a start that fails after this (a replay
+    // that cannot be watched, a network game that cannot start) shows no
+    // window at all, and none stands black while the media load.
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (!config.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     s.window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 config.windowWidth, config.windowHeight, flags);
@@ -106,6 +110,47 @@ bool CreateWindowAndContext(bool visible) {
     if (!StartRenderer(s.window, config.screenWidth, config.screenHeight)) return false;
     s.hasGpu = true;
     return true;
+}
+
+// How long an X server may refuse the game before it gives up: one that has
+// just started, or is starting over after its last client left, refuses
+// connections for a moment.
+constexpr Uint64 kDisplayPatienceMs = 3000;
+constexpr Uint32 kDisplayRetryMs = 100;
+
+std::string EnvironmentValue(const char* name) {
+    const char* value = SDL_getenv(name);
+    return value ? value : "";
+}
+
+// Video on a display the player can see. Left to itself SDL falls back on a
+// driver that shows nothing, and the game would run unseen; a driver the
+// player names in SDL_VIDEODRIVER is taken as asked.
+bool StartVideo() {
+    SystemState& s = State();
+    const std::string asked = EnvironmentValue("SDL_VIDEODRIVER");
+    if (!asked.empty()) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        s.startError = "the video driver '" + asked + "' cannot start (" + SDL_GetError() + ")";
+        return false;
+    }
+    const std::string x11 = EnvironmentValue("DISPLAY"), wayland = EnvironmentValue("WAYLAND_DISPLAY");
+    if (x11.empty() && wayland.empty()) {
+        s.startError = "there is no display to open the window on (DISPLAY is not set)";
+        return false;
+    }
+    const char* driver = x11.empty() ? "wayland" : "x11";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    const Uint64 giveUp = SDL_GetTicks64() + kDisplayPatienceMs;
+    bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    while (!started && SDL_GetTicks64() < giveUp) {
+        SDL_Delay(kDisplayRetryMs);
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    if (!started)
+        s.startError = "the display \"" + (x11.empty() ? wayland : x11) + "\" cannot be opened (" + SDL_GetError() + ")";
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    return started;
 }
 
 void DestroyWindowAndContext() {
@@ -263,6 +308,8 @@ int StartLibrary() {
     s.presentedFrames = 0;
     s.virtualMs = 0;
     s.pointerShown = true;
+    s.windowShown = false;
+    s.startError.clear();
 
     s.haltedMs = 0;
     SetCallLogging(s.backend == Backend::Headless);
@@ -272,12 +319,22 @@ int StartLibrary() {
     // Face buttons by position (south, east, ...), not by the letters printed on them.
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
     Uint32 subsystems = SDL_INIT_EVENTS | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
-    if (s.backend == Backend::Offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    if (s.backend != Backend::Headless) subsystems |= SDL_INIT_VIDEO;
-    if (SDL_Init(subsystems) != 0) return -1;
+    if (s.backend == Backend::Offscreen) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        subsystems |= SDL_INIT_VIDEO;
+    }
+    if (SDL_Init(subsystems) != 0) {
+        s.startError = SDL_GetError();
+        return -1;
+    }
+    if (s.backend == Backend::Window && !StartVideo()) {
+        SDL_Quit();
+        return -1;
+    }
     s.pointerMovedMs = SDL_GetTicks64();
 
-    if (s.backend != Backend::Headless && !CreateWindowAndContext(s.backend == Backend::Window)) {
+    if (s.backend != Backend::Headless && !CreateWindowAndContext()) {
+        if (s.startError.empty()) s.startError = std::string("the window cannot be opened (") + SDL_GetError() + ")";
         DestroyWindowAndContext();
         SDL_Quit();
         return -1;
@@ -291,6 +348,8 @@ int StartLibrary() {
 }
 
 bool IsLibraryRunning() { return State().running; }
+
+const std::string& LibraryStartError() { return State().startError; }
 
 int SetDrawTarget(int target) {
     if (target != -2) return -1;
@@ -319,6 +378,10 @@ int PresentFrame() {
     SystemState& s = State();
     if (!s.running) return -1;
     if (IsCallLogging()) LogCall("PresentFrame", {});
+    if (s.backend == Backend::Window && s.window && !s.windowShown) {
+        SDL_ShowWindow(s.window);
+        s.windowShown = true;
+    }
     if (s.hasGpu && RendererPresent()) SDL_GL_SwapWindow(s.window);
     EndLoggedFrame();
     ++s.presentedFrames;

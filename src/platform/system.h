@@ -32,8 +32,11 @@ int SetLogFileOutput(int enabled);
 int SetUseArchives(int enabled);
 int SetArchiveExtension(const std::string& extension);
 
-// 0 on success, -1 when the library cannot start.
+// 0 on success, -1 when the library cannot start (LibraryStartError says why:
+// in a window, there must be a display to show it on). The window shows with
+// the first frame presented.
 int StartLibrary();
+const std::string& LibraryStartError();
 bool IsLibraryRunning();
 // -2 is the back buffer; resets the camera to the library default.
 int SetDrawTarget(int target);

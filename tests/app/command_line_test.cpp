@@ -45,6 +45,18 @@ TEST(CommandLine, OptionsSetWhatTheySay) {
     EXPECT_EQ(join.joinAddress, "127.0.0.1");
     EXPECT_EQ(join.port, 4000);
     EXPECT_EQ(Parse({"--join", "friend.example"}).joinAddress, "friend.example");
+    // IPv6: alone, or in brackets with a port.
+    const struct {
+        const char* text;
+        const char* address;
+        int port;
+    } ipv6[] = {{"::1", "::1", 0}, {"[::1]:4000", "::1", 4000}, {"[::1]", "::1", 0}, {"fe80::1", "fe80::1", 0}};
+    for (const auto& c : ipv6) {
+        const CommandLine line = Parse({"--join", c.text});
+        EXPECT_EQ(line.action, CommandLine::Action::Play) << c.text;
+        EXPECT_EQ(line.joinAddress, c.address) << c.text;
+        EXPECT_EQ(line.port, c.port) << c.text;
+    }
 
     EXPECT_EQ(Parse({"--help"}).action, CommandLine::Action::Help);
     EXPECT_EQ(Parse({"--window", "640x400", "--version"}).action, CommandLine::Action::Version);
@@ -56,6 +68,7 @@ TEST(CommandLine, BadOptionsAreRefusedWithOneLine) {
         {"--window", "1280x800x2"}, {"--window", "99999x600"}, {"--replay"}, {"--verify"},
         {"--host", "0"},      {"--host", "70000"}, {"--host", "port"},    {"--join"},
         {"--join", ":4000"},  {"--join", "a:b"},   {"--host", "--join", "x"}, {"extra"},
+        {"--join", "[::1"},   {"--join", "[::1]:"}, {"--join", "[::1]4000"}, {"--join", "[]:4000"},
         // Smaller than the window can be made.
         {"--window", "100x100"}, {"--window", "319x600"}, {"--window", "960x199"},
     };

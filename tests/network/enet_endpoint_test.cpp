@@ -59,6 +59,28 @@ TEST(EnetEndpoint, HostAndClientConnectAndExchangePacketsOnLoopback) {
     StopNetwork();
 }
 
+// The IPv6 loopback and IPv4-mapped addresses reach a host on this machine.
+TEST(EnetEndpoint, TheIpv6LoopbackAndMappedAddressesConnect) {
+    ASSERT_TRUE(StartNetwork());
+    std::string error;
+    std::unique_ptr<NetEndpoint> host;
+    int port = 0;
+    for (int candidate = 39431; candidate < 39451 && !host; ++candidate) {
+        host = OpenHostEndpoint(candidate, 3, error);
+        port = candidate;
+    }
+    ASSERT_TRUE(host) << error;
+    for (const char* address : {"::1", "::ffff:127.0.0.1", "0:0:0:0:0:0:0:1"}) {
+        SCOPED_TRACE(address);
+        std::unique_ptr<NetEndpoint> client = OpenClientEndpoint(address, port, error);
+        ASSERT_TRUE(client) << error;
+        NetEvent event;
+        EXPECT_TRUE(WaitFor(*client, *host, NetEventType::Connected, event));
+    }
+    host.reset();
+    StopNetwork();
+}
+
 TEST(EnetEndpoint, BadAddressesAreRefusedWithAReason) {
     ASSERT_TRUE(StartNetwork());
     std::string error;
@@ -67,6 +89,12 @@ TEST(EnetEndpoint, BadAddressesAreRefusedWithAReason) {
     error.clear();
     EXPECT_FALSE(OpenClientEndpoint("127.0.0.1", 70000, error));
     EXPECT_FALSE(error.empty());
+    // Any other IPv6 address: said plainly, nothing is looked up or sent.
+    for (const char* address : {"2001:db8::1", "fe80::1", ":::"}) {
+        error.clear();
+        EXPECT_FALSE(OpenClientEndpoint(address, 4000, error));
+        EXPECT_NE(error.find("network games run over IPv4"), std::string::npos) << address << ": " << error;
+    }
     StopNetwork();
 }
 

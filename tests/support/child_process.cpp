@@ -93,6 +93,13 @@ int ChildProcess::Wait(std::chrono::milliseconds limit) {
     return -1;
 }
 
+int ChildProcess::Poll() {
+    int status = 0;
+    if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 std::string ChildProcess::Output() const { return ReadWhole(outputFile_); }
 std::string ChildProcess::Errors() const { return ReadWhole(errorFile_); }
 

@@ -25,6 +25,8 @@ public:
     // The exit status once it has ended; -1 when it did not end in time (it
     // is then killed), 128 + n when signal n ended it.
     int Wait(std::chrono::milliseconds limit);
+    // The exit status if it has ended by now, else -1; never waits or kills.
+    int Poll();
     // What it wrote so far.
     std::string Output() const;
     std::string Errors() const;

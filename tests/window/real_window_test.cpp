@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/sandbox.h"
 
 extern char** environ;
@@ -60,18 +61,24 @@ int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
     return -1;
 }
 
-// An X server of our own for the length of the test.
+// An X server of our own for the length of the test; started later when
+// asked, on the display number chosen now.
 class VirtualDisplay {
 public:
-    VirtualDisplay() {
-        for (int number = 90 + getpid() % 50; number < 200 && pid_ < 0; ++number) {
+    explicit VirtualDisplay(bool startNow = true) {
+        for (int number = 90 + getpid() % 50; number < 200 && name_.empty(); ++number) {
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            if (std::filesystem::exists(socket)) continue;
+            if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+                continue;
             name_ = std::string(":").append(std::to_string(number));
-            pid_ = Spawn({"Xvfb", name_, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {});
-            for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
-                std::this_thread::sleep_for(50ms);
+            socket_ = socket;
         }
+        if (startNow) Start();
+    }
+    void Start() {
+        if (name_.empty() || pid_ > 0) return;
+        pid_ = Spawn({"Xvfb", name_, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {});
+        for (int i = 0; i < 100 && !std::filesystem::exists(socket_); ++i) std::this_thread::sleep_for(50ms);
     }
     ~VirtualDisplay() {
         if (pid_ <= 0) return;
@@ -83,7 +90,7 @@ public:
 
 private:
     pid_t pid_ = -1;
-    std::string name_;
+    std::string name_, socket_;
 };
 
 struct Pixel {
@@ -146,20 +153,40 @@ protected:
     }
 
     void StartGame(std::vector<std::string> options) {
+        LaunchGame(std::move(options));
+        FindWindow();
+    }
+    void LaunchGame(std::vector<std::string> options) {
         options.insert(options.begin(), ZARNETTO_GAME_BINARY);
         game_ = Spawn(options, {"DISPLAY=" + Display(), "SDL_AUDIODRIVER=dummy"});
         ASSERT_GT(game_, 0);
+    }
+    void FindWindow() {
         window_ = Shell("DISPLAY=" + Display() +
                         " timeout 20 xdotool search --sync --onlyvisible --name '^Zarnetto$' | head -1");
         ASSERT_FALSE(window_.empty()) << "no window titled Zarnetto";
         Shell("DISPLAY=" + Display() + " xdotool windowfocus --sync " + window_);
+    }
+    bool WindowShown() const {
+        return !Shell("DISPLAY=" + Display() + " xdotool search --onlyvisible --name '^Zarnetto$'").empty();
+    }
+
+    // A game a failed test left running is ended.
+    void TearDown() override {
+        if (game_ <= 0) return;
+        kill(game_, SIGKILL);
+        waitpid(game_, nullptr, 0);
     }
 
     // Escape, and the game's exit status.
     int QuitWithEscape() {
         PressKey(Display(), "Escape");
         const int status = WaitForExit(game_, 10000ms);
-        if (status == -1) kill(game_, SIGKILL);
+        if (status == -1) {
+            kill(game_, SIGKILL);
+            waitpid(game_, nullptr, 0);
+        }
+        game_ = -1;
         return status;
     }
 
@@ -200,4 +227,68 @@ TEST_F(RealWindow, TheScreenScalesWithTheWindowAndAResizeIsKept) {
 
     EXPECT_EQ(QuitWithEscape(), 0);
     EXPECT_EQ(sandbox_.ReadFile("Data/Config/Display.cfg"), "window 960 600\n");
+}
+
+// A display that is not there is said plainly, and the game ends: it never
+// runs on unseen.
+TEST(NoDisplay, TheGameSaysSoAndEnds) {
+    Sandbox sandbox;
+    const struct {
+        const char* situation;
+        std::vector<std::string> environment;
+        const char* said;
+    } cases[] = {
+        {"DISPLAY not set", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, "there is no display"},
+        {"no X server there", {"DISPLAY=:199", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, "\":199\" cannot be opened"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        std::vector<std::string> environment = c.environment;
+        environment.push_back("SDL_AUDIODRIVER=dummy");
+        const ProcessResult run = RunProcess({ZARNETTO_GAME_BINARY}, {"", environment}, 30s);
+        EXPECT_EQ(run.status, 1) << run.errors;
+        EXPECT_NE(run.errors.find(c.said), std::string::npos) << run.errors;
+    }
+    EXPECT_FALSE(sandbox.Exists("Data/Config/Display.cfg"));
+}
+
+// An X server that refuses the game for a moment (it is still starting, or
+// starting over after its last client left) gets the window once it answers.
+TEST_F(RealWindow, AnXServerThatAnswersLateStillGetsTheWindow) {
+    display_.reset();
+    display_ = std::make_unique<VirtualDisplay>(false);
+    LaunchGame({});
+    std::this_thread::sleep_for(600ms);
+    display_->Start();
+    ASSERT_TRUE(display_->Ready());
+    FindWindow();
+    EXPECT_EQ(QuitWithEscape(), 0);
+}
+
+// A command line the game cannot follow is told without a window ever showing.
+TEST_F(RealWindow, ACommandLineThatCannotBeFollowedShowsNoWindow) {
+    sandbox_.WriteFile("junk.zrp", "ZRPL junk");
+    const struct {
+        std::vector<std::string> options;
+        const char* said;
+    } cases[] = {
+        {{"--replay", "junk.zrp"}, "junk.zrp: the replay file is damaged"},
+        {{"--join", "2001:db8::1"}, "network games run over IPv4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options[1]);
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.begin(), ZARNETTO_GAME_BINARY);
+        ChildProcess game(arguments, {"", {"DISPLAY=" + Display(), "SDL_AUDIODRIVER=dummy"}});
+        ASSERT_TRUE(game.Started());
+        bool shown = false;
+        int status = -1;
+        for (int polls = 0; polls < 1000 && status == -1; ++polls) {
+            shown = shown || WindowShown();
+            status = game.Poll();
+        }
+        EXPECT_FALSE(shown);
+        EXPECT_EQ(status, 2);
+        EXPECT_NE(game.Errors().find(c.said), std::string::npos) << game.Errors();
+    }
 }

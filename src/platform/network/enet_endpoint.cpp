@@ -1,7 +1,10 @@
 // NetEndpoint over ENet: UDP with per-channel reliability and ordering.
+#include <arpa/inet.h>
 #include <enet/enet.h>
+#include <netinet/in.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/network/net_endpoint.h"
 
@@ -16,6 +19,19 @@ constexpr std::size_t kMaxWaitingBytesPerPeer = 64 * 1024;
 void LimitToWhatTheGameSends(ENetHost* host) {
     host->maximumPacketSize = kMaxPacketBytes;
     host->maximumWaitingData = kMaxWaitingBytesPerPeer;
+}
+
+// ENet speaks IPv4 only. The IPv6 loopback and IPv4-mapped addresses name
+// IPv4 hosts; no other IPv6 address can be reached. Names pass as they are.
+std::optional<std::string> Ipv4Host(const std::string& host) {
+    if (host.find(':') == std::string::npos) return host;
+    in6_addr address{};
+    if (inet_pton(AF_INET6, host.c_str(), &address) != 1) return std::nullopt;
+    if (IN6_IS_ADDR_LOOPBACK(&address)) return "127.0.0.1";
+    if (!IN6_IS_ADDR_V4MAPPED(&address)) return std::nullopt;
+    char text[INET_ADDRSTRLEN] = {};
+    if (!inet_ntop(AF_INET, &address.s6_addr[12], text, sizeof text)) return std::nullopt;
+    return std::string(text);
 }
 
 class EnetEndpoint final : public NetEndpoint {
@@ -126,8 +142,14 @@ std::unique_ptr<NetEndpoint> OpenClientEndpoint(const std::string& hostName, int
         error = "bad port";
         return nullptr;
     }
+    const std::optional<std::string> ipv4 = Ipv4Host(hostName);
+    if (!ipv4) {
+        error = "cannot reach " + hostName + ": network games run over IPv4 (of IPv6 addresses only ::1 and "
+                "IPv4-mapped ones can be used)";
+        return nullptr;
+    }
     ENetAddress address{};
-    if (enet_address_set_host(&address, hostName.c_str()) != 0) {
+    if (enet_address_set_host(&address, ipv4->c_str()) != 0) {
         error = "cannot find host " + hostName;
         return nullptr;
     }
