@@ -1,8 +1,10 @@
 #include "fuzz_entries.h"
 
+#include <cmath>
 #include <sstream>
 #include <string_view>
 
+#include "cpu/track_grid.h"
 #include "input/key_config_file.h"
 #include "net/peer_guard.h"
 #include "platform/model/model_data.h"
@@ -21,6 +23,29 @@ std::string_view AsText(const std::uint8_t* data, std::size_t size) {
 void FuzzCourseFile(const std::uint8_t* data, std::size_t size) {
     const CourseFileContents contents = ReadCourseText(AsText(data, size));
     for (const std::string& name : contents.backgroundNames) (void)IsSafeBackgroundName(name);
+}
+
+void FuzzCourseLoad(const std::uint8_t* data, std::size_t size) {
+    CourseData course;
+    PutCourseShapes(ReadCourseText(AsText(data, size)), course);
+    // The walls as the racers search them, round each start spot.
+    for (const VectorD& start : course.startPosition) {
+        std::size_t found = 0;
+        course.walls.ForEachSegmentNear({start.x - 32, start.z - 32, start.x + 32, start.z + 32},
+                                        [&](const WallSegment&) { ++found; });
+        if (found > course.walls.Segments().size()) __builtin_trap();
+    }
+    // The computer drivers' grid, and what they ask of it.
+    TrackGrid grid;
+    grid.Build(course);
+    if (grid.Width() < 0 || grid.Width() > 2048 || grid.Height() < 0 || grid.Height() > 2048) __builtin_trap();
+    for (const VectorD& start : course.startPosition) {
+        const double distance = grid.WallDistanceAt(start.x, start.z);
+        if (!(distance >= 0.0) || !std::isfinite(distance)) __builtin_trap();
+        (void)grid.OnTrackAt(start.x, start.z);
+        (void)grid.SlowAt(start.x, start.z);
+        (void)grid.ClearWay(course.startPosition[0].x, course.startPosition[0].z, start.x, start.z, 8.0);
+    }
 }
 
 void FuzzModelFile(const std::uint8_t* data, std::size_t size) {
@@ -69,28 +94,53 @@ void FuzzNetMessage(const std::uint8_t* data, std::size_t size) {
     if (!DecodeNetMessage(EncodeNetMessage(*message))) __builtin_trap();
 }
 
-void FuzzReplay(const std::uint8_t* data, std::size_t size) {
-    const std::string bytes(AsText(data, size));
-    // The ghost files share the replays' framing.
-    GhostPath ghost;
-    if (DecodeGhost(bytes, ghost) && (ghost.points.empty() || ghost.points.size() > kGhostMaxPoints)) __builtin_trap();
-    const ReplayReading reading = DecodeReplay(bytes);
+namespace {
+void CheckGhost(bool read, const GhostPath& ghost) {
+    if (read && (ghost.points.empty() || ghost.points.size() > kGhostMaxPoints)) __builtin_trap();
+}
+
+void CheckReplayReading(const ReplayReading& reading) {
     if (!reading.ok) {
         if (reading.error.empty()) __builtin_trap();
         return;
     }
-    // A replay that reads plays to its end, and writes back as it was read.
+    // A replay that reads plays to its end, frames a race can take, and
+    // writes back as it was read.
     FrameDecoder decoder(reading.replay.frames);
     RaceInputFrame frame;
     for (std::uint32_t i = 0; i < reading.replay.frameCount; ++i)
-        if (!decoder.Next(frame)) __builtin_trap();
+        if (!decoder.Next(frame) || !IsPlayableFrame(frame)) __builtin_trap();
     const ReplayReading again = DecodeReplay(EncodeReplay(reading.replay));
     if (!again.ok || again.replay.frames != reading.replay.frames || again.replay.hashes != reading.replay.hashes)
         __builtin_trap();
 }
+}  // namespace
+
+void FuzzReplay(const std::uint8_t* data, std::size_t size) {
+    // An input starting with byte 0, 1 or 2 is a payload as a file holds it
+    // once inflated: of a replay of format 1 or 2, or of a ghost. Changes to
+    // it reach the readers' checks, where changes to a whole file would
+    // nearly all end at its zlib stream.
+    if (size > 0 && data[0] <= 2) {
+        const std::string payload(AsText(data + 1, size - 1));
+        if (data[0] == 2) {
+            GhostPath ghost;
+            CheckGhost(DecodeGhostPayload(payload, ghost), ghost);
+        } else {
+            CheckReplayReading(DecodeReplayPayload(payload, static_cast<std::uint16_t>(data[0] + 1)));
+        }
+        return;
+    }
+    const std::string bytes(AsText(data, size));
+    // The ghost files share the replays' framing.
+    GhostPath ghost;
+    CheckGhost(DecodeGhost(bytes, ghost), ghost);
+    CheckReplayReading(DecodeReplay(bytes));
+}
 
 bool RunFuzzEntry(const std::string& target, const std::uint8_t* data, std::size_t size) {
     if (target == "course") FuzzCourseFile(data, size);
+    else if (target == "courseload") FuzzCourseLoad(data, size);
     else if (target == "model") FuzzModelFile(data, size);
     else if (target == "keyconfig") FuzzKeyConfig(data, size);
     else if (target == "bestlap") FuzzBestLaps(data, size);

@@ -7,11 +7,15 @@
 #include <string>
 
 void FuzzCourseFile(const std::uint8_t* data, std::size_t size);
+// A course file read and put into the game's grids: the walls' and the
+// computer drivers' track grid.
+void FuzzCourseLoad(const std::uint8_t* data, std::size_t size);
 void FuzzModelFile(const std::uint8_t* data, std::size_t size);
 void FuzzKeyConfig(const std::uint8_t* data, std::size_t size);
 void FuzzBestLaps(const std::uint8_t* data, std::size_t size);
 // A packet from another machine in a network game.
 void FuzzNetMessage(const std::uint8_t* data, std::size_t size);
+// A replay or ghost file, or (first byte 0, 1 or 2) the payload of one.
 void FuzzReplay(const std::uint8_t* data, std::size_t size);
 
 // Runs the entry of a target by name; false for an unknown name.

@@ -1,7 +1,6 @@
 // Loading a course file into one of the three courses.
 #include <fstream>
 #include <iterator>
-#include <numbers>
 #include <string>
 
 #include "platform/render/graphics.h"
@@ -47,19 +46,7 @@ int CCourse::LoadCourseFile(int index, const std::string& path) {
     for (std::size_t i = 0; i < contents.backgroundNames.size(); ++i)
         course.backgrounds[i] = LoadBackground(contents.backgroundNames[i]);
 
-    course.walls = std::move(contents.walls);
-    course.gates = std::move(contents.gates);
-    course.gateCount = static_cast<int>(course.gates.size());
+    PutCourseShapes(std::move(contents), course);
     for (auto& flags : gatesPassed) flags.reserve(course.gates.size());
-
-    // Seats the file gives no start to keep the one they had (the origin, facing right, at first).
-    for (std::size_t seat = 0; seat < contents.starts.size() && seat < kSeatCount; ++seat) {
-        const StartEntry& start = contents.starts[seat];
-        course.startPosition[seat] = {start.x, 0.0, start.z};
-        course.startHeading[seat] = start.headingDegrees * 2.0 * std::numbers::pi / 360.0;
-    }
-
-    course.itemAreas = std::move(contents.itemAreas);
-    course.slowZones = std::move(contents.slowZones);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <numbers>
 #include <optional>
 
 #include "platform/collision/plane_grid.h"
@@ -222,6 +223,19 @@ CourseFileContents ReadCourseText(std::string_view text) {
         ++course.completeSections;
     }
     return course;
+}
+
+void PutCourseShapes(CourseFileContents contents, CourseData& course) {
+    course.walls = std::move(contents.walls);
+    course.gates = std::move(contents.gates);
+    course.gateCount = static_cast<int>(course.gates.size());
+    for (std::size_t seat = 0; seat < contents.starts.size() && seat < kSeatCount; ++seat) {
+        const StartEntry& start = contents.starts[seat];
+        course.startPosition[seat] = {start.x, 0.0, start.z};
+        course.startHeading[seat] = start.headingDegrees * 2.0 * std::numbers::pi / 360.0;
+    }
+    course.itemAreas = std::move(contents.itemAreas);
+    course.slowZones = std::move(contents.slowZones);
 }
 
 bool IsSafeBackgroundName(std::string_view name) {

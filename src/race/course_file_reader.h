@@ -50,5 +50,10 @@ struct CourseFileContents {
 
 CourseFileContents ReadCourseText(std::string_view text);
 
+// Puts the shapes a course file gives (walls, gates, start spots, item areas,
+// slow zones) into the course; seats the file gives no start keep theirs (the
+// origin, facing right, at first). The background images are the loader's.
+void PutCourseShapes(CourseFileContents contents, CourseData& course);
+
 // A background name that stays inside the picture folder: not absolute, no ".." part.
 bool IsSafeBackgroundName(std::string_view name);

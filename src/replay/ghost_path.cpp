@@ -29,6 +29,11 @@ std::string EncodeGhost(const GhostPath& ghost) {
 bool DecodeGhost(const std::string& bytes, GhostPath& ghost) {
     std::string payload;
     if (UnpackFile(bytes, kMagic, kGhostFormatVersion, kMaxPayload, payload) != Unpacked::Ok) return false;
+    return DecodeGhostPayload(payload, ghost);
+}
+
+bool DecodeGhostPayload(const std::string& payload, GhostPath& ghost) {
+    if (payload.size() > kMaxPayload) return false;
     ByteReader in(payload);
     std::uint64_t course, hash, lapMs, sushi, count;
     if (!in.Uint(course, 1) || course >= kCourseCount || !in.Uint(hash, 8) || !in.Uint(lapMs, 4) ||

@@ -30,6 +30,8 @@ struct GhostPath {
 std::string EncodeGhost(const GhostPath& ghost);
 // Nothing for a file that is not a whole, undamaged ghost of a known format.
 bool DecodeGhost(const std::string& bytes, GhostPath& ghost);
+// The same for the payload alone, as the file holds it once inflated.
+bool DecodeGhostPayload(const std::string& payload, GhostPath& ghost);
 
 // The ghost file of a course, under the game folder ("Data/Replay/ghost-N.zgh").
 std::string GhostFilePath(int courseIndex);

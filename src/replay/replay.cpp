@@ -88,7 +88,11 @@ ReplayReading DecodeReplay(const std::string& bytes) {
         case Unpacked::Damaged: return Refused(kDamaged);
         case Unpacked::Ok: break;
     }
+    return DecodeReplayPayload(payload, version);
+}
 
+ReplayReading DecodeReplayPayload(const std::string& payload, std::uint16_t version) {
+    if (version == 0 || version > kReplayFormatVersion || payload.size() > kMaxPayload) return Refused(kDamaged);
     ReplayReading reading;
     Replay& replay = reading.replay;
     ByteReader in(payload);

@@ -68,6 +68,9 @@ struct ReplayReading {
 // replay of a format this game knows; every frame is checked here, so a
 // replay that reads can be played to its end.
 ReplayReading DecodeReplay(const std::string& bytes);
+// The same for the payload alone, as a file of that format holds it once
+// inflated.
+ReplayReading DecodeReplayPayload(const std::string& payload, std::uint16_t version);
 
 // Reading and writing replay files (paths as the system takes them).
 ReplayReading ReadReplayFile(const std::string& path);

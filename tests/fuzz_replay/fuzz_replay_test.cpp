@@ -12,22 +12,25 @@
 
 TEST(FuzzReplay, KeptInputsReadCleanly) {
     int replayed = 0;
-    for (const char* target : {"course", "model", "keyconfig", "bestlap", "netmessage", "replay"}) {
-        const auto folder = FixturePath(std::string("fuzz/") + target);
-        if (!std::filesystem::exists(folder)) continue;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-            SCOPED_TRACE(entry.path().string());
-            ASSERT_TRUE(RunFuzzEntry(target, bytes.data(), bytes.size()));
-            ++replayed;
+    for (const char* target : {"course", "courseload", "model", "keyconfig", "bestlap", "netmessage", "replay"}) {
+        // The inputs they found troublesome, and the seeds they start from.
+        const std::string name = target;
+        for (const auto& folder : {FixturePath("fuzz/" + name), RepoPath("fuzz/seeds/" + name)}) {
+            if (!std::filesystem::exists(folder)) continue;
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+                SCOPED_TRACE(entry.path().string());
+                ASSERT_TRUE(RunFuzzEntry(target, bytes.data(), bytes.size()));
+                ++replayed;
+            }
         }
     }
     // The real game files are inputs too.
     for (const char* file : {"Data/Course/O-lane.scsd", "Data/Course/Fuji-Lane.scsd", "Data/Course/hakoniwa.scsd"}) {
         std::ifstream in(RepoPath(file), std::ios::binary);
         const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-        RunFuzzEntry("course", bytes.data(), bytes.size());
+        for (const char* target : {"course", "courseload"}) RunFuzzEntry(target, bytes.data(), bytes.size());
         ++replayed;
     }
     EXPECT_GT(replayed, 0);
