@@ -11,6 +11,7 @@
 #include "app/game.h"
 #include "app/network_play.h"
 #include "app/network_race.h"
+#include "app/pad_notices.h"
 #include "menu_fixture.h"
 #include "net/lobby_guest.h"
 #include "net/lobby_host.h"
@@ -434,4 +435,49 @@ TEST_F(NetworkPagesTest, AStrangersPacketsNeverReachTheRaceNorKeepItsConnection)
     }
     EXPECT_TRUE(dropped);
     EXPECT_EQ(guest->GetState(), LobbyGuest::State::InLobby);
+}
+
+TEST_F(NetworkPagesTest, AMachineOutOfStepWithTheHostIsNamedOnEveryScreen) {
+    // The game joins the test's host with a third machine, also the test's.
+    Connect(false, LocalHello(GameVersion(), "host machine", kCourseFiles));
+    std::unique_ptr<NetEndpoint> thirdEnd = network->AddMachine();
+    network->Connect(1, 2);
+    LobbyGuest third(*thirdEnd, LocalHello(GameVersion(), "third machine", kCourseFiles), NowMilliseconds());
+    auto framesWithThird = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            Frames(1);
+            NetEvent event;
+            while (thirdEnd->Poll(event)) third.Handle(event, NowMilliseconds());
+            third.Update(NowMilliseconds());
+        }
+    };
+    framesWithThird(3);
+    ASSERT_EQ(third.GetState(), LobbyGuest::State::InLobby);
+    NetworkClaimSeat(1, 0);
+    NetworkSetReady(true);
+    third.Request({Kind::Claim, 2, 0, true});
+    third.SetReady(true);
+    framesWithThird(3);
+    ASSERT_TRUE(host->Start(5));
+    framesWithThird(1);
+    ASSERT_TRUE(NetworkRaceUnderWay());
+    ASSERT_EQ(CurrentNetworkRaceStart()->localMachine, 1);
+
+    // The host found the third machine out of step: the game says which.
+    const int gamePeer = host->PeerOfMachine(1);
+    otherEnd->Send(gamePeer, kReliableChannel, EncodeNetMessage(OutOfStepMessage{2, 59}), true);
+    framesWithThird(2);
+    const std::vector<std::string> notices = CurrentPadNotices().Texts();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "マシン3「third machine」は同期がずれ、フレーム59でレースを外れました。COMが代わりに走ります");
+    EXPECT_TRUE(NetworkRaceUnderWay()) << "the game races on";
+
+    // Then the game itself: it leaves, naming itself and the frame.
+    otherEnd->Send(gamePeer, kReliableChannel, EncodeNetMessage(OutOfStepMessage{1, 119}), true);
+    framesWithThird(3);
+    ASSERT_EQ(sceneState, Title);
+    EXPECT_FALSE(InNetworkGame());
+    EXPECT_EQ(menu->EntryText(kTitleNotice),
+              "このマシン（マシン2「the game」）はホストと同期がずれ、フレーム119でレースを外れました。"
+              "リプレイを Data/Replay/last.zrp に保存しました");
 }
