@@ -139,17 +139,22 @@ bool StartVideo() {
         s.startError = "there is no display to open the window on (DISPLAY is not set)";
         return false;
     }
-    const char* driver = x11.empty() ? "wayland" : "x11";
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    // X first, as SDL itself prefers; Wayland when there is no X or it never answers.
     const Uint64 giveUp = SDL_GetTicks64() + kDisplayPatienceMs;
-    bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    while (!started && SDL_GetTicks64() < giveUp) {
-        SDL_Delay(kDisplayRetryMs);
+    bool started = false;
+    for (const auto& [driver, name] : {std::pair{"x11", x11}, std::pair{"wayland", wayland}}) {
+        if (name.empty() || started) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
         started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        while (!started && SDL_GetTicks64() < giveUp) {
+            SDL_Delay(kDisplayRetryMs);
+            started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        }
+        if (!started && s.startError.empty())
+            s.startError = "the display \"" + name + "\" cannot be opened (" + SDL_GetError() + ")";
     }
-    if (!started)
-        s.startError = "the display \"" + (x11.empty() ? wayland : x11) + "\" cannot be opened (" + SDL_GetError() + ")";
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (started) s.startError.clear();
     return started;
 }
 
