@@ -16,6 +16,7 @@
 #include "menu/scene_state.h"
 #include "net/net_race_session.h"
 #include "sent_bytes.h"
+#include "net/race_inbox.h"
 #include "net/race_rollback_game.h"
 #include "platform/network/simulated_network.h"
 #include "race/course.h"
@@ -60,6 +61,8 @@ struct Machine {
     RaceState world;
     std::unique_ptr<RaceRollbackGame> game;
     std::unique_ptr<NetEndpoint> endpoint;
+    // The host's race may read through the inbox the game's reader fills.
+    std::unique_ptr<RaceInbox> inbox;
     std::unique_ptr<NetRaceSession> session;
     DriverMemory hands[kSeatCount];
     std::vector<std::uint64_t> confirmedHashes;
@@ -133,10 +136,16 @@ protected:
             machines.push_back(std::move(machine));
         }
         for (int m = 1; m < machineCount; ++m) network.Connect(0, m);
+        if (floodPerTick > 0) {
+            stranger = network.AddMachine();
+            network.Connect(0, machineCount);
+            machines[0]->inbox = std::make_unique<RaceInbox>(*machines[0]->endpoint);
+        }
         for (int m = 0; m < machineCount; ++m) {
             setup.localMachine = m;
             Machine& machine = *machines[static_cast<std::size_t>(m)];
-            machine.session = std::make_unique<NetRaceSession>(*machine.game, *machine.endpoint, setup);
+            NetEndpoint& reads = machine.inbox ? static_cast<NetEndpoint&>(*machine.inbox) : *machine.endpoint;
+            machine.session = std::make_unique<NetRaceSession>(*machine.game, reads, setup);
             if (m == 0)
                 for (int guest = 1; guest < machineCount; ++guest) machine.session->AddPeer(guest, guest);
             else
@@ -158,10 +167,12 @@ protected:
             nowMs = static_cast<std::int64_t>(tick) * 1000 / 60;
             network.AdvanceTo(nowMs);
             if (tick == silenceAtTick) network.Silence(silencedMachine);
+            Flood(tick);
             for (std::size_t m = 0; m < machines.size(); ++m) {
                 if (static_cast<int>(m) == silencedMachine && tick >= silenceAtTick && silenceAtTick >= 0) continue;
                 Machine& machine = *machines[m];
                 RestoreRaceState(*course, items, machine.world);
+                ReadIntoInbox(machine, nowMs);
                 if (RaceScene()) {
                     SeatControls local[kSeatCount];
                     for (int seat = 0; seat < kSeatCount; ++seat)
@@ -209,6 +220,28 @@ protected:
         outcome.wireBytesPerSecond = std::max(outcome.wireBytesPerSecond, OnTheWire(machine.session->Figures()) / (nowMs / 1000.0));
         }
         return outcome;
+    }
+
+    // A stranger connected to the host, sending it this many input messages
+    // a tick, and the host's race reading through an inbox as the game's does.
+    int floodPerTick = 0;
+    std::unique_ptr<NetEndpoint> stranger;
+    std::uint64_t flooded = 0;
+    void Flood(int tick) {
+        if (!stranger) return;
+        InputMessage inputs;
+        inputs.senderFrame = tick;
+        inputs.seats.push_back({1, tick, {WireControls{1, 0}}});
+        const std::vector<std::uint8_t> bytes = EncodeInputMessage(inputs);
+        for (int i = 0; i < floodPerTick; ++i) stranger->Send(0, kInputChannel, bytes, false);
+        flooded += static_cast<std::uint64_t>(floodPerTick);
+    }
+    // The game's one reader: machines in the game are the guests, 1 and up.
+    void ReadIntoInbox(Machine& machine, std::int64_t nowMs) {
+        if (!machine.inbox) return;
+        const int strangerPeer = static_cast<int>(machines.size());
+        NetEvent event;
+        while (machine.endpoint->Poll(event)) machine.inbox->Add(event, event.peer != strangerPeer, nowMs);
     }
 
     Sandbox sandbox;
@@ -311,4 +344,42 @@ TEST_F(RaceOverNetwork, ARaceThatWentApartIsCaughtWithinTwoSeconds) {
     ASSERT_GE(caughtAt, kNudgeTick);
     EXPECT_LE(caughtAt - kNudgeTick, 120);
     EXPECT_NE(message.find("frame"), std::string::npos) << message;
+}
+
+TEST_F(RaceOverNetwork, AStrangersFloodLeavesTheRaceAsItWasWithout) {
+    // 70,000 input messages a second (1,167 a tick) from a connection that
+    // is no machine of the game, on a clean link so that both races take
+    // exactly the same course but for the flood.
+    const std::array<int, kSeatCount> owner = {0, 1, kNoMachine, kNoMachine};
+    std::vector<std::uint64_t> undisturbed;
+    int undisturbedEnd = -1;
+    for (int perTick : {0, 1167}) {
+        SCOPED_TRACE(testing::Message() << perTick << " stranger's messages a tick");
+        machines.clear();
+        stranger.reset();
+        flooded = 0;
+        floodPerTick = perTick;
+        SimulatedNetwork network(21);
+        StartRace(2, owner, network, 0);
+        const Outcome outcome = Run(network, false);
+        EXPECT_TRUE(outcome.agreed);
+        EXPECT_EQ(outcome.ticksWaited, 0u);
+        EXPECT_EQ(outcome.lateAnswers, 0);
+        EXPECT_FALSE(machines[0]->session->MachineGone(1));
+        EXPECT_FALSE(machines[1]->session->HostGone());
+        if (perTick == 0) {
+            undisturbed = machines[0]->confirmedHashes;
+            undisturbedEnd = outcome.endFrame;
+        } else {
+            EXPECT_EQ(outcome.endFrame, undisturbedEnd);
+            EXPECT_EQ(machines[0]->confirmedHashes, undisturbed) << "the same race, frame for frame";
+        }
+        const RaceInbox* inbox = machines[0]->inbox.get();
+        std::printf("%5d stranger's messages a tick: race of %d frames, deepest rollback %d, %llu ticks waited; "
+                    "%llu sent by the stranger, %llu dropped unread by the host's inbox, %llu of the guest's refused\n",
+                    perTick, outcome.endFrame + 1, outcome.deepestRollback,
+                    static_cast<unsigned long long>(outcome.ticksWaited), static_cast<unsigned long long>(flooded),
+                    static_cast<unsigned long long>(inbox ? inbox->DroppedFromStrangers() : 0),
+                    static_cast<unsigned long long>(inbox ? inbox->Dropped() - inbox->DroppedFromStrangers() : 0));
+    }
 }
