@@ -23,6 +23,7 @@
 #include "race/race_rumble.h"
 #include "racer/camera.h"
 #include "replay/replay.h"
+#include "platform/network/net_endpoint.h"
 #include "platform/random.h"
 #include "platform/system.h"
 
@@ -209,6 +210,14 @@ int RunGame(const CommandLine& options) {
         watched = ReadReplayFile(options.replayFile);
         if (!watched.ok) {
             std::fprintf(stderr, "zarnetto: %s: %s\n", options.replayFile.c_str(), watched.error.c_str());
+            return 2;
+        }
+    }
+    // So is a host that cannot be joined.
+    if (!options.joinAddress.empty()) {
+        std::string error;
+        if (!CanFindHost(options.joinAddress, error)) {
+            std::fprintf(stderr, "zarnetto: %s\n", error.c_str());
             return 2;
         }
     }

@@ -250,6 +250,22 @@ TEST(NoDisplay, TheGameSaysSoAndEnds) {
         EXPECT_NE(run.errors.find(c.said), std::string::npos) << run.errors;
     }
     EXPECT_FALSE(sandbox.Exists("Data/Config/Display.cfg"));
+
+    // What the command line asks for is checked before the display is looked for.
+    sandbox.WriteFile("junk.zrp", "ZRPL junk");
+    const struct {
+        std::vector<std::string> arguments;
+        const char* said;
+    } lines[] = {
+        {{ZARNETTO_GAME_BINARY, "--replay", "junk.zrp"}, "junk.zrp: the replay file is damaged"},
+        {{ZARNETTO_GAME_BINARY, "--join", "2001:db8::1"}, "network games run over IPv4"},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.arguments[1]);
+        const ProcessResult run = RunProcess(line.arguments, {"", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}}, 30s);
+        EXPECT_EQ(run.status, 2) << run.errors;
+        EXPECT_NE(run.errors.find(line.said), std::string::npos) << run.errors;
+    }
 }
 
 // An X server that refuses the game for a moment (it is still starting, or

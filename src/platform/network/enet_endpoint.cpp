@@ -137,22 +137,35 @@ std::unique_ptr<NetEndpoint> OpenHostEndpoint(int port, int maxPeers, std::strin
     return std::make_unique<EnetEndpoint>(host);
 }
 
+namespace {
+// The host's IPv4 address, or false with the reason.
+bool FindHost(const std::string& hostName, ENetAddress& address, std::string& error) {
+    const std::optional<std::string> ipv4 = Ipv4Host(hostName);
+    if (!ipv4) {
+        error = "cannot reach " + hostName + ": network games run over IPv4 (of IPv6 addresses only ::1 and "
+                "IPv4-mapped ones can be used)";
+        return false;
+    }
+    if (enet_address_set_host(&address, ipv4->c_str()) != 0) {
+        error = "cannot find host " + hostName;
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool CanFindHost(const std::string& hostName, std::string& error) {
+    ENetAddress address{};
+    return FindHost(hostName, address, error);
+}
+
 std::unique_ptr<NetEndpoint> OpenClientEndpoint(const std::string& hostName, int port, std::string& error) {
     if (port < 1 || port > 65535) {
         error = "bad port";
         return nullptr;
     }
-    const std::optional<std::string> ipv4 = Ipv4Host(hostName);
-    if (!ipv4) {
-        error = "cannot reach " + hostName + ": network games run over IPv4 (of IPv6 addresses only ::1 and "
-                "IPv4-mapped ones can be used)";
-        return nullptr;
-    }
     ENetAddress address{};
-    if (enet_address_set_host(&address, ipv4->c_str()) != 0) {
-        error = "cannot find host " + hostName;
-        return nullptr;
-    }
+    if (!FindHost(hostName, address, error)) return nullptr;
     address.port = static_cast<enet_uint16>(port);
     ENetHost* host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
     if (!host) {

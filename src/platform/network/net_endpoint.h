@@ -54,3 +54,6 @@ std::unique_ptr<NetEndpoint> OpenHostEndpoint(int port, int maxPeers, std::strin
 // A connection being made to a host (name or address); Connected arrives
 // through Poll once the host answers.
 std::unique_ptr<NetEndpoint> OpenClientEndpoint(const std::string& host, int port, std::string& error);
+// Whether a host name or address can be joined (looked up, nothing sent),
+// or false with the reason in error: the same checks as OpenClientEndpoint.
+bool CanFindHost(const std::string& host, std::string& error);
