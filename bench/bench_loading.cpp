@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench_world.h"
+#include "cpu/track_grid.h"
 #include "platform/model/model.h"
 #include "platform/model/model_data.h"
 #include "platform/render/png_check.h"
@@ -32,6 +33,25 @@ void BM_ReadCourseText(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ReadCourseText(text));
     state.SetLabel(kCourseFiles[state.range(0)]);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+// A course file of one zig-zag outline of long walls (about 4 bytes a
+// point), read and put into the wall grid and the computer drivers' track
+// grid, as the start-up and a race's start do. Such a file is damaged: the
+// figures show its cost stays in proportion to its size.
+void BM_LoadZigZagCourse(benchmark::State& state) {
+    const int points = static_cast<int>(state.range(0));
+    std::string text = "a.png -1 " + std::to_string(points);
+    for (int i = 0; i < points; ++i) text += " " + std::to_string(i % 2 ? 600 : 0) + " " + std::to_string(i / 2);
+    text += " -1  0 0 0 9 9 -1  0 5 5 0 -1  -1  -1";
+    for (auto _ : state) {
+        CourseData course;
+        PutCourseShapes(ReadCourseText(text), course);
+        TrackGrid grid;
+        grid.Build(course);
+        benchmark::DoNotOptimize(grid.Width());
+    }
+    state.counters["file_bytes"] = static_cast<double>(text.size());
 }
 
 void BM_ParseMqo(benchmark::State& state) {
@@ -76,6 +96,7 @@ void BM_CheckGamePictures(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ReadCourseText)->DenseRange(0, kCourseCount - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadZigZagCourse)->Arg(20000)->Arg(50000)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseMqo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadModelFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckGamePictures)->Unit(benchmark::kMillisecond);
