@@ -54,6 +54,27 @@ void BM_LoadZigZagCourse(benchmark::State& state) {
     state.counters["file_bytes"] = static_cast<double>(text.size());
 }
 
+// The computer drivers' grid of a course whose slow zone is one strip of
+// triangles each over the whole course (8000 units square, the largest grid).
+void BM_TrackGridOfOverlappingSlowZones(benchmark::State& state) {
+    const int points = static_cast<int>(state.range(0));
+    std::string text = "a.png -1 4 0 0 8000 0 8000 8000 0 8000 -1 -1 0 100 100 0 -1 -1 " + std::to_string(points);
+    for (int i = 0; i < points; ++i) {
+        const bool right = i % 2 == 1, top = i % 4 == 0 || i % 4 == 3;
+        text += right ? " 8000" : " 0";
+        text += top ? " 8000" : " 0";
+    }
+    text += " -1";
+    CourseData course;
+    PutCourseShapes(ReadCourseText(text), course);
+    for (auto _ : state) {
+        TrackGrid grid;
+        grid.Build(course);
+        benchmark::DoNotOptimize(grid.Width());
+    }
+    state.counters["triangles"] = static_cast<double>(course.slowZones.empty() ? 0 : course.slowZones[0].size() - 2);
+}
+
 void BM_ParseMqo(benchmark::State& state) {
     const std::string text = ReadText(kModelPath);
     for (auto _ : state) benchmark::DoNotOptimize(ParseMqo(text));
@@ -97,6 +118,7 @@ void BM_CheckGamePictures(benchmark::State& state) {
 
 BENCHMARK(BM_ReadCourseText)->DenseRange(0, kCourseCount - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadZigZagCourse)->Arg(20000)->Arg(50000)->Arg(300000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrackGridOfOverlappingSlowZones)->Arg(258)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseMqo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadModelFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckGamePictures)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 // Without walls the grid reaches this far past the course's other shapes.
@@ -200,7 +201,12 @@ void TrackGrid::MeasureWallDistance() {
     for (float& d : wallDistance_) d *= static_cast<float>(kCellSize);
 }
 
+// A triangle's cells are marked row by row as runs, added up per row and
+// laid down once at the end: a triangle costs its rows, never its area, so
+// zones lying over one another cost no more than zones side by side.
 void TrackGrid::MarkSlowGround(const CourseData& course) {
+    const std::size_t rowLength = static_cast<std::size_t>(width_) + 1;
+    std::vector<std::int32_t> runs;  // per row: +1 where a run begins, -1 just after it ends
     for (const auto& zone : course.slowZones)
         for (std::size_t i = 0; i + 2 < zone.size(); ++i) {
             const IntPoint2 &a = zone[i], &b = zone[i + 1], &c = zone[i + 2];
@@ -208,10 +214,56 @@ void TrackGrid::MarkSlowGround(const CourseData& course) {
             const int x1 = std::min(width_ - 1, CellX(std::max({a.x, b.x, c.x})));
             const int z0 = std::max(0, CellZ(std::min({a.z, b.z, c.z})));
             const int z1 = std::min(height_ - 1, CellZ(std::max({a.z, b.z, c.z})));
-            for (int cz = z0; cz <= z1; ++cz)
-                for (int cx = x0; cx <= x1; ++cx)
-                    if (InTriangle(CentreX(cx), CentreZ(cz), a, b, c)) slow_[Index(cx, cz)] = 1;
+            if (x0 > x1 || z0 > z1) continue;
+            if (runs.empty()) runs.assign(rowLength * height_, 0);
+            for (int cz = z0; cz <= z1; ++cz) {
+                int low, high;
+                if (!RunInTriangle(cz, x0, x1, a, b, c, low, high)) continue;
+                ++runs[cz * rowLength + low];
+                --runs[cz * rowLength + high + 1];
+            }
         }
+    if (runs.empty()) return;
+    for (int cz = 0; cz < height_; ++cz) {
+        std::int32_t depth = 0;
+        for (int cx = 0; cx < width_; ++cx) {
+            depth += runs[cz * rowLength + cx];
+            if (depth > 0) slow_[Index(cx, cz)] = 1;
+        }
+    }
+}
+
+// The cells between x0 and x1 on row cz whose centres lie in the triangle.
+// A triangle is convex, so they make one run: its ends are sought from a cell
+// either side of where the row's centre line crosses the triangle's edges.
+bool TrackGrid::RunInTriangle(int cz, int x0, int x1, const IntPoint2& a, const IntPoint2& b, const IntPoint2& c,
+                              int& low, int& high) const {
+    const double z = CentreZ(cz);
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const auto& [p, q] : {std::pair{&a, &b}, std::pair{&b, &c}, std::pair{&c, &a}}) {
+        if (p->z == q->z) {
+            if (p->z == z) {
+                lo = std::min({lo, static_cast<double>(p->x), static_cast<double>(q->x)});
+                hi = std::max({hi, static_cast<double>(p->x), static_cast<double>(q->x)});
+            }
+            continue;
+        }
+        if ((p->z - z) * (q->z - z) > 0.0) continue;
+        const double x = p->x + (z - p->z) * (static_cast<double>(q->x) - p->x) / (static_cast<double>(q->z) - p->z);
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+    }
+    int from = x0, to = x1;
+    if (lo <= hi) {
+        from = std::max(x0, CellX(lo) - 1);
+        to = std::min(x1, CellX(hi) + 1);
+    }
+    while (from <= to && !InTriangle(CentreX(from), z, a, b, c)) ++from;
+    while (to >= from && !InTriangle(CentreX(to), z, a, b, c)) --to;
+    if (from > to) return false;
+    low = from;
+    high = to;
+    return true;
 }
 
 bool TrackGrid::OnTrackAt(double x, double z) const {

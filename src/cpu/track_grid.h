@@ -45,6 +45,8 @@ private:
     void FillFrom(const CourseData& course);
     void MeasureWallDistance();
     void MarkSlowGround(const CourseData& course);
+    bool RunInTriangle(int cz, int x0, int x1, const IntPoint2& a, const IntPoint2& b, const IntPoint2& c, int& low,
+                       int& high) const;
     double DistanceOrZero(int cx, int cz) const;
 
     double originX_ = 0.0, originZ_ = 0.0;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "cpu/track_grid.h"
@@ -57,6 +58,56 @@ TEST(TrackGrid, OddShapesAndFarQuestionsGiveASmallGridAndPlainAnswers) {
             EXPECT_FALSE(grid.ClearWay(course.startPosition[0].x, course.startPosition[0].z, x, 0.0, 1.0));
         }
     }
+}
+
+// Slow ground is marked row by row; it must be exactly the cells whose
+// centres lie in a zone's triangle, within the triangle's box of cells.
+bool CentreInTriangle(double px, double pz, const IntPoint2& a, const IntPoint2& b, const IntPoint2& c) {
+    const auto side = [&](const IntPoint2& p, const IntPoint2& q) {
+        return (static_cast<double>(q.x) - p.x) * (pz - p.z) - (static_cast<double>(q.z) - p.z) * (px - p.x);
+    };
+    const double d1 = side(a, b), d2 = side(b, c), d3 = side(c, a);
+    return !((d1 < 0 || d2 < 0 || d3 < 0) && (d1 > 0 || d2 > 0 || d3 > 0));
+}
+
+TEST(TrackGrid, SlowGroundIsEveryCellWhoseCentreLiesInAZone) {
+    CourseData course = RingCourse();
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> coordinate(-260, 260), small(-6, 6);
+    for (int zone = 0; zone < 40; ++zone) {
+        std::vector<IntPoint2> strip;
+        const int kind = zone % 4;
+        for (int i = 0; i < 6; ++i) {
+            IntPoint2 p{coordinate(random), coordinate(random)};
+            if (kind == 1 && i > 0) p = {strip[0].x + small(random), strip[0].z + small(random)};  // slivers and dots
+            if (kind == 2) p.z = strip.empty() ? p.z : strip[0].z;                                // flat along x
+            if (kind == 3 && i > 0) p = {strip[0].x + 7 * i, strip[0].z + 3 * i};                 // on one line
+            strip.push_back(p);
+        }
+        course.slowZones.push_back(strip);
+    }
+    course.slowZones.push_back({{-300, -300}, {300, -300}, {-300, 300}, {300, 300}});  // over everything
+    TrackGrid grid;
+    grid.Build(course);
+    std::vector<char> expected(static_cast<std::size_t>(grid.Width()) * grid.Height(), 0);
+    for (const auto& zone : course.slowZones)
+        for (std::size_t i = 0; i + 2 < zone.size(); ++i) {
+            const IntPoint2 &a = zone[i], &b = zone[i + 1], &c = zone[i + 2];
+            const int x0 = std::max(0, grid.CellX(std::min({a.x, b.x, c.x})));
+            const int x1 = std::min(grid.Width() - 1, grid.CellX(std::max({a.x, b.x, c.x})));
+            const int z0 = std::max(0, grid.CellZ(std::min({a.z, b.z, c.z})));
+            const int z1 = std::min(grid.Height() - 1, grid.CellZ(std::max({a.z, b.z, c.z})));
+            for (int cz = z0; cz <= z1; ++cz)
+                for (int cx = x0; cx <= x1; ++cx)
+                    if (CentreInTriangle(grid.CentreX(cx), grid.CentreZ(cz), a, b, c)) expected[grid.Index(cx, cz)] = 1;
+        }
+    int slow = 0;
+    for (int cz = 0; cz < grid.Height(); ++cz)
+        for (int cx = 0; cx < grid.Width(); ++cx) {
+            ASSERT_EQ(grid.Slow(grid.Index(cx, cz)), expected[grid.Index(cx, cz)] != 0) << cx << ", " << cz;
+            slow += grid.Slow(grid.Index(cx, cz));
+        }
+    EXPECT_GT(slow, 0);
 }
 
 // A race with a computer racer on such a course starts and runs.
