@@ -11,6 +11,7 @@
 #include "net/lobby_guest.h"
 #include "net/lobby_host.h"
 #include "net/local_hello.h"
+#include "net/network_lobby.h"
 #include "net/race_inbox.h"
 #include "platform/network/net_endpoint.h"
 #include "platform/random.h"
@@ -37,7 +38,12 @@ struct Session {
 };
 
 std::unique_ptr<Session> g_session;
-std::string g_titleNotice;
+
+// The lobby as the menu pages see it, while a network game is on.
+class NetworkLobby& LobbyPages();
+void ShowLobbyToMenu(class NetworkLobby* lobby) {
+    if (CMenu* menu = CMenu::GetInstance()) menu->network = lobby;
+}
 
 // The first byte of each message of the lobby; everything else is the race's.
 std::uint8_t KindOf(const NetMessage& message) { return EncodeNetMessage(message)[0]; }
@@ -168,7 +174,8 @@ void Open(std::unique_ptr<NetEndpoint> endpoint, bool host, const std::string& m
         session->lobbyGuest = std::make_unique<LobbyGuest>(*session->endpoint, hello, nowMs);
     }
     g_session = std::move(session);
-    g_titleNotice.clear();
+    ShowLobbyToMenu(&LobbyPages());
+    if (CMenu* menu = CMenu::GetInstance()) menu->titleNotice.clear();
     // The host chooses the course; a guest waits for the lobby on the sushi page.
     sceneState = host ? CourseSelectSetup : SushiSelectSetup;
 }
@@ -179,6 +186,7 @@ void Close() {
     else g_session->lobbyGuest->Leave();
     g_session->endpoint->Flush();
     const bool usesNetwork = g_session->usesNetwork;
+    ShowLobbyToMenu(nullptr);
     g_session.reset();
     if (usesNetwork) StopNetwork();
 }
@@ -252,7 +260,7 @@ std::optional<NetworkRaceStart> TakeNetworkRaceStart() {
 
 void EndNetworkGame(const std::string& message) {
     Close();
-    g_titleNotice = message;
+    if (CMenu* menu = CMenu::GetInstance()) menu->titleNotice = message;
     LeaveCurrentPage();
     sceneState = TitleSetup;
 }
@@ -333,8 +341,27 @@ bool NetworkStartRace() {
 
 bool NetworkRaceRunning() { return HostingNetworkGame() && g_session->lobbyHost->RaceRunning(); }
 
-std::string TakeTitleNotice() {
-    std::string notice = std::move(g_titleNotice);
-    g_titleNotice.clear();
-    return notice;
+namespace {
+class SessionLobby final : public NetworkLobby {
+public:
+    bool Hosting() const override { return HostingNetworkGame(); }
+    const LobbyMessage* Lobby() const override { return NetworkLobby(); }
+    int LocalMachine() const override { return NetworkLocalMachine(); }
+    std::string JoinStatus() const override { return NetworkJoinStatus(); }
+    int SeatPlayer(int seat) const override { return NetworkSeatPlayer(seat); }
+    void ClaimSeat(int seat, int localPlayer) override { NetworkClaimSeat(seat, localPlayer); }
+    void ReleaseSeat(int seat) override { NetworkReleaseSeat(seat); }
+    void ChooseRacer(int seat, int sushi, bool freeSteering) override { NetworkChooseRacer(seat, sushi, freeSteering); }
+    void SetComputer(int seat, SeatDriver driver) override { NetworkSetComputer(seat, driver); }
+    void SetCourse(int course, int laps) override { NetworkSetCourse(course, laps); }
+    void SetReady(bool ready) override { NetworkSetReady(ready); }
+    bool Ready() const override { return NetworkReady(); }
+    bool CanStart() const override { return NetworkCanStart(); }
+    bool StartRace() override { return NetworkStartRace(); }
+};
+
+class NetworkLobby& LobbyPages() {
+    static SessionLobby lobby;
+    return lobby;
 }
+}  // namespace

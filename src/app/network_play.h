@@ -76,9 +76,6 @@ bool NetworkStartRace();
 // Set after a race, until the host is back in the lobby.
 bool NetworkRaceRunning();
 
-// The message a network game ended with, for the title page; taken once.
-std::string TakeTitleNotice();
-
 // ---- For tests: a network game over an endpoint of their own (a simulated
 // network's), started at nowMs.
 void StartNetworkGameOn(std::unique_ptr<NetEndpoint> endpoint, bool host, const std::string& machineName,

@@ -1,6 +1,5 @@
 #include "menu/menu.h"
 
-#include "app/network_play.h"
 #include "menu/scene_state.h"
 #include "input/input.h"
 #include "media/computer_graphic.h"
@@ -74,7 +73,7 @@ void CMenu::BuildPage() {
         case TitleSetup: BuildTitlePage(); break;
         case CourseSelectSetup: BuildCourseSelectPage(); break;
         case SushiSelectSetup:
-            if (InNetworkGame()) BuildNetworkSushiPage();
+            if (network) BuildNetworkSushiPage();
             else BuildSushiSelectPage();
             break;
         case ResultSetup: BuildResultPage(); break;

@@ -16,6 +16,7 @@ class CComputerGraphic;
 class CMusic;
 class CCourse;
 class CMenu;
+class NetworkLobby;
 
 // (arg, values) -> 0. The values are the entry's own list for the action.
 using MenuHandler = int (CMenu::*)(int arg, const std::vector<int>& values);
@@ -94,6 +95,11 @@ public:
     // The entry selected when the key configuration page is built again after
     // a device switch (-1: the page opens on player 1's device).
     int keyConfigCursor = -1;
+    // The lobby of the network game under way; null outside one. The game
+    // sets it when a network game opens and closes.
+    NetworkLobby* network = nullptr;
+    // Why the last network game ended, for the title page to show once.
+    std::string titleNotice;
 
 private:
     void BuildTitlePage();

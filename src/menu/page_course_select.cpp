@@ -2,12 +2,12 @@
 #include <string>
 #include <vector>
 
-#include "app/network_play.h"
 #include "menu/scene_state.h"
 #include "media/computer_graphic.h"
 #include "media/font.h"
 #include "menu/lap_time_text.h"
 #include "menu/menu.h"
+#include "net/network_lobby.h"
 #include "platform/render/graphics.h"
 #include "race/course.h"
 
@@ -52,7 +52,7 @@ void CMenu::BuildCourseSelectPage() {
     SetCancelToScene(kCourseEntry, TitleSetup, {-1});
 
     // Hosting a network game, the guests see the choice as it is made.
-    if (HostingNetworkGame()) {
+    if (network && network->Hosting()) {
         AddStringEntry(480, 553, PanelSmallFont, PackColor(200, 200, 200), 0, {"ネット対戦のホスト：選んだコースと周回数は参加者にも表示されます"});
         frameHook = &CMenu::PushNetworkCourseChoice;
         PushNetworkCourseChoice();
@@ -60,7 +60,7 @@ void CMenu::BuildCourseSelectPage() {
 }
 
 int CMenu::PushNetworkCourseChoice() {
-    NetworkSetCourse(EntryIndex(kCourseEntry), EntryIndex(kLapEntry) + 1);
+    if (network) network->SetCourse(EntryIndex(kCourseEntry), EntryIndex(kLapEntry) + 1);
     return 0;
 }
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app/network_play.h"
 #include "menu/scene_state.h"
 #include "input/input.h"
 #include "media/computer_graphic.h"
 #include "media/font.h"
 #include "menu/menu.h"
+#include "net/network_lobby.h"
 #include "platform/render/graphics.h"
 #include "race/course.h"
 
@@ -49,26 +49,32 @@ std::string PlayerName(int player) { return "プレイヤー" + std::to_string(p
 
 // The local player whose own accelerate key was pressed this frame; else the
 // first local player without a seat (the menu keys were used); -1 for none.
-int PressingPlayer(const CInput* input) {
+int PressingPlayer(const CInput* input, const NetworkLobby& network) {
     if (input)
         for (int player = 0; player < kPlayerCount; ++player)
             if (input->HoldFrames(player, Accelerate) == 1) return player;
     for (int player = 0; player < kPlayerCount; ++player) {
         bool seated = false;
-        for (int seat = 0; seat < kSeatCount; ++seat) seated = seated || NetworkSeatPlayer(seat) == player;
+        for (int seat = 0; seat < kSeatCount; ++seat) seated = seated || network.SeatPlayer(seat) == player;
         if (!seated) return player;
     }
     return -1;
 }
 
-const LobbySeat* SeatOf(int seat) {
-    const LobbyMessage* lobby = NetworkLobby();
+const LobbyMessage* LobbyOf(const NetworkLobby* network) { return network ? network->Lobby() : nullptr; }
+
+const LobbySeat* SeatOf(const NetworkLobby* network, int seat) {
+    const LobbyMessage* lobby = LobbyOf(network);
     if (!lobby || seat < 0 || seat >= kSeatCount) return nullptr;
     return &lobby->seats[static_cast<std::size_t>(seat)];
 }
 
-bool Mine(const LobbySeat& seat) { return seat.owner != kNoMachine && seat.owner == NetworkLocalMachine(); }
-bool HostsComputer(const LobbySeat& seat) { return HostingNetworkGame() && seat.owner == kNoMachine && IsComputer(seat.driver); }
+bool Mine(const NetworkLobby& network, const LobbySeat& seat) {
+    return seat.owner != kNoMachine && seat.owner == network.LocalMachine();
+}
+bool HostsComputer(const NetworkLobby& network, const LobbySeat& seat) {
+    return network.Hosting() && seat.owner == kNoMachine && IsComputer(seat.driver);
+}
 }  // namespace
 
 void CMenu::BuildNetworkSushiPage() {
@@ -119,7 +125,7 @@ void CMenu::BuildNetworkSushiPage() {
 }
 
 int CMenu::RefreshNetworkSushiPage() {
-    const LobbyMessage* lobby = NetworkLobby();
+    const LobbyMessage* lobby = LobbyOf(network);
     if (!lobby) {
         ShowEntryText(kCourseLine, "");
         for (int p = 0; p < kSeatCount; ++p) {
@@ -130,7 +136,7 @@ int CMenu::RefreshNetworkSushiPage() {
             ShowEntryText(kMachineLine + p, "");
             if (HasEntry(kPictureEntry + p)) entries[kPictureEntry + p].content->index = 0;
         }
-        ShowEntryText(kStatusLine, NetworkJoinStatus());
+        ShowEntryText(kStatusLine, network ? network->JoinStatus() : std::string());
         ShowEntryText(kActionEntry, "");
         return 0;
     }
@@ -140,8 +146,8 @@ int CMenu::RefreshNetworkSushiPage() {
         const LobbySeat& seat = lobby->seats[static_cast<std::size_t>(p)];
         std::string who = "参加する";
         std::string ping;
-        if (Mine(seat)) {
-            const int player = NetworkSeatPlayer(p);
+        if (Mine(*network, seat)) {
+            const int player = network->SeatPlayer(p);
             who = player >= 0 ? PlayerName(player) : "自分";
             ping = "この機械";
         } else if (seat.owner != kNoMachine) {
@@ -157,7 +163,7 @@ int CMenu::RefreshNetworkSushiPage() {
         if (HasEntry(kPictureEntry + p)) entries[kPictureEntry + p].content->index = taken ? seat.sushi + 1 : 0;
         ShowEntryText(kSushiEntry + p, taken ? kSushiNames[seat.sushi] : "");
         std::string steering = seat.freeSteering ? "フリー" : "ハンドル";
-        if (!taken) steering = HostingNetworkGame() ? "COMにする" : "";
+        if (!taken) steering = network->Hosting() ? "COMにする" : "";
         else if (IsComputer(seat.driver)) steering = kComputerNames[static_cast<int>(seat.driver)];
         ShowEntryText(kSteeringEntry + p, steering);
     }
@@ -169,61 +175,61 @@ int CMenu::RefreshNetworkSushiPage() {
         ShowEntryText(kMachineLine + m, line);
     }
     std::string status;
-    if (HostingNetworkGame())
-        status = NetworkCanStart() ? "全員の準備ができました" : "参加者の準備を待っています";
+    if (network->Hosting())
+        status = network->CanStart() ? "全員の準備ができました" : "参加者の準備を待っています";
     else
-        status = NetworkReady() ? "ホストの開始を待っています" : "準備ができたら「準備OK」を押してください";
+        status = network->Ready() ? "ホストの開始を待っています" : "準備ができたら「準備OK」を押してください";
     ShowEntryText(kStatusLine, status);
-    ShowEntryText(kActionEntry, HostingNetworkGame() ? "レース開始" : NetworkReady() ? "準備を取り消す" : "準備OK");
+    ShowEntryText(kActionEntry, network->Hosting() ? "レース開始" : network->Ready() ? "準備を取り消す" : "準備OK");
     return 0;
 }
 
 int CMenu::ClaimOrReleaseNetworkSeat(int seat, const std::vector<int>&) {
-    const LobbySeat* entry = SeatOf(seat);
+    const LobbySeat* entry = SeatOf(network, seat);
     if (!entry) return 0;
-    if (Mine(*entry)) NetworkReleaseSeat(seat);
-    else if (HostsComputer(*entry)) NetworkSetComputer(seat, SeatDriver::Player);
+    if (Mine(*network, *entry)) network->ReleaseSeat(seat);
+    else if (HostsComputer(*network, *entry)) network->SetComputer(seat, SeatDriver::Player);
     else if (!entry->Taken()) {
-        const int player = PressingPlayer(input);
-        if (player >= 0) NetworkClaimSeat(seat, player);
+        const int player = PressingPlayer(input, *network);
+        if (player >= 0) network->ClaimSeat(seat, player);
     }
     return 0;
 }
 
 int CMenu::NextNetworkSushi(int seat, const std::vector<int>&) {
-    const LobbySeat* entry = SeatOf(seat);
-    if (entry && (Mine(*entry) || HostsComputer(*entry)))
-        NetworkChooseRacer(seat, (entry->sushi + 1) % kSushiKinds, entry->freeSteering);
+    const LobbySeat* entry = SeatOf(network, seat);
+    if (entry && (Mine(*network, *entry) || HostsComputer(*network, *entry)))
+        network->ChooseRacer(seat, (entry->sushi + 1) % kSushiKinds, entry->freeSteering);
     return 0;
 }
 
 int CMenu::NextNetworkSteering(int seat, const std::vector<int>&) {
-    const LobbySeat* entry = SeatOf(seat);
+    const LobbySeat* entry = SeatOf(network, seat);
     if (!entry) return 0;
-    if (Mine(*entry)) {
-        NetworkChooseRacer(seat, entry->sushi, !entry->freeSteering);
-    } else if (HostingNetworkGame() && entry->owner == kNoMachine) {
+    if (Mine(*network, *entry)) {
+        network->ChooseRacer(seat, entry->sushi, !entry->freeSteering);
+    } else if (network->Hosting() && entry->owner == kNoMachine) {
         // Free, then the computer at each level, then free again.
         const int next = (static_cast<int>(entry->driver) + 1) % (static_cast<int>(SeatDriver::ComStrong) + 1);
-        NetworkSetComputer(seat, static_cast<SeatDriver>(next));
+        network->SetComputer(seat, static_cast<SeatDriver>(next));
     }
     return 0;
 }
 
 int CMenu::ReadyOrStartNetworkRace(int, const std::vector<int>&) {
-    if (!NetworkLobby()) return 0;
-    if (!HostingNetworkGame()) {
-        NetworkSetReady(!NetworkReady());
+    if (!LobbyOf(network)) return 0;
+    if (!network->Hosting()) {
+        network->SetReady(!network->Ready());
         return 0;
     }
     // The race takes over from this page at once.
-    if (NetworkStartRace()) ClearEntries();
+    if (network->StartRace()) ClearEntries();
     return 0;
 }
 
 int CMenu::LeaveNetworkSushiPage(int, const std::vector<int>&) {
-    if (HostingNetworkGame()) return GoToScene(CourseSelectSetup, {});
+    if (network && network->Hosting()) return GoToScene(CourseSelectSetup, {});
     // A guest away from the page is not ready.
-    NetworkSetReady(false);
+    if (network) network->SetReady(false);
     return GoToScene(TitleSetup, {});
 }

@@ -3,13 +3,13 @@
 #include <string>
 #include <utility>
 
-#include "app/network_play.h"
 #include "menu/scene_state.h"
 #include "media/computer_graphic.h"
 #include "media/font.h"
 #include "menu/lap_time_text.h"
 #include "menu/menu.h"
 #include "menu/ranking.h"
+#include "net/network_lobby.h"
 #include "platform/render/graphics.h"
 #include "race/course.h"
 
@@ -62,8 +62,7 @@ void CMenu::BuildResultPage() {
         AddStringEntry(770, kRowY[r], r == 0 ? TitleFont : MenuFont, white, 0,
                        {rows[r].unfinished ? std::string() : LapTimeText(rows[r].time)});
     // A network game goes back to its lobby: the host to the course, a guest to the seats.
-    const bool network = InNetworkGame();
-    const int back = network && !HostingNetworkGame() ? SushiSelectSetup : CourseSelectSetup;
+    const int back = network && !network->Hosting() ? SushiSelectSetup : CourseSelectSetup;
     AddStringEntry(480, 520, MenuFont, white, 0, {network ? "ロビーへ戻る" : "コース選択へ戻る"});
     cursor = kBackEntry;
     leaveHook = &CMenu::DoNothing;

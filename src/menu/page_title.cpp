@@ -1,13 +1,14 @@
 // The title page: start, key configuration, quit; after a network game,
 // why it ended.
 #include <string>
+#include <utility>
 
-#include "app/network_play.h"
 #include "menu/scene_state.h"
 #include "input/input.h"
 #include "media/computer_graphic.h"
 #include "media/font.h"
 #include "menu/menu.h"
+#include "net/network_lobby.h"
 #include "platform/render/graphics.h"
 
 void CMenu::BuildTitlePage() {
@@ -22,7 +23,7 @@ void CMenu::BuildTitlePage() {
 
     constexpr int kQuitEntry = 4;
     // A guest of a network game goes straight to the seats; the host chooses the course first.
-    const bool guest = InNetworkGame() && !HostingNetworkGame();
+    const bool guest = network && !network->Hosting();
     SetHandler(2, Accelerate, &CMenu::GoToScene, guest ? SushiSelectSetup : CourseSelectSetup, {-1});
     SetHandler(2, Brake, &CMenu::SetCursor, kQuitEntry, {-1});
     SetHandler(3, Accelerate, &CMenu::GoToScene, KeyConfigSetup, {-1});
@@ -33,7 +34,7 @@ void CMenu::BuildTitlePage() {
     LinkCursor(Up, 2, -1);
 
     // Why a network game ended, until a key is pressed or for a few seconds.
-    std::string notice = TakeTitleNotice();
+    std::string notice = std::exchange(titleNotice, std::string());
     if (!notice.empty()) {
         AddStringEntry(480, 560, PanelSmallFont, PackColor(255, 255, 160), 0, {std::move(notice)});
         noticeFrames = 0;

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/game.h"
 #include "app/network_play.h"
@@ -27,6 +28,7 @@
 #include "autopilot.h"
 #include "input/input.h"
 #include "media_folder.h"
+#include "menu/menu.h"
 #include "net/race_inbox.h"
 #include "platform/files/files.h"
 #include "platform/system.h"
@@ -113,7 +115,7 @@ int main(int argc, char** argv) {
             lingerFrames = host ? 180 : 0;
         }
         if (status == 0 && lingerFrames-- <= 0) break;
-        const std::string notice = TakeTitleNotice();
+        const std::string notice = std::exchange(CMenu::GetInstance()->titleNotice, std::string());
         if (!notice.empty()) {
             std::fprintf(stderr, "zarnetto_net_peer: %s\n", notice.c_str());
             break;
