@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/fps.h"
+#include "platform/fps.h"
 #include "app/network_play.h"
 #include "app/network_race.h"
 #include "app/pad_notices.h"

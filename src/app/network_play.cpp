@@ -40,8 +40,8 @@ struct Session {
 std::unique_ptr<Session> g_session;
 
 // The lobby as the menu pages see it, while a network game is on.
-class NetworkLobby& LobbyPages();
-void ShowLobbyToMenu(class NetworkLobby* lobby) {
+NetworkLobby& LobbyPages();
+void ShowLobbyToMenu(NetworkLobby* lobby) {
     if (CMenu* menu = CMenu::GetInstance()) menu->network = lobby;
 }
 
@@ -267,101 +267,91 @@ void EndNetworkGame(const std::string& message) {
 
 void StopNetworkGame() { Close(); }
 
-const LobbyMessage* NetworkLobby() { return Lobby(); }
-int NetworkLocalMachine() { return LocalMachine(); }
-
-std::string NetworkJoinStatus() {
-    if (!g_session || g_session->host) return {};
-    switch (g_session->lobbyGuest->GetState()) {
-        case LobbyGuest::State::Connecting: return "ホストに接続しています… " + g_session->address;
-        case LobbyGuest::State::Joining: return "ホストの返事を待っています…";
-        default: return {};
-    }
-}
-
-int NetworkSeatPlayer(int seat) {
-    const LobbyMessage* lobby = Lobby();
-    if (!lobby || !OwnSeat(*lobby, seat)) return -1;
-    return g_session->seatPlayer[static_cast<std::size_t>(seat)];
-}
-
-void NetworkClaimSeat(int seat, int localPlayer) {
-    const LobbyMessage* lobby = Lobby();
-    if (!lobby || seat < 0 || seat >= kSeatCount || localPlayer < 0 || localPlayer >= kPlayerCount) return;
-    if (lobby->seats[static_cast<std::size_t>(seat)].Taken()) return;
-    // One seat a player: a seat they had, or had asked for, is let go.
-    for (int other = 0; other < kSeatCount; ++other) {
-        if (g_session->seatPlayer[static_cast<std::size_t>(other)] != localPlayer) continue;
-        if (OwnSeat(*lobby, other)) NetworkReleaseSeat(other);
-        g_session->seatPlayer[static_cast<std::size_t>(other)] = -1;
-    }
-    // A new racer starts as the seat's number: tuna, salmon, squid, octopus.
-    SendRequest({SeatRequestMessage::Kind::Claim, seat, seat % kSushiKinds, true});
-    g_session->seatPlayer[static_cast<std::size_t>(seat)] = localPlayer;
-}
-
-void NetworkReleaseSeat(int seat) {
-    const LobbyMessage* lobby = Lobby();
-    if (!lobby || !OwnSeat(*lobby, seat)) return;
-    SendRequest({SeatRequestMessage::Kind::Release, seat, 0, true});
-    g_session->seatPlayer[static_cast<std::size_t>(seat)] = -1;
-}
-
-void NetworkChooseRacer(int seat, int sushi, bool freeSteering) {
-    if (!Lobby() || seat < 0 || seat >= kSeatCount || sushi < 0 || sushi >= kSushiKinds) return;
-    SendRequest({SeatRequestMessage::Kind::Choose, seat, sushi, freeSteering});
-}
-
-void NetworkSetComputer(int seat, SeatDriver driver) {
-    if (HostingNetworkGame()) g_session->lobbyHost->SetComputer(seat, driver);
-}
-
-void NetworkSetCourse(int course, int laps) {
-    if (HostingNetworkGame()) g_session->lobbyHost->SetCourse(course, laps);
-}
-
-void NetworkSetReady(bool ready) {
-    if (g_session && !g_session->host) g_session->lobbyGuest->SetReady(ready);
-}
-
-bool NetworkReady() {
-    if (!g_session) return false;
-    return g_session->host || g_session->lobbyGuest->Ready();
-}
-
-bool NetworkCanStart() { return HostingNetworkGame() && g_session->lobbyHost->CanStart(); }
-
-bool NetworkStartRace() {
-    if (!HostingNetworkGame()) return false;
-    const std::optional<StartMessage> start = g_session->lobbyHost->Start(NewRaceSeed());
-    if (!start) return false;
-    BeginRace(*start);
-    return true;
-}
-
-bool NetworkRaceRunning() { return HostingNetworkGame() && g_session->lobbyHost->RaceRunning(); }
-
 namespace {
+// The lobby as the menu pages see it.
 class SessionLobby final : public NetworkLobby {
 public:
     bool Hosting() const override { return HostingNetworkGame(); }
-    const LobbyMessage* Lobby() const override { return NetworkLobby(); }
-    int LocalMachine() const override { return NetworkLocalMachine(); }
-    std::string JoinStatus() const override { return NetworkJoinStatus(); }
-    int SeatPlayer(int seat) const override { return NetworkSeatPlayer(seat); }
-    void ClaimSeat(int seat, int localPlayer) override { NetworkClaimSeat(seat, localPlayer); }
-    void ReleaseSeat(int seat) override { NetworkReleaseSeat(seat); }
-    void ChooseRacer(int seat, int sushi, bool freeSteering) override { NetworkChooseRacer(seat, sushi, freeSteering); }
-    void SetComputer(int seat, SeatDriver driver) override { NetworkSetComputer(seat, driver); }
-    void SetCourse(int course, int laps) override { NetworkSetCourse(course, laps); }
-    void SetReady(bool ready) override { NetworkSetReady(ready); }
-    bool Ready() const override { return NetworkReady(); }
-    bool CanStart() const override { return NetworkCanStart(); }
-    bool StartRace() override { return NetworkStartRace(); }
+    const LobbyMessage* Lobby() const override { return ::Lobby(); }
+    int LocalMachine() const override { return ::LocalMachine(); }
+
+    std::string JoinStatus() const override {
+        if (!g_session || g_session->host) return {};
+        switch (g_session->lobbyGuest->GetState()) {
+            case LobbyGuest::State::Connecting: return "ホストに接続しています… " + g_session->address;
+            case LobbyGuest::State::Joining: return "ホストの返事を待っています…";
+            default: return {};
+        }
+    }
+
+    int SeatPlayer(int seat) const override {
+        const LobbyMessage* lobby = Lobby();
+        if (!lobby || !OwnSeat(*lobby, seat)) return -1;
+        return g_session->seatPlayer[static_cast<std::size_t>(seat)];
+    }
+
+    void ClaimSeat(int seat, int localPlayer) override {
+        const LobbyMessage* lobby = Lobby();
+        if (!lobby || seat < 0 || seat >= kSeatCount || localPlayer < 0 || localPlayer >= kPlayerCount) return;
+        if (lobby->seats[static_cast<std::size_t>(seat)].Taken()) return;
+        // One seat a player: a seat they had, or had asked for, is let go.
+        for (int other = 0; other < kSeatCount; ++other) {
+            if (g_session->seatPlayer[static_cast<std::size_t>(other)] != localPlayer) continue;
+            if (OwnSeat(*lobby, other)) ReleaseSeat(other);
+            g_session->seatPlayer[static_cast<std::size_t>(other)] = -1;
+        }
+        // A new racer starts as the seat's number: tuna, salmon, squid, octopus.
+        SendRequest({SeatRequestMessage::Kind::Claim, seat, seat % kSushiKinds, true});
+        g_session->seatPlayer[static_cast<std::size_t>(seat)] = localPlayer;
+    }
+
+    void ReleaseSeat(int seat) override {
+        const LobbyMessage* lobby = Lobby();
+        if (!lobby || !OwnSeat(*lobby, seat)) return;
+        SendRequest({SeatRequestMessage::Kind::Release, seat, 0, true});
+        g_session->seatPlayer[static_cast<std::size_t>(seat)] = -1;
+    }
+
+    void ChooseRacer(int seat, int sushi, bool freeSteering) override {
+        if (!Lobby() || seat < 0 || seat >= kSeatCount || sushi < 0 || sushi >= kSushiKinds) return;
+        SendRequest({SeatRequestMessage::Kind::Choose, seat, sushi, freeSteering});
+    }
+
+    void SetComputer(int seat, SeatDriver driver) override {
+        if (HostingNetworkGame()) g_session->lobbyHost->SetComputer(seat, driver);
+    }
+
+    void SetCourse(int course, int laps) override {
+        if (HostingNetworkGame()) g_session->lobbyHost->SetCourse(course, laps);
+    }
+
+    void SetReady(bool ready) override {
+        if (g_session && !g_session->host) g_session->lobbyGuest->SetReady(ready);
+    }
+
+    bool Ready() const override {
+        if (!g_session) return false;
+        return g_session->host || g_session->lobbyGuest->Ready();
+    }
+
+    bool CanStart() const override { return HostingNetworkGame() && g_session->lobbyHost->CanStart(); }
+
+    bool StartRace() override {
+        if (!HostingNetworkGame()) return false;
+        const std::optional<StartMessage> start = g_session->lobbyHost->Start(NewRaceSeed());
+        if (!start) return false;
+        BeginRace(*start);
+        return true;
+    }
 };
 
-class NetworkLobby& LobbyPages() {
+NetworkLobby& LobbyPages() {
     static SessionLobby lobby;
     return lobby;
 }
 }  // namespace
+
+NetworkLobby* CurrentNetworkLobby() { return g_session ? &LobbyPages() : nullptr; }
+
+bool NetworkRaceRunning() { return HostingNetworkGame() && g_session->lobbyHost->RaceRunning(); }
+

@@ -46,33 +46,9 @@ void EndNetworkGame(const std::string& message);
 // Says goodbye and closes (the game is quitting).
 void StopNetworkGame();
 
-// ---- The lobby as the pages show and change it ----
-// The lobby as it stands (the receiver is this machine); null outside a
-// network game and while a guest is still being let in.
-const LobbyMessage* NetworkLobby();
-// This machine's number in the lobby (0: the host).
-int NetworkLocalMachine();
-// A line on how joining goes (connecting, waiting for the host); empty once in.
-std::string NetworkJoinStatus();
-// The local player who drives one of this machine's seats, -1 for none.
-int NetworkSeatPlayer(int seat);
-// Asks for a free seat for a local player (0..3), moving them off any seat
-// they had.
-void NetworkClaimSeat(int seat, int localPlayer);
-void NetworkReleaseSeat(int seat);
-// A seat's sushi (0..3) and steering: this machine's seats, and the host's
-// computers.
-void NetworkChooseRacer(int seat, int sushi, bool freeSteering);
-// The host: a free seat to a computer, a computer's level, or (Player) free again.
-void NetworkSetComputer(int seat, SeatDriver driver);
-// The host: course and laps for everyone.
-void NetworkSetCourse(int course, int laps);
-void NetworkSetReady(bool ready);
-bool NetworkReady();
-// The host: every machine ready and some seat taken.
-bool NetworkCanStart();
-// The host starts the race for everyone; false when it cannot start.
-bool NetworkStartRace();
+// The lobby as the menu pages show and change it; null outside a network game.
+class NetworkLobby;
+NetworkLobby* CurrentNetworkLobby();
 // Set after a race, until the host is back in the lobby.
 bool NetworkRaceRunning();
 

@@ -19,6 +19,17 @@ namespace {
 constexpr std::int64_t kAftermathMs = 10000;
 constexpr const char* kHostGoneText = "ホストとの接続が切れました";
 
+// The effects a network race finally keeps, heard through the game's sound slots.
+class SpeakerEffects : public EffectOutput {
+public:
+    explicit SpeakerEffects(const CMusic& music) : music_(music) {}
+    void Play(int slot) override { music_.SoundEffect(slot); }
+    void Stop(int slot) override { music_.StopEffect(slot); }
+
+private:
+    const CMusic& music_;
+};
+
 struct NetworkRace {
     NetworkRaceStart start;
     NetEndpoint* endpoint = nullptr;  // the network game's, while it lasts

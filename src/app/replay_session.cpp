@@ -5,18 +5,15 @@
 #include <memory>
 
 #include "app/command_line.h"
-#include "app/game.h"
 #include "app/replay_watch_line.h"
 #include "menu/scene_state.h"
 #include "input/input.h"
 #include "media/font.h"
 #include "media/music.h"
-#include "platform/call_log.h"
 #include "platform/files/files.h"
 #include "platform/system.h"
 #include "race/course.h"
 #include "race/race_state.h"
-#include "racer/sushi_type.h"
 #include "replay/ghost.h"
 #include "replay/replay_player.h"
 #include "replay/replay_recorder.h"

@@ -1,4 +1,5 @@
 #pragma once
+#include "media/effect_sink.h"
 #include "platform/singleton_template.h"
 
 // Sound slots. Effects are played by whoever needs them, straight from `sounds`.
@@ -21,14 +22,6 @@ enum SoundSlot {
     RoeHitSound = 16,
     GariSpinSound = 17,
     kSoundSlotCount = 18,
-};
-
-// Where effects go instead of the speakers while it is set: a race run ahead
-// over the network decides later which of its effects are really heard.
-class EffectSink {
-public:
-    virtual ~EffectSink() = default;
-    virtual void EffectCaused(int slot) = 0;
 };
 
 class CMusic : public SingletonTemplate<CMusic> {

@@ -1,6 +1,6 @@
 // Binding a key: the page waits in frames of its own until a key or pad
 // button goes down.
-#include "app/fps.h"
+#include "platform/fps.h"
 #include "menu/scene_state.h"
 #include "input/input.h"
 #include "input/key_names.h"

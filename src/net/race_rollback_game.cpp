@@ -1,5 +1,6 @@
 #include "net/race_rollback_game.h"
 
+#include "media/music.h"
 #include "menu/scene_state.h"
 #include "race/course.h"
 #include "race/item.h"

@@ -16,6 +16,7 @@
 
 class CCourse;
 class CItem;
+class CMusic;
 
 // What the race ran one frame on, and where it stood after it.
 struct SteppedFrame {

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "media/music.h"
+#include "media/effect_sink.h"
 
 // Where the effects finally go (the speakers, or a test's record).
 class EffectOutput {
@@ -43,15 +43,4 @@ private:
     int present_ = -1;  // the furthest frame run
     bool resimulating_ = false;
     std::uint32_t caused_ = 0;
-};
-
-// The effects heard through the game's sound slots.
-class SpeakerEffects : public EffectOutput {
-public:
-    explicit SpeakerEffects(const CMusic& music) : music_(music) {}
-    void Play(int slot) override { music_.SoundEffect(slot); }
-    void Stop(int slot) override { music_.StopEffect(slot); }
-
-private:
-    const CMusic& music_;
 };

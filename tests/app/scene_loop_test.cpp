@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/fps.h"
+#include "platform/fps.h"
 #include "app/game.h"
 #include "menu/scene_state.h"
 #include "platform/singleton_template.h"

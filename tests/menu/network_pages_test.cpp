@@ -16,6 +16,7 @@
 #include "net/lobby_guest.h"
 #include "net/lobby_host.h"
 #include "net/local_hello.h"
+#include "net/network_lobby.h"
 #include "platform/network/simulated_network.h"
 
 namespace {
@@ -126,11 +127,11 @@ TEST_F(NetworkPagesTest, TheHostChoosesTheCourseAndSeatsAndStartsForEveryone) {
     // Player 2 takes seat 0 with their own key, then moves to seat 1 and
     // picks squid, handle steering; Enter gives seat 0 to player 1.
     Press(kPlayer2Accelerate);
-    EXPECT_EQ(NetworkSeatPlayer(0), 1);
+    EXPECT_EQ(CurrentNetworkLobby()->SeatPlayer(0), 1);
     MoveCursorTo(kSeatEntry + 1);
     Press(kPlayer2Accelerate);
-    EXPECT_EQ(NetworkSeatPlayer(1), 1);
-    EXPECT_EQ(NetworkSeatPlayer(0), -1);
+    EXPECT_EQ(CurrentNetworkLobby()->SeatPlayer(1), 1);
+    EXPECT_EQ(CurrentNetworkLobby()->SeatPlayer(0), -1);
     EXPECT_EQ(menu->EntryText(kSeatEntry), "参加する");
     EXPECT_EQ(menu->EntryText(kSeatEntry + 1), "プレイヤー2");
     MoveCursorTo(kSeatEntry);
@@ -344,7 +345,7 @@ TEST_F(NetworkPagesTest, TheRaceHearsOnlyItsOwnTraffic) {
         EXPECT_EQ(event.data, sent[k]);
     }
     EXPECT_FALSE(race->Poll(event));
-    EXPECT_FALSE(NetworkLobby()->machines[1].present) << "the goodbye reached the lobby as well";
+    EXPECT_FALSE(CurrentNetworkLobby()->Lobby()->machines[1].present) << "the goodbye reached the lobby as well";
 
 }
 
@@ -386,8 +387,8 @@ TEST_F(NetworkPagesTest, AGuestJoinsTheGameOverUdp) {
     }
     ASSERT_EQ(guest->GetState(), LobbyGuest::State::InLobby);
     EXPECT_EQ(guest->Lobby().machines[0].name, CleanMachineName(SystemUserName()));
-    ASSERT_NE(NetworkLobby(), nullptr);
-    EXPECT_EQ(NetworkLobby()->machines[1].name, "udp guest");
+    ASSERT_NE(CurrentNetworkLobby()->Lobby(), nullptr);
+    EXPECT_EQ(CurrentNetworkLobby()->Lobby()->machines[1].name, "udp guest");
     StopNetworkGame();
     for (int i = 0; i < 400 && guest->GetState() != LobbyGuest::State::HostGone; ++i) {
         Frames(1);

@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/fps.h"
+#include "platform/fps.h"
 #include "app/game.h"
 #include "menu/scene_state.h"
 #include "media_folder.h"

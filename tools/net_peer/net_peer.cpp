@@ -29,6 +29,7 @@
 #include "input/input.h"
 #include "media_folder.h"
 #include "menu/menu.h"
+#include "net/network_lobby.h"
 #include "net/race_inbox.h"
 #include "platform/files/files.h"
 #include "platform/system.h"
@@ -92,14 +93,15 @@ int main(int argc, char** argv) {
     for (int frame = 0; frame < kMaxFrames && GameShouldContinue(); ++frame) {
         // Real time, so that both machines run at the game's pace.
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
-        const LobbyMessage* lobby = NetworkLobby();
+        NetworkLobby* network = CurrentNetworkLobby();
+        const LobbyMessage* lobby = network ? network->Lobby() : nullptr;
         if (lobby && !IsRaceRunning(sceneState) && sceneState != Result && sceneState != ResultSetup) {
-            if (NetworkSeatPlayer(seat) != 0) NetworkClaimSeat(seat, 0);
-            else if (!NetworkReady()) NetworkSetReady(true);
+            if (network->SeatPlayer(seat) != 0) network->ClaimSeat(seat, 0);
+            else if (!network->Ready()) network->SetReady(true);
             int present = 0;
             for (const LobbyMachine& machine : lobby->machines) present += machine.present ? 1 : 0;
             // The host waits for its guest before it starts.
-            if (host && present >= 2 && NetworkCanStart()) NetworkStartRace();
+            if (host && present >= 2 && network->CanStart()) network->StartRace();
         }
         if (IsRaceRunning(sceneState)) {
             if (++raceFrames == vanishAfter) std::_Exit(3);
@@ -121,7 +123,10 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    if (status != 0) std::fprintf(stderr, "zarnetto_net_peer: ended on page %d (%s)\n", sceneState, NetworkJoinStatus().c_str());
+    if (status != 0) {
+        const std::string joining = CurrentNetworkLobby() ? CurrentNetworkLobby()->JoinStatus() : std::string();
+        std::fprintf(stderr, "zarnetto_net_peer: ended on page %d (%s)\n", sceneState, joining.c_str());
+    }
     if (const auto* inbox = dynamic_cast<const RaceInbox*>(NetworkRaceEndpoint()); inbox && figures)
         std::printf("host: %llu packets of strangers dropped unread, %llu in all\n",
                     static_cast<unsigned long long>(inbox->DroppedFromStrangers()),

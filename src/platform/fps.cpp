@@ -1,4 +1,4 @@
-#include "app/fps.h"
+#include "platform/fps.h"
 
 #include "platform/system.h"
 
