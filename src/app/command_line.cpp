@@ -115,3 +115,13 @@ std::string CommandLineHelp() {
 }
 
 const char* GameVersion() { return ZARNETTO_VERSION; }
+
+DisplaySettings WithCommandLine(DisplaySettings settings, const CommandLine& options) {
+    if (options.windowWidth > 0 && options.windowHeight > 0) {
+        settings.windowWidth = options.windowWidth;
+        settings.windowHeight = options.windowHeight;
+        settings.fullscreen = false;
+    }
+    if (options.fullscreen) settings.fullscreen = true;
+    return settings;
+}

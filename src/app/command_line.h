@@ -3,6 +3,8 @@
 // the options only change how this one run starts.
 #include <string>
 
+#include "app/display_settings.h"
+
 struct CommandLine {
     enum class Action { Play, Help, Version, Error };
     Action action = Action::Play;
@@ -26,6 +28,8 @@ struct CommandLine {
 inline constexpr int kDefaultNetworkPort = 27960;
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
+// This run's options over the player's display choice.
+DisplaySettings WithCommandLine(DisplaySettings settings, const CommandLine& options);
 // The text --help prints.
 std::string CommandLineHelp();
 // The game's version, as --version prints it.

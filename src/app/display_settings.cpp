@@ -3,7 +3,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/command_line.h"
 #include "platform/files/files.h"
 #include "platform/system.h"
 
@@ -56,16 +55,6 @@ DisplaySettings LoadDisplaySettings() {
 
 bool SaveDisplaySettings(const DisplaySettings& settings) {
     return WriteFileAtomically(PlayerFilePath(kDisplaySettingsPath), FormatDisplaySettings(settings));
-}
-
-DisplaySettings WithCommandLine(DisplaySettings settings, const CommandLine& options) {
-    if (options.windowWidth > 0 && options.windowHeight > 0) {
-        settings.windowWidth = options.windowWidth;
-        settings.windowHeight = options.windowHeight;
-        settings.fullscreen = false;
-    }
-    if (options.fullscreen) settings.fullscreen = true;
-    return settings;
 }
 
 void ApplyDisplaySettings(const DisplaySettings& settings) {

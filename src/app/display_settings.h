@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-struct CommandLine;
-
 struct DisplaySettings {
     bool fullscreen = false;
     // The window's size when it is not fullscreen.
@@ -31,8 +29,6 @@ std::optional<DisplaySettings> ParseDisplaySettings(std::string_view text);
 DisplaySettings LoadDisplaySettings();
 bool SaveDisplaySettings(const DisplaySettings& settings);
 
-// This run's command-line options over the player's choice.
-DisplaySettings WithCommandLine(DisplaySettings settings, const CommandLine& options);
 // Hands the settings to the library (before it starts, or while it runs).
 void ApplyDisplaySettings(const DisplaySettings& settings);
 // The window as it is now.
