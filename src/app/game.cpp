@@ -170,6 +170,8 @@ bool GameFrame() {
     ClearScreen(nullptr);
     PumpNetworkGame(NowMilliseconds());
     RunScene();
+    // A start the host's sushi page asked for.
+    ApplyNetworkGameEvents();
     padNotices.Update(*input);
     padNotices.Draw(CFont::GetInstance());
     PresentFrame();

@@ -216,6 +216,21 @@ TEST_F(NetworkPagesTest, TheHostChoosesTheCourseAndSeatsAndStartsForEveryone) {
     EXPECT_FALSE(NetworkRaceRunning());
 }
 
+// A start asked for between frames (as a tool driving the game does) takes
+// the game to the race before the lobby is read again, so it stays closed.
+TEST_F(NetworkPagesTest, AStartBetweenFramesKeepsTheLobbyClosed) {
+    Connect(true);
+    guest->Request({Kind::Claim, 1, 0, true});
+    guest->SetReady(true);
+    Frames(3);
+    ASSERT_TRUE(CurrentNetworkLobby()->CanStart());
+    ASSERT_TRUE(CurrentNetworkLobby()->StartRace());
+    Frames(1);
+    EXPECT_EQ(sceneState, RaceCountdown);
+    EXPECT_TRUE(NetworkRaceRunning());
+    EXPECT_TRUE(NetworkRaceUnderWay());
+}
+
 TEST_F(NetworkPagesTest, AGuestFollowsTheLobbyOnItsSushiPage) {
     Connect(false, LocalHello(GameVersion(), "host machine", kCourseFiles), false);
     ASSERT_EQ(sceneState, SushiSelect);
