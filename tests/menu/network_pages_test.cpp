@@ -469,8 +469,8 @@ TEST_F(NetworkPagesTest, AMachineOutOfStepWithTheHostIsNamedOnEveryScreen) {
     };
     framesWithThird(3);
     ASSERT_EQ(third.GetState(), LobbyGuest::State::InLobby);
-    NetworkClaimSeat(1, 0);
-    NetworkSetReady(true);
+    CurrentNetworkLobby()->ClaimSeat(1, 0);
+    CurrentNetworkLobby()->SetReady(true);
     third.Request({Kind::Claim, 2, 0, true});
     third.SetReady(true);
     framesWithThird(3);
