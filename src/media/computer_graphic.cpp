@@ -1,5 +1,6 @@
 #include "media/computer_graphic.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/render/graphics.h"
@@ -60,4 +61,12 @@ int CComputerGraphic::DuplicateModelSlot(int modelSlot) {
     if (handle == -1) return -1;
     modelCopies.push_back({handle, 1});
     return handle;
+}
+
+int CComputerGraphic::ReleaseModelCopy(int handle) {
+    const auto copy = std::find_if(modelCopies.begin(), modelCopies.end(),
+                                   [handle](const ModelCopy& held) { return held.handle == handle; });
+    if (copy == modelCopies.end()) return -1;
+    modelCopies.erase(copy);
+    return DeleteModel(handle);
 }

@@ -45,8 +45,11 @@ public:
     int Release();
     // Draws an image slot centred on a screen point, scaled; slot -1 draws nothing.
     int DrawImageCentred(int slot, int x, int y, double scale) const;
-    // A private copy of the model of a slot, deleted at shutdown. -1 on failure.
+    // A private copy of the model of a slot, held until ReleaseModelCopy or
+    // shutdown. -1 on failure.
     int DuplicateModelSlot(int modelSlot);
+    // Deletes a copy made by DuplicateModelSlot; -1 for any other handle.
+    int ReleaseModelCopy(int handle);
 
     int images[kImageSlotCount] = {};
     int models[1] = {-1};

@@ -43,7 +43,12 @@ Car::Car(int seat_, const SCarParameter& parameter, const VectorD& startPosition
     touchedRacers.reserve(kTouchRoom);
 }
 
-Car::~Car() { ReleaseModelCollision(modelHandle, kCollisionFrame); }
+Car::~Car() {
+    ReleaseModelCollision(modelHandle, kCollisionFrame);
+    // Each racer set up takes a copy: a long session would otherwise pile
+    // them up until no more can be made.
+    if (CComputerGraphic* owner = CComputerGraphic::GetInstance()) owner->ReleaseModelCopy(modelHandle);
+}
 
 int Car::SetFreeSteering(bool) { return 0; }
 bool Car::IsFreeSteering() const { return true; }

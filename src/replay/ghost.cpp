@@ -121,6 +121,7 @@ void Ghost::DrawOverRacers(const CCourse& course) {
         CComputerGraphic* graphic = CComputerGraphic::GetInstance();
         const SCarParameter* handling = course.handling[record_.sushi].get();
         if (!graphic || !handling) return;
+        graphic->ReleaseModelCopy(model_);
         model_ = graphic->DuplicateModelSlot(handling->modelSlot);
         modelSushi_ = record_.sushi;
         if (handling->textureImage >= 0 && handling->textureImage < kImageSlotCount)

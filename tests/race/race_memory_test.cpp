@@ -1,13 +1,17 @@
 // A long session (an online lobby, the lap tool's thousands of races) must
-// not grow with every race: what a race keeps after it is over is a few
-// hundred bytes a racer (the model duplicate, kept until shutdown).
+// not grow with every race: a racer set up again releases what the last one
+// held, its model copy and collision included.
 #include <malloc.h>
 
 #include <cstdio>
 #include <functional>
 #include <memory>
 
+#include "media/computer_graphic.h"
+#include "platform/collision/collision.h"
+#include "platform/model/model_registry.h"
 #include "race_fixture.h"
+#include "racer/car_collision.h"
 
 namespace {
 std::size_t HeapInUse() {
@@ -71,5 +75,25 @@ TEST_F(RaceMemoryTest, RacesOneAfterAnotherKeepOnlyAFewHundredBytesARacer) {
         const double perRacer = (double(HeapInUse()) - double(before)) / (c.races * kSeatCount);
         std::printf("%-24s %8.0f bytes kept per racer set up\n", c.name, perRacer);
         EXPECT_LT(perRacer, kBytesPerRacer) << c.name;
+    }
+}
+
+// More set-ups than there can be model copies at once: every racer still has
+// its model and a collision body where it stands, and the copies held are only
+// those of the racers seated.
+TEST_F(RaceMemoryTest, RacersSetUpAgainAndAgainKeepTheirModelAndCollision) {
+    CComputerGraphic* graphic = CComputerGraphic::GetInstance();
+    ASSERT_NE(graphic, nullptr);
+    Seat({0, 1, 2, 3});
+    const std::size_t heldForOneRace = graphic->modelCopies.size();
+    ASSERT_GE(heldForOneRace, static_cast<std::size_t>(kSeatCount));
+    for (int race = 0; race < kMaxModelCopies / kSeatCount + 1; ++race) Seat({0, 1, 2, 3});
+    EXPECT_EQ(graphic->modelCopies.size(), heldForOneRace);
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        Car& car = CarOf(seat);
+        ASSERT_NE(ModelMesh(car.modelHandle), nullptr) << "seat " << seat;
+        car.PlaceModel();
+        EXPECT_GT(CountModelSphereTouches(car.modelHandle, kCollisionFrame, ToFloat(car.position), 20.0f, 1), 0)
+            << "seat " << seat;
     }
 }
