@@ -96,7 +96,6 @@ void StartNetworkGameOn(std::unique_ptr<NetEndpoint> endpoint, bool host, const 
 }
 
 bool InNetworkGame() { return g_game != nullptr; }
-bool HostingNetworkGame() { return g_game && g_game->Hosting(); }
 
 void PumpNetworkGame(std::int64_t nowMs) {
     if (!g_game) return;

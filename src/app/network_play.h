@@ -15,7 +15,6 @@ class NetEndpoint;
 // False, with the reason, when the network cannot be opened.
 bool StartNetworkGame(bool host, const std::string& address, int port, std::string& error);
 bool InNetworkGame();
-bool HostingNetworkGame();
 // Once a frame, before the scene runs: reads the network, moves the lobby on
 // and does what it asks.
 void PumpNetworkGame(std::int64_t nowMs);
