@@ -1,5 +1,6 @@
 #include "race/race_pause.h"
 
+#include <algorithm>
 #include <string>
 
 #include "menu/scene_state.h"
@@ -15,6 +16,11 @@ constexpr int kScreenWidth = 960;
 constexpr int kScreenHeight = 600;
 constexpr int kDimOpacity = 150;
 constexpr int kChoiceCount = 2;
+constexpr int kTitleY = 170;
+constexpr int kMissingPadsY = 250;
+constexpr int kLineHeight = 30;
+constexpr int kChoicesY = 330;
+constexpr int kChoiceSpacing = 50;
 const char* const kChoiceTexts[kChoiceCount] = {"つづける", "レースをやめる"};
 
 void PlayEffect(CMusic* music, int slot) {
@@ -34,6 +40,7 @@ void RacePause::Reset(CCourse& course, CMusic* music) {
     cursor_ = GoOn;
     missingPads_ = 0;
     padLost_ = false;
+    padsChecked_ = false;
 }
 
 bool RacePause::Update(const CInput& input, CCourse& course, CMusic* music) {
@@ -66,15 +73,23 @@ bool RacePause::Update(const CInput& input, CCourse& course, CMusic* music) {
     return true;
 }
 
-// A pad that a racer's player plays on and that goes missing mid-race.
+bool RacePause::RacesOnPad(const CInput& input, const CCourse& course, int seat) const {
+    return input.GetDevice(seat) == Pad && course.cars[seat] && !course.IsComputerSeat(seat);
+}
+
+// A pad that a racer's player plays on and that goes missing mid-race, or is
+// missing already when the race begins: nobody would drive that racer.
 void RacePause::WatchRacersPads(const CInput& input, const CCourse& course, bool pausable) {
     padLost_ = false;
+    const bool firstLook = pausable && !padsChecked_;
+    if (pausable) padsChecked_ = true;
     for (int seat = 0; seat < kSeatCount; ++seat) {
         const int pad = seat + 1;
         const unsigned bit = 1u << seat;
-        if (input.IsPadConnected(pad)) missingPads_ &= ~bit;
-        if (!pausable || !input.PadJustDisconnected(pad)) continue;
-        if (input.GetDevice(seat) != Pad || !course.cars[seat] || course.IsComputerSeat(seat)) continue;
+        const bool connected = input.IsPadConnected(pad);
+        if (connected) missingPads_ &= ~bit;
+        const bool lost = firstLook ? !connected : input.PadJustDisconnected(pad);
+        if (!pausable || !lost || !RacesOnPad(input, course, seat)) continue;
         missingPads_ |= bit;
         padLost_ = true;
     }
@@ -99,15 +114,17 @@ void RacePause::Draw(const CFont* font) const {
     DrawRectangle(0, 0, kScreenWidth, kScreenHeight, PackColor(0, 0, 0), 1);
     SetBlendMode(0, 0);
 
-    DrawCentred("ポーズ", 170, FontHandle(font, TitleFont), PackColor(255, 128, 255));
-    int y = 250;
+    DrawCentred("ポーズ", kTitleY, FontHandle(font, TitleFont), PackColor(255, 128, 255));
+    int y = kMissingPadsY;
     for (int seat = 0; seat < kSeatCount; ++seat) {
         if (!(missingPads_ & (1u << seat))) continue;
         DrawCentred("パッド" + std::to_string(seat + 1) + " 切断", y, FontHandle(font, MenuFont), PackColor(255, 160, 160));
-        y += 30;
+        y += kLineHeight;
     }
+    // The choices stand below however many missing pads are named.
+    const int choicesY = std::max(kChoicesY, y + kLineHeight);
     const int white = PackColor(255, 255, 255), highlight = PackColor(255, 255, 0);
     for (int choice = 0; choice < kChoiceCount; ++choice)
-        DrawCentred(kChoiceTexts[choice], 330 + 50 * choice, FontHandle(font, MenuFont),
+        DrawCentred(kChoiceTexts[choice], choicesY + kChoiceSpacing * choice, FontHandle(font, MenuFont),
                     choice == cursor_ ? highlight : white);
 }

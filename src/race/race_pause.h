@@ -2,8 +2,9 @@
 // The pause of a race. Start on a pad or P / Pause during the countdown or the
 // race stops everything where it stands (race time too) under a dimmed
 // overlay with two choices, "つづける" and "レースをやめる"; Start or P again
-// goes on. A racer's pad unplugged mid-race pauses the race the same way and
-// the overlay names the pad until it is back. The race update simply is not
+// goes on. A racer's pad unplugged mid-race, or already missing when the race
+// starts, pauses the race the same way and the overlay names the pad until it
+// is back. The race update simply is not
 // run while paused, so the race itself knows nothing of the pause.
 class CCourse;
 class CFont;
@@ -31,9 +32,11 @@ private:
     void Begin(CCourse& course, CMusic* music);
     void End(CCourse& course, CMusic* music);
     void WatchRacersPads(const CInput& input, const CCourse& course, bool pausable);
+    bool RacesOnPad(const CInput& input, const CCourse& course, int seat) const;
 
     bool paused_ = false;
     int cursor_ = GoOn;
     unsigned missingPads_ = 0;
     bool padLost_ = false;  // a racer's pad went missing in this frame
+    bool padsChecked_ = false;  // the racers' pads were looked at once since the race began
 };

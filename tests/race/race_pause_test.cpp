@@ -223,3 +223,64 @@ TEST_F(RacePauseTest, APadPlayersPadRumblesOnBumpsSpinsAndTheFinish) {
     ASSERT_TRUE(game.Frame());
     EXPECT_EQ(pad.RumbleCount(), 3);
 }
+
+TEST_F(RacePauseTest, ARaceStartedWithARacersPadMissingPausesAndNamesIt) {
+    VirtualPad pad1;  // pad 2 is not plugged in at all
+    CInput* input = CInput::GetInstance();
+    input->SetDevice(0, Pad);
+    input->SetDevice(1, Pad);
+    Seat({0, 1});
+    BeginRace();
+    ASSERT_TRUE(Pause().IsPaused()) << "nobody could drive racer 2";
+    EXPECT_EQ(Pause().MissingPads(), 0b10u);
+    EXPECT_TRUE(Drew(game.LastFrameCalls(), "パッド2 切断"));
+    const int countdown = course->countdownFrames;
+    game.RunFrames(30);
+    EXPECT_EQ(course->countdownFrames, countdown);
+
+    VirtualPad pad2;
+    ASSERT_TRUE(game.Frame());
+    EXPECT_EQ(Pause().MissingPads(), 0u);
+    PressOnce(pad2, SDL_CONTROLLER_BUTTON_START);
+    EXPECT_FALSE(Pause().IsPaused());
+    game.RunFrames(5);
+    EXPECT_FALSE(Pause().IsPaused()) << "a pad seen at the start does not pause again";
+}
+
+TEST_F(RacePauseTest, ARaceStartedWithAnUnusedPadMissingDoesNotPause) {
+    CInput::GetInstance()->SetDevice(2, Pad);  // seat 3 is empty
+    Seat({0, 1});
+    BeginRace();
+    EXPECT_FALSE(Pause().IsPaused());
+    EXPECT_EQ(Pause().MissingPads(), 0u);
+}
+
+// However many pads are gone, their names stand clear of the choices.
+TEST_F(RacePauseTest, MissingPadsNamesNeverOverlapTheChoices) {
+    constexpr int kLineHeight = 30;  // the menu font's 25 pixels and a gap
+    VirtualPad pads[kSeatCount];
+    CInput* input = CInput::GetInstance();
+    for (int seat = 0; seat < kSeatCount; ++seat) input->SetDevice(seat, Pad);
+    Seat({0, 1, 2, 3});
+    BeginRace();
+    RunCountdown();
+    for (int missing = 1; missing <= kSeatCount; ++missing) {
+        pads[missing - 1].Unplug();
+        ASSERT_TRUE(game.Frame());
+        ASSERT_EQ(Pause().MissingPads(), (1u << missing) - 1);
+        std::vector<int> lines;  // the overlay's, from its title to its last choice
+        bool overlay = false;
+        for (const LoggedCall& call : CallsNamed(game.LastFrameCalls(), "DrawTextWithFont")) {
+            if (!overlay) {
+                overlay = call.text == "ポーズ";
+                continue;
+            }
+            lines.push_back(int(call.args[1]));
+            if (call.text == "レースをやめる") break;
+        }
+        ASSERT_EQ(lines.size(), std::size_t(missing + 2)) << missing << " pads missing";
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            EXPECT_GE(lines[i], lines[i - 1] + kLineHeight) << missing << " pads missing, line " << i;
+        EXPECT_LE(lines.back() + kLineHeight, 600);
+    }
+}
