@@ -14,6 +14,7 @@
 #include "cpu/track_grid.h"
 #include "platform/model/model.h"
 #include "platform/model/model_data.h"
+#include "platform/render/graphics.h"
 #include "platform/render/png_check.h"
 #include "race/course.h"
 #include "race/course_file_reader.h"
@@ -114,6 +115,33 @@ void BM_CheckGamePictures(benchmark::State& state) {
     }
     state.SetLabel(std::to_string(pictures.size()) + " pictures, " + std::to_string(pixelBytes / 1000) + "k pixels");
 }
+
+// Every picture the game ships loaded as the game loads it with a GPU (what
+// start-up pays), and then drawn once (what they cost in all: the race's and
+// menus' pictures all come to be drawn).
+void BM_LoadAndDrawGamePictures(benchmark::State& state) {
+    const bool drawn = state.range(0) != 0;
+    BenchWorld world(Backend::Offscreen);
+    if (!world.Started()) return state.SkipWithError("no offscreen renderer");
+    std::vector<std::string> paths;
+    for (const char* folder : {"Data/Graphic", "Data/Model"})
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(ZARNETTO_SOURCE_DIR) + "/" + folder))
+            if (entry.path().extension() == ".png") paths.push_back(std::string(folder) + "/" + entry.path().filename().string());
+    std::vector<int> images;
+    for (auto _ : state) {
+        images.clear();
+        for (const std::string& path : paths) {
+            const int image = LoadImageFile(path);
+            if (image == -1 || (drawn && PrepareImage(image) != 0))
+                return state.SkipWithError("a shipped picture does not load");
+            images.push_back(image);
+        }
+        state.PauseTiming();
+        for (int image : images) DeleteImage(image);
+        state.ResumeTiming();
+    }
+    state.SetLabel(std::to_string(paths.size()) + (drawn ? " pictures, each drawn" : " pictures, none drawn yet"));
+}
 }  // namespace
 
 BENCHMARK(BM_ReadCourseText)->DenseRange(0, kCourseCount - 1)->Unit(benchmark::kMicrosecond);
@@ -122,3 +150,4 @@ BENCHMARK(BM_TrackGridOfOverlappingSlowZones)->Arg(258)->Unit(benchmark::kMillis
 BENCHMARK(BM_ParseMqo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadModelFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckGamePictures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndDrawGamePictures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
