@@ -51,6 +51,20 @@ std::shared_ptr<const MeshData> Slab() {
     return mesh;
 }
 
+// A white layer over a red one a quarter unit under it, as a topping lies on
+// its rice: both tilted and the red one larger, so their corners differ; the
+// red comes last in the buffer, so only the depth test keeps it hidden.
+std::shared_ptr<const MeshData> TwoLayers() {
+    auto mesh = std::make_shared<MeshData>();
+    mesh->materials = {Material(1, 1, 1), Material(1, 0, 0)};
+    const auto at = [](float x, float z, float under) { return VectorF{x, 10 + 0.2f * x + 0.1f * z - under, z}; };
+    MeshFrame layers;
+    AddQuad(layers, at(-50, -50, 0), at(-50, 50, 0), at(50, 50, 0), at(50, -50, 0), 0);
+    AddQuad(layers, at(-61, -57, 0.25f), at(-61, 63, 0.25f), at(59, 63, 0.25f), at(59, -57, 0.25f), 1);
+    mesh->frames = {layers};
+    return mesh;
+}
+
 void PlaceAt(int model, double x) { SetModelMatrix(model, MatrixTranslateD({x, 0, 0})); }
 }  // namespace
 
@@ -151,4 +165,21 @@ TEST_F(ModelDrawing, PicturesAndModelsOutliveFullscreenAndResizing) {
     ASSERT_TRUE(FindBox(IsBright, &left, &top, &right, &bottom));
     EXPECT_NEAR(left, 320 - half, 1.5);
     EXPECT_NEAR(right + 1, 320 + half, 1.5);
+}
+
+TEST_F(ModelDrawing, ASurfaceAFractionOfAUnitUnderAnotherNeverShowsThrough) {
+    const int layers = CreateModelFromMesh(TwoLayers());
+    ASSERT_NE(layers, -1);
+    // Models drawn before it take depth slices of their own.
+    for (int i = 0; i < 5; ++i) {
+        PlaceAt(model_, -300);
+        DrawModel(model_);
+    }
+    DrawModel(layers);
+    Capture();
+    int redPixels = 0;
+    for (int y = 260; y < 340; ++y)
+        for (int x = 440; x < 520; ++x) redPixels += IsRed(Pixel(x, y)) ? 1 : 0;
+    EXPECT_EQ(redPixels, 0);
+    EXPECT_TRUE(IsBright(Pixel(480, 300)));
 }

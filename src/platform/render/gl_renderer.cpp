@@ -86,6 +86,9 @@ void UsePaint(ReplayState& replay, const Paint& paint, float opacity, const Mat4
 // its own surfaces and covers every model drawn before it. Clearing the depth
 // buffer per model would do the same at the cost of a full-screen clear each.
 constexpr int kDepthSlices = 64;
+// Near and far planes as shares of the eye's distance to what it looks at.
+constexpr double kNearOfTarget = 0.25;
+constexpr double kFarOfTarget = 10.0;
 
 void UseFreshDepth(int slice) {
     const int inRound = slice % kDepthSlices;
@@ -308,7 +311,14 @@ bool SetGlCamera(const VectorD& eye, const VectorD& target, const VectorD& up) {
     // One world unit per pixel on a plane 520 units in front of the eye.
     const double fov = 2.0 * std::atan(300.0 / 520.0);
     const double aspect = s.height > 0 ? static_cast<double>(s.width) / s.height : 960.0 / 600.0;
-    s.viewProjection = Mat4View(basis) * Mat4Perspective(fov, aspect, 1.0, 5000.0);
+    // Depth resolution is set by the near plane. Each model gets only a slice
+    // of the depth range, so a near plane close to the eye would leave about
+    // one depth step per world unit at the target, and a topping lying just
+    // over its rice would flicker through it. Nothing is drawn between the eye
+    // and a quarter of the way to the target.
+    const double distance = VectorLengthD(target - eye);
+    s.viewProjection =
+        Mat4View(basis) * Mat4Perspective(fov, aspect, distance * kNearOfTarget, distance * kFarOfTarget);
     return true;
 }
 
