@@ -18,6 +18,16 @@ constexpr int kBackEntry = 22;
 constexpr int kRowY[4] = {195, 275, 330, 385};
 constexpr int kPictureY[4] = {210, 288, 343, 398};
 
+// As the sushi page names the levels.
+std::string ComputerName(SeatDriver driver) {
+    switch (driver) {
+        case SeatDriver::ComWeak: return "COM弱";
+        case SeatDriver::ComMedium: return "COM中";
+        case SeatDriver::ComStrong: return "COM強";
+        default: return "COM";
+    }
+}
+
 int SushiImage(int sushi) {
     constexpr int kImages[] = {TunaImage, SalmonImage, SquidImage, OctopusImage};
     return kImages[sushi];
@@ -32,6 +42,7 @@ void CMenu::BuildResultPage() {
         rows[p] = {course ? course->totalTime[p] : NoTime, p + 1, course ? course->sushiType[p] : -1};
         if (!course) continue;
         rows[p].computer = course->IsComputerSeat(p);
+        rows[p].driver = course->seatDriver[p];
         rows[p].unfinished = (course->placedByProgress >> p) & 1u;
         rows[p].placeAmongUnfinished = course->progressPlace[p];
     }
@@ -50,7 +61,7 @@ void CMenu::BuildResultPage() {
     // The winner's row is written larger.
     for (int r = 0; r < kSeatCount; ++r)
         AddStringEntry(370, kRowY[r], r == 0 ? TitleFont : MenuFont, white, 0,
-                       {rows[r].computer ? std::string("COM") : "プレイヤー" + std::to_string(rows[r].player)});
+                       {rows[r].computer ? ComputerName(rows[r].driver) : "プレイヤー" + std::to_string(rows[r].player)});
     for (int r = 0; r < kSeatCount; ++r) {
         const int sushi = rows[r].sushi;
         if (sushi >= 0 && sushi < kSushiTypeCount)

@@ -2,11 +2,14 @@
 // The order of the results page.
 #include <array>
 
+#include "race/seat_driver.h"
+
 struct RankingRow {
     int time = 0;    // total time in milliseconds
     int player = 0;  // 1..4
     int sushi = -1;  // SushiType, -1 for an empty seat
-    bool computer = false;  // driven by the computer: shown as "COM"
+    bool computer = false;  // driven by the computer: shown as "COM" and its level
+    SeatDriver driver = SeatDriver::Player;
     // A computer still driving when the players had all finished: no time,
     // placed after the finishers by its progress (placeAmongUnfinished, 0 first).
     bool unfinished = false;

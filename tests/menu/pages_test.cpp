@@ -1,6 +1,7 @@
 // The title, course and results pages, driven through the scene loop.
 #include "media/computer_graphic.h"
 #include "menu_fixture.h"
+#include "platform/text/text.h"
 
 TEST_F(MenuTest, TitleCursorCyclesAndCancelGoesToQuit) {
     EXPECT_EQ(sceneState, Title);
@@ -146,6 +147,21 @@ TEST_F(ResultPageTest, RanksByTimeWithTiesInSeatOrderAndEmptySeatsLast) {
     EXPECT_EQ(Picture(17), -2);  // a text, not a picture
     EXPECT_EQ(menu->EntryText(17), "");
     EXPECT_EQ(menu->entries[17].y, 385);
+}
+
+TEST_F(ResultPageTest, ComputersAreNamedWithTheirLevelAndStayOnTheScreen) {
+    const SeatDriver drivers[4] = {SeatDriver::ComStrong, SeatDriver::Player, SeatDriver::ComWeak,
+                                   SeatDriver::ComMedium};
+    for (int p = 0; p < 4; ++p) course->seatDriver[p] = drivers[p];
+    ShowResults({60000, 61000, 62000, 63000}, {0, 1, 2, 3});
+    const char* names[] = {"COM強", "プレイヤー2", "COM弱", "COM中"};
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(menu->EntryText(10 + r), names[r]) << r;
+    for (const LoggedCall& call : LastFrameCalls()) {
+        if (call.name != "DrawTextWithFont" || call.text.rfind("COM", 0) != 0) continue;
+        const int width = MeasureTextWidthWithFont(call.text, int(call.text.size()), int(call.args[3]));
+        EXPECT_GE(call.args[0], 0) << call.text;
+        EXPECT_LE(call.args[0] + width, 960) << call.text;
+    }
 }
 
 TEST_F(ResultPageTest, TwoPlayerRaceLeavesTwoEmptyRowsAndGoesBackToTheCourses) {
