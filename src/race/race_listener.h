@@ -13,6 +13,6 @@ public:
     virtual void RaceStarted(const CCourse& course) = 0;
     // After each StepRace.
     virtual void RaceStepped(const CCourse& course, const RaceInputFrame& frame) = 0;
-    // While the race is drawn, after the racers.
+    // While the race is drawn, after the racers' models, before their seat labels.
     virtual void DrawOverRacers(const CCourse& /*course*/) {}
 };

@@ -83,8 +83,11 @@ void CCourse::DrawRace() {
     for (const IkuraBall& ball : ikuraBalls)
         DrawBillboard(ToFloat(ball.position), 0.5f, 0.5f, kRoeBallSize, 0.0f, Image(graphic, RoeBallImage), 1, 0);
     for (const auto& car : cars)
-        if (car) car->Draw();
+        if (car) car->DrawModelOnly();
     for (RaceListener* listener : listeners) listener->DrawOverRacers(*this);
+    // The seat labels over everything on the course, the ghost included.
+    for (const auto& car : cars)
+        if (car) car->DrawSeatLabel();
 
     if (finishFlashFrames > 0) {
         const double f = finishFlashFrames;

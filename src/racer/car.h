@@ -35,8 +35,11 @@ public:
     int TouchedWall(const CourseWalls& walls) const;
     int TouchesOtherCar() const;
     int TouchedGate(const std::vector<Gate>& gates) const;
-    // The model and the seat label.
+    // The model and the seat label. The race view draws every racer's model
+    // first and the labels last, so nothing drawn over the racers hides one.
     void Draw() const;
+    void DrawModelOnly() const;
+    void DrawSeatLabel() const;
 
     int modelHandle = -1;
     VectorD position;

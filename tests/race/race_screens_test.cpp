@@ -2,6 +2,8 @@
 // course. Set ZARNETTO_SCREENSHOT_DIR to keep the pictures for a look.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -27,7 +29,7 @@ Rgb PixelAt(const std::vector<std::uint8_t>& pixels, int width, int x, int y) {
 }
 }  // namespace
 
-class RaceScreens : public ::testing::TestWithParam<int> {
+class OffscreenRace : public ::testing::Test {
 protected:
     void SetUp() override {
         SetBackend(Backend::Offscreen);
@@ -41,6 +43,8 @@ protected:
     Sandbox sandbox;
     HeadlessGame game;
 };
+
+class RaceScreens : public OffscreenRace, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RaceScreens, FourRacersWithItemsOnTheCourse) {
     const int courseIndex = GetParam();
@@ -85,3 +89,45 @@ TEST_P(RaceScreens, FourRacersWithItemsOnTheCourse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Courses, RaceScreens, ::testing::Values(0, 1, 2));
+
+namespace {
+// Relative luminance of a screen colour, as contrast between colours is judged.
+double Luminance(const Rgb& c) {
+    const auto linear = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+double Contrast(const Rgb& a, const Rgb& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+}  // namespace
+
+// Every seat label, drawn over the course's grey track, has strokes that
+// stand out from it as text should (3:1 at the least).
+TEST_F(OffscreenRace, EverySeatLabelStandsOutOnGreyTrack) {
+    ASSERT_TRUE(game.Frame());  // the window and its renderer come with the first frame
+    const Rgb track = {200, 208, 214};  // the track of every course
+    CCourse* course = CCourse::GetInstance();
+    for (int seat = 0; seat < kSeatCount; ++seat) ASSERT_EQ(course->SetRacer(seat, seat), 0);
+    ClearScreen(nullptr);
+    DrawRectangle(0, 0, 960, 600, PackColor(track.r, track.g, track.b), 1);
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        course->cars[seat]->position = {-300.0 + 200.0 * seat, 0.0, 0.0};
+        course->cars[seat]->DrawSeatLabel();
+    }
+    int width = 0, height = 0;
+    const auto pixels = ReadBackBuffer(&width, &height);
+    ASSERT_EQ(width, 960);
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        // The label's top-left corner is 5 left of and 40 above the racer's centre.
+        const int left = 480 - 300 + 200 * seat - 5 - 2, top = 300 - 40 - 2;
+        double best = 1.0;
+        for (int y = top; y < top + 30; ++y)
+            for (int x = left; x < left + 30; ++x) best = std::max(best, Contrast(PixelAt(pixels, width, x, y), track));
+        EXPECT_GE(best, 3.0) << seat + 1 << "P";
+    }
+}

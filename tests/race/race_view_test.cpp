@@ -1,10 +1,15 @@
 // The race screen: what is drawn, in which order, and how the overlays fade.
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "media/computer_graphic.h"
 #include "media/font.h"
 #include "platform/collision/collision.h"
 #include "platform/render/graphics.h"
+#include "race/race_listener.h"
 #include "race_fixture.h"
 
 namespace {
@@ -92,6 +97,38 @@ TEST_F(RaceTest, RaceFrameIsDrawnBackToFront) {
         EXPECT_EQ(blends[i].args[0], 1);
         EXPECT_EQ(blends[i + 1].args, (std::vector<double>{0, 0}));
     }
+}
+
+// Drawn over the racers as the ghost is: one rectangle of its own colour.
+class OverRacers : public RaceListener {
+public:
+    static constexpr int kMark = 0x123456;
+    void RaceStarted(const CCourse&) override {}
+    void RaceStepped(const CCourse&, const RaceInputFrame&) override {}
+    void DrawOverRacers(const CCourse&) override { DrawRectangle(1, 2, 3, 4, kMark, 1); }
+};
+
+TEST_F(RaceTest, SeatLabelsStandOverWhatIsDrawnOverTheRacers) {
+    Seat({0, 2});
+    BeginRace();
+    OverRacers ghost;
+    course->listeners.push_back(&ghost);
+    const auto& calls = DrawOnce(*course);
+    course->listeners.pop_back();
+    std::size_t ghostAt = calls.size(), lastModel = 0, firstLabel = calls.size(), labels = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const LoggedCall& call = calls[i];
+        if (call.name == "DrawRectangle" && call.args[4] == OverRacers::kMark) ghostAt = i;
+        if (call.name == "DrawModel") lastModel = i;
+        if (call.name == "DrawTextWithFont" && (call.text == "1P" || call.text == "3P")) {
+            firstLabel = std::min(firstLabel, i);
+            ++labels;
+        }
+    }
+    ASSERT_LT(ghostAt, calls.size());
+    ASSERT_GT(labels, 0u);
+    EXPECT_LT(lastModel, ghostAt) << "over every racer's model";
+    EXPECT_LT(ghostAt, firstLabel) << "under every seat label";
 }
 
 TEST_F(RaceTest, FinishFlashFadesOverFiveFrames) {
@@ -219,10 +256,20 @@ TEST_F(RaceTest, RacerIsDrawnWhereItIsWithItsSeatLabel) {
         EXPECT_EQ(matrices[0].args, expected);
         ASSERT_EQ(CallsNamed(calls, "DrawModel").size(), 1u);
         const auto texts = CallsNamed(calls, "DrawTextWithFont");
-        ASSERT_EQ(texts.size(), 1u);
-        EXPECT_EQ(texts[0].text, c.label);
-        EXPECT_EQ(texts[0].args, (std::vector<double>{575, 310, double(PackColor(c.r, c.g, c.b)),
-                                                      double(CFont::GetInstance()->fontHandles[LabelFont]), 0, 0}));
+        ASSERT_EQ(texts.size(), 9u) << "a dark rim all round, then the label";
+        const double labelFont = CFont::GetInstance()->fontHandles[LabelFont];
+        EXPECT_EQ(texts.back().text, c.label);
+        EXPECT_EQ(texts.back().args, (std::vector<double>{575, 310, double(PackColor(c.r, c.g, c.b)), labelFont, 0, 0}));
+        std::set<std::pair<double, double>> rim;
+        for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
+            EXPECT_EQ(texts[i].text, c.label);
+            EXPECT_EQ(texts[i].args[2], PackColor(24, 24, 24));
+            EXPECT_EQ(texts[i].args[3], labelFont);
+            EXPECT_LE(std::abs(texts[i].args[0] - 575), 1);
+            EXPECT_LE(std::abs(texts[i].args[1] - 310), 1);
+            rim.insert({texts[i].args[0], texts[i].args[1]});
+        }
+        EXPECT_EQ(rim.size(), 8u);
     }
 }
 
