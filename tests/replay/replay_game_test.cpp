@@ -269,9 +269,12 @@ TEST_F(RecordedRace, AReplayWatchedFromTheCommandLineLeadsBackToTheTitle) {
 TEST_F(RecordedRace, EachRaceKeepsThePreviousOneAndALeftRaceIsSavedToo) {
     RaceToResults(0);
     const std::string first = sandbox.ReadFile(kLastReplayPath);
-    // A second race, left with Delete after a few seconds.
+    // A second race, left with Delete after a few seconds. The autopilot's
+    // pads are gone, so it is raced on the keyboard (a racer's missing pad
+    // would pause it).
     course->SelectCourse(1);
     SeatEveryone();
+    for (int seat = 0; seat < kSeatCount; ++seat) CInput::GetInstance()->SetDevice(seat, Keyboard);
     sceneState = RaceSetup;
     game.RunFrames(200);
     game.Hold(kKeyDelete);
