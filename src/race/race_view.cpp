@@ -1,5 +1,6 @@
 // The race screen: the course, the players' panels, items, slicks, roe balls,
 // racers, and the full-screen flash, countdown and fades.
+#include <algorithm>
 #include <string>
 
 #include "menu/scene_state.h"
@@ -57,6 +58,15 @@ void DrawFullScreen(int image, int opacity) {
     SetBlendMode(1, opacity);
     DrawImageStretched(0, 0, kScreenWidth, kScreenHeight, image, 1);
     SetBlendMode(0, 0);
+}
+
+// Centred in the part of the panel that is on the screen, so no text touches
+// the window's edge (the widest, "完走!!", leaves two pixels each side).
+void DrawPanelText(int panelX, int y, const std::string& text, int font) {
+    const int left = std::max(panelX, 0), right = std::min(panelX + kPanelWidth, kScreenWidth);
+    const int width = MeasureTextWidthWithFont(text, static_cast<int>(text.size()), font);
+    const int x = left + std::max(0, (right - left - width) / 2);
+    DrawTextWithFont(x, y, text, PackColor(0, 0, 0), font, 0, 0);
 }
 
 bool ShowsLastLap(int lapMs) {
@@ -127,15 +137,13 @@ int CCourse::DrawPlayerPanel(int seat, int x, int y) {
     const Rgb& colour = kPanelColours[seat];
     DrawRectangle(x, y, x + kPanelWidth, y + kPanelHeight, PackColor(colour.r, colour.g, colour.b), 1);
 
-    const int black = PackColor(0, 0, 0);
     const int panelFont = FontHandle(font, MenuFont);
-    DrawTextWithFont(x, y + 105, "すし" + std::to_string(seat + 1), black, panelFont, 0, 0);
+    DrawPanelText(x, y + 105, "すし" + std::to_string(seat + 1), panelFont);
     if (lap[seat] <= lapCount) {
-        DrawTextWithFont(x, y + 145, std::to_string(lap[seat]) + " / " + std::to_string(lapCount), black, panelFont,
-                         0, 0);
-        DrawTextWithFont(x + 10, y + 175, "周目", black, panelFont, 0, 0);
+        DrawPanelText(x, y + 145, std::to_string(lap[seat]) + " / " + std::to_string(lapCount), panelFont);
+        DrawPanelText(x, y + 175, "周目", panelFont);
     } else {
-        DrawTextWithFont(x, y + 175, "完走!!", black, panelFont, 0, 0);
+        DrawPanelText(x, y + 175, "完走!!", panelFont);
     }
 
     if (lap[seat] == lapCount) {
@@ -144,7 +152,7 @@ int CCourse::DrawPlayerPanel(int seat, int x, int y) {
         const std::size_t previousLap = lapCount - 2;
         if (lapCount > 1 && previousLap < lapTimes[seat].size()) lapMs = raceTime - lapTimes[seat][previousLap];
         if (ShowsLastLap(lapMs))
-            DrawTextWithFont(x, y + 205, "ラスト!!", black, FontHandle(font, PanelSmallFont), 0, 0);
+            DrawPanelText(x, y + 205, "ラスト!!", FontHandle(font, PanelSmallFont));
     }
     return 0;
 }

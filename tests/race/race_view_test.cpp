@@ -9,6 +9,7 @@
 #include "media/font.h"
 #include "platform/collision/collision.h"
 #include "platform/render/graphics.h"
+#include "platform/text/text.h"
 #include "race/race_listener.h"
 #include "race_fixture.h"
 
@@ -226,12 +227,42 @@ TEST_F(RaceTest, PanelLayout) {
     EXPECT_EQ(rectangles[0].args, (std::vector<double>{880, 300, 961, 601, double(PackColor(152, 220, 136)), 1}));
     const auto texts = CallsNamed(calls, "DrawTextWithFont");
     ASSERT_EQ(texts.size(), 4u);
-    const double expected[4][2] = {{880, 405}, {880, 445}, {890, 475}, {880, 505}};
+    const double expectedY[4] = {405, 445, 475, 505};  // x: centred, see the test below
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(texts[i].args, (std::vector<double>{expected[i][0], expected[i][1], double(black),
-                                                      double(i == 3 ? smallFont : panelFont), 0, 0}))
+        std::vector<double> args = texts[i].args;
+        args.erase(args.begin());
+        EXPECT_EQ(args, (std::vector<double>{expectedY[i], double(black), double(i == 3 ? smallFont : panelFont), 0, 0}))
             << texts[i].text;
     }
+}
+
+// Every panel text stands inside its panel, clear of the window's edges.
+TEST_F(RaceTest, PanelTextsKeepClearOfThePanelAndWindowEdges) {
+    constexpr int kMargin = 2;
+    struct Case {
+        unsigned lap;
+        const char* state;
+    };
+    const Case cases[] = {{2, "last lap"}, {3, "finished"}};
+    course->lapCount = 2;
+    course->raceTime = 5000;
+    for (const Case& c : cases)
+        for (int seat = 0; seat < kSeatCount; ++seat) {
+            const int panelX = seat < 2 ? 0 : 880, panelY = seat % 2 == 0 ? 0 : 300;
+            course->lap[seat] = c.lap;
+            course->lapTimes[seat] = {1000, NoTime};
+            ClearCallLog();
+            course->DrawPlayerPanel(seat, panelX, panelY);
+            const auto texts = CallsNamed(CurrentFrameCalls(), "DrawTextWithFont");
+            ASSERT_GE(texts.size(), 2u);
+            for (const LoggedCall& text : texts) {
+                const int width = MeasureTextWidthWithFont(text.text, int(text.text.size()), int(text.args[3]));
+                EXPECT_GT(width, 0) << text.text;
+                EXPECT_GE(text.args[0], panelX + kMargin) << text.text << ", seat " << seat << ", " << c.state;
+                EXPECT_LE(text.args[0] + width, std::min(panelX + 80, 960) - kMargin)
+                    << text.text << ", seat " << seat << ", " << c.state;
+            }
+        }
 }
 
 TEST_F(RaceTest, RacerIsDrawnWhereItIsWithItsSeatLabel) {
