@@ -52,7 +52,7 @@ void BM_StateHash(benchmark::State& state) {
     if (!EnsureWorld()) return state.SkipWithError("the game did not start");
     world->StartRace(0);
     const CCourse* course = CCourse::GetInstance();
-    for (auto _ : state) benchmark::DoNotOptimize(HashRaceState(*course, course->item));
+    for (auto _ : state) benchmark::DoNotOptimize(HashRaceState(*course));
 }
 
 // One frame recorded: its input appended to the stream, and once a second the

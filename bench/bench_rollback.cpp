@@ -32,7 +32,7 @@ void BM_RollBackTwelveFrames(benchmark::State& state) {
     world.StartRace(static_cast<int>(state.range(0)));
     CCourse* course = CCourse::GetInstance();
     SilentEffects effects;
-    RaceRollbackGame game(*course, course->item, nullptr, effects);
+    RaceRollbackGame game(*course, effects);
     SeatControls seats[kRollbackFrames][kSeatCount];
     for (int frame = 0; frame < kRollbackFrames; ++frame)
         for (int seat = 0; seat < kSeatCount; ++seat) seats[frame][seat] = Held(frame, seat);
@@ -55,7 +55,7 @@ void BM_KeepOneFrame(benchmark::State& state) {
     CCourse* course = CCourse::GetInstance();
     RaceState kept;
     for (auto _ : state) {
-        CaptureRaceState(*course, course->item, kept);
+        CaptureRaceState(*course, kept);
         benchmark::DoNotOptimize(kept);
     }
 }
@@ -65,7 +65,7 @@ void BM_FingerprintOneFrame(benchmark::State& state) {
     if (!world.Started()) return state.SkipWithError("the game did not start");
     world.StartRace(1);
     CCourse* course = CCourse::GetInstance();
-    for (auto _ : state) benchmark::DoNotOptimize(HashRaceState(*course, course->item));
+    for (auto _ : state) benchmark::DoNotOptimize(HashRaceState(*course));
 }
 }  // namespace
 

@@ -63,10 +63,10 @@ void BenchWorld::TopUpRace() {
     CCourse* course = CCourse::GetInstance();
     if (sceneState != Racing) StartRace(courseIndex_);
     CItem* items = CItem::GetInstance();
-    for (int kind = 0; items->items.size() < kBenchItems; ++kind) {
-        const std::size_t before = items->items.size();
+    for (int kind = 0; course->items.size() < kBenchItems; ++kind) {
+        const std::size_t before = course->items.size();
         items->SpawnItem(kind % kItemKindCount);
-        if (items->items.size() == before) break;  // a course without item areas
+        if (course->items.size() == before) break;  // a course without item areas
     }
     // Slicks and balls where the racers are, so the queries have work to do.
     for (int n = 0; course->blackholes.size() < kBenchSlicks; ++n) {

@@ -8,6 +8,7 @@
 #include "app/network_play.h"
 #include "app/network_race.h"
 #include "app/pad_notices.h"
+#include "app/race_scene.h"
 #include "app/replay_check.h"
 #include "app/replay_session.h"
 #include "menu/scene_state.h"
@@ -60,7 +61,8 @@ void RunRace() {
         for (const std::string& text : TakeNetworkRaceNotices()) padNotices.Show(text);
         raceRumble.Update(*course, *input);
     } else if (!racePause.Update(*input, *course, CMusic::GetInstance())) {
-        course->UpdateRace();
+        HearRace(course->UpdateRace());
+        SceneFollowsRace(*course);
         raceRumble.Update(*course, *input);
     }
     course->DrawRace();

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/race_scene.h"
 #include "app/network_play.h"
 #include "app/replay_session.h"
 #include "menu/scene_state.h"
@@ -23,7 +24,7 @@ constexpr const char* kHostGoneText = "ホストとの接続が切れました";
 class SpeakerEffects : public EffectOutput {
 public:
     explicit SpeakerEffects(const CMusic& music) : music_(music) {}
-    void Play(int slot) override { music_.SoundEffect(slot); }
+    void Play(int slot) override { music_.PlayEffect(slot); }
     void Stop(int slot) override { music_.StopEffect(slot); }
 
 private:
@@ -91,7 +92,7 @@ bool RecordConfirmed(NetworkRace& race) {
         const SteppedFrame* stepped = race.game->Stepped(frame);
         if (!stepped) break;  // cannot happen: confirmed frames stay in the record
         race.recordedUpTo = frame;
-        ended = !IsRaceRunning(stepped->sceneAfter);
+        ended = !IsRaceOn(stepped->phaseAfter);
         if (stepped->handedOver) RecordConfirmedHandOver(stepped->handedOver);
         RecordConfirmedStep(stepped->input, ended, race.session->Rollback().HashAfter(frame));
         if (ended) break;
@@ -138,7 +139,7 @@ bool BeginNetworkRace(const NetworkRaceStart& start) {
 
     CMusic* music = CMusic::GetInstance();
     race->speakers = std::make_unique<SpeakerEffects>(*music);
-    race->game = std::make_unique<RaceRollbackGame>(*course, course->item, music, *race->speakers);
+    race->game = std::make_unique<RaceRollbackGame>(*course, *race->speakers);
     race->session = std::make_unique<NetRaceSession>(*race->game, *endpoint, setup);
     for (int machine = 0; machine < kMaxMachines; ++machine) {
         const int peer = start.peerOfMachine[static_cast<std::size_t>(machine)];
@@ -174,6 +175,7 @@ void RunNetworkRace() {
         SeatControls local[kSeatCount];
         LocalControls(*race, local);
         race->session->Tick(now, local);
+        SceneFollowsRace(*CCourse::GetInstance());
     } else {
         race->session->Pump(now);
     }

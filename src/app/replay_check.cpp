@@ -7,7 +7,6 @@
 #include "platform/system.h"
 #include "race/course.h"
 #include "race/item.h"
-#include "menu/scene_state.h"
 #include "racer/sushi_type.h"
 #include "replay/replay.h"
 #include "replay/replay_player.h"
@@ -95,7 +94,7 @@ int VerifyReplayFile(const std::string& path) {
         std::printf("mismatch after frame %u of %u\n", player.MismatchFrame(), player.FrameCount());
         status = 3;
     } else {
-        PrintLapTimes(*course, sceneState == ResultSetup);
+        PrintLapTimes(*course, course->phase == RacePhase::Results);
         std::printf("state hash %016llx\n", static_cast<unsigned long long>(player.LastHash()));
     }
     player.End(*course);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/race_scene.h"
 #include "app/command_line.h"
 #include "app/replay_watch_line.h"
 #include "menu/scene_state.h"
@@ -94,12 +95,13 @@ std::string WatchReplay(const Replay& replay, WatchedFrom from) {
     Replays* replays = State().get();
     CCourse* course = CCourse::GetInstance();
     if (!replays || !course) return "the game is not running";
-    if (from == WatchedFrom::Results) CaptureRaceState(*course, course->item, replays->results);
+    if (from == WatchedFrom::Results) CaptureRaceState(*course, replays->results);
     const std::string refused = replays->player.Begin(*course, replay);
     if (!refused.empty()) {
-        if (from == WatchedFrom::Results) RestoreRaceState(*course, course->item, replays->results);
+        if (from == WatchedFrom::Results) RestoreRaceState(*course, replays->results);
         return refused;
     }
+    sceneState = RaceCountdown;
     if (CMusic* music = CMusic::GetInstance()) music->PlayMusic(RaceMusic);
     replays->watching = true;
     replays->paused = false;
@@ -133,7 +135,7 @@ void LeaveWatching(Replays& replays, CCourse& course) {
     replays.watching = false;
     SetPaused(replays, false);
     if (replays.from == WatchedFrom::Results) {
-        RestoreRaceState(course, course.item, replays.results);
+        RestoreRaceState(course, replays.results);
         sceneState = ResultSetup;
     } else {
         sceneState = TitleSetup;
@@ -150,8 +152,11 @@ void RunWatchedRace() {
     if (!leaving && input && input->PausePressed()) SetPaused(*replays, !replays->paused);
     const bool fast = input && input->MenuHoldFrames(Accelerate) > 0;
     const int steps = leaving || replays->paused ? 0 : fast ? kFastForwardSteps : 1;
-    for (int step = 0; step < steps && IsRaceRunning(sceneState); ++step)
+    for (int step = 0; step < steps && IsRaceOn(course->phase); ++step) {
         if (!replays->player.Step(*course)) break;
+        HearRace(course->events);
+    }
+    SceneFollowsRace(*course);
     course->DrawRace();
     DrawReplayWatchLine(CFont::GetInstance(), ReplayWatchLine(input, replays->paused));
     if (leaving) return LeaveWatching(*replays, *course);

@@ -54,11 +54,6 @@ int CMusic::PlayMusic(int music) {
 }
 
 void CMusic::PlayEffect(int slot) const {
-    if (effectSink) effectSink->EffectCaused(slot);
-    else SoundEffect(slot);
-}
-
-void CMusic::SoundEffect(int slot) const {
     if (slot >= 0 && slot < kSoundSlotCount) PlaySoundHandle(sounds[slot], PlayOnce, 1);
 }
 

@@ -1,5 +1,4 @@
 #pragma once
-#include "media/effect_sink.h"
 #include "platform/singleton_template.h"
 
 // Sound slots. Effects are played by whoever needs them, straight from `sounds`.
@@ -30,16 +29,12 @@ public:
     // Switches the looping music; asking for the track already playing
     // leaves it undisturbed. -1 when the new track cannot be started.
     int PlayMusic(int music);
-    // Plays the effect of a slot in the background, from its start (or hands
-    // it to the effect sink, when one is set).
+    // Plays the effect of a slot in the background, from its start.
     void PlayEffect(int slot) const;
-    // Plays it whatever the sink, and stops it.
-    void SoundEffect(int slot) const;
     void StopEffect(int slot) const;
     // The music goes on softer (a paused race) or at its own volume again.
     void SoftenMusic(bool soft);
 
-    EffectSink* effectSink = nullptr;
     int currentMusic = -1;
     int sounds[kSoundSlotCount] = {};
 };

@@ -1,14 +1,9 @@
 #include "net/race_rollback_game.h"
 
-#include "media/music.h"
-#include "menu/scene_state.h"
 #include "race/course.h"
-#include "race/item.h"
 
-RaceRollbackGame::RaceRollbackGame(CCourse& course, CItem* items, CMusic* music, EffectOutput& output)
-    : course_(course), items_(items), music_(music), sounds_(output) {
+RaceRollbackGame::RaceRollbackGame(CCourse& course, EffectOutput& output) : course_(course), sounds_(output) {
     listeners_.swap(course_.listeners);
-    if (music_) music_->effectSink = &sounds_;
 }
 
 RaceRollbackGame::~RaceRollbackGame() { Release(); }
@@ -16,7 +11,6 @@ RaceRollbackGame::~RaceRollbackGame() { Release(); }
 void RaceRollbackGame::Release() {
     if (released_) return;
     released_ = true;
-    if (music_ && music_->effectSink == &sounds_) music_->effectSink = nullptr;
     // Listeners that joined meanwhile stay too.
     course_.listeners.insert(course_.listeners.begin(), listeners_.begin(), listeners_.end());
     listeners_.clear();
@@ -24,12 +18,12 @@ void RaceRollbackGame::Release() {
 
 void RaceRollbackGame::SaveState(int slot) {
     if (released_) return;
-    CaptureRaceState(course_, items_, saved_[static_cast<std::size_t>(slot) % saved_.size()]);
+    CaptureRaceState(course_, saved_[static_cast<std::size_t>(slot) % saved_.size()]);
 }
 
 void RaceRollbackGame::LoadState(int slot) {
     if (released_) return;
-    RestoreRaceState(course_, items_, saved_[static_cast<std::size_t>(slot) % saved_.size()]);
+    RestoreRaceState(course_, saved_[static_cast<std::size_t>(slot) % saved_.size()]);
 }
 
 int RaceRollbackGame::ClockAtFrame(int frame) {
@@ -49,18 +43,18 @@ void RaceRollbackGame::Step(int frame, const SeatControls (&seats)[kSeatCount], 
                 seats[seat].holdFrames[action] > 0 ? course_.raceInput.seats[seat].holdFrames[action] + 1 : 0;
     }
     sounds_.BeginFrame(frame, resimulating);
-    course_.StepRace(input);
+    for (int slot : course_.StepRace(input)) sounds_.EffectCaused(slot);
     sounds_.EndFrame();
 
     SteppedFrame& kept = stepped_[static_cast<std::size_t>(frame) % stepped_.size()];
     kept.frame = frame;
     kept.input = input;
-    kept.sceneAfter = sceneState;
+    kept.phaseAfter = course_.phase;
     kept.handedOver = handedOverNow_;
     handedOverNow_ = 0;
 }
 
-std::uint64_t RaceRollbackGame::StateHash() const { return HashRaceState(course_, items_); }
+std::uint64_t RaceRollbackGame::StateHash() const { return HashRaceState(course_); }
 
 void RaceRollbackGame::HandOver(unsigned seats, int /*frame*/) {
     if (released_) return;

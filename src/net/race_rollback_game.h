@@ -1,8 +1,8 @@
 #pragma once
 // The race itself under rollback: its whole state kept frame by frame in a
 // ring, one race step per frame from the seats' controls, the race clock
-// read from the frame count, and its effects passed through RollbackSounds
-// so a frame run again is not heard twice. What each frame ran on is kept
+// read from the frame count, and the effects each step reports passed
+// through RollbackSounds so a frame run again is not heard twice. What each frame ran on is kept
 // until the frame is confirmed, for the recording of the race.
 #include <array>
 #include <cstdint>
@@ -15,29 +15,27 @@
 #include "race/seat_driver.h"
 
 class CCourse;
-class CItem;
-class CMusic;
 
 // What the race ran one frame on, and where it stood after it.
 struct SteppedFrame {
     int frame = -1;
     RaceInputFrame input;
-    int sceneAfter = 0;
+    RacePhase phaseAfter = RacePhase::Countdown;
     unsigned handedOver = 0;  // seats the computer took over from this frame on
 };
 
 class RaceRollbackGame : public RollbackGame {
 public:
     // The race as StartRace left it. While the game lives, the race's
-    // listeners are set aside (they would see frames run twice) and its
-    // effects go through the rollback's own sound record to output.
-    RaceRollbackGame(CCourse& course, CItem* items, CMusic* music, EffectOutput& output);
+    // listeners are set aside (they would see frames run twice); its effects
+    // go through the rollback's own sound record to output.
+    RaceRollbackGame(CCourse& course, EffectOutput& output);
     ~RaceRollbackGame() override;
     RaceRollbackGame(const RaceRollbackGame&) = delete;
     RaceRollbackGame& operator=(const RaceRollbackGame&) = delete;
 
-    // Gives the race back its listeners and the speakers their effects (the
-    // race is over); also done when the game goes.
+    // Gives the race back its listeners (the race is over); also done when
+    // the game goes.
     void Release();
 
     void SaveState(int slot) override;
@@ -57,8 +55,6 @@ public:
 
 private:
     CCourse& course_;
-    CItem* items_;
-    CMusic* music_;
     RollbackSounds sounds_;
     std::vector<RaceListener*> listeners_;
     bool released_ = false;

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 
-#include "media/effect_sink.h"
 
 // Where the effects finally go (the speakers, or a test's record).
 class EffectOutput {
@@ -17,7 +16,7 @@ public:
     virtual void Stop(int slot) = 0;
 };
 
-class RollbackSounds : public EffectSink {
+class RollbackSounds {
 public:
     // An effect a rollback newly causes is heard only this many frames late at most.
     static constexpr int kFreshFrames = 8;
@@ -25,7 +24,7 @@ public:
     explicit RollbackSounds(EffectOutput& output) : output_(output) { startedBy_.fill(-1); }
 
     void BeginFrame(int frame, bool resimulating);
-    void EffectCaused(int slot) override;
+    void EffectCaused(int slot);
     void EndFrame();
 
 private:

@@ -38,7 +38,7 @@ void CCourse::DriveComputerSeats() {
     DriverThing things[kMaxThings];
     int thingCount = 0;
     if (item)
-        for (const FieldItem& lying : item->items)
+        for (const FieldItem& lying : items)
             if (thingCount < kMaxThings) things[thingCount++] = {lying.position.x, lying.position.z, lying.kind};
     for (const Blackhole& slick : blackholes)
         if (thingCount < kMaxThings) things[thingCount++] = {slick.position.x, slick.position.z, kSlickThing};

@@ -57,6 +57,7 @@ int CCourse::SetRacer(int sushi, int seat) {
     std::unique_ptr<ControllableCar> racer =
         MakeControllableCar(seat, *handling[sushi], course.startPosition[seat], course.startHeading[seat]);
     racer->controls = &raceInput.seats[seat];
+    racer->events = &events;
     cars[seat] = std::move(racer);
     sushiType[seat] = sushi;
     return 0;

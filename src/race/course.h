@@ -7,10 +7,14 @@
 
 #include "platform/singleton_template.h"
 #include "cpu/computer_driver.h"
+#include "platform/random.h"
 #include "race/course_data.h"
+#include "race/field_item.h"
 #include "race/race_clock.h"
+#include "race/race_events.h"
 #include "race/race_input.h"
 #include "race/race_listener.h"
+#include "race/race_phase.h"
 #include "race/seat_driver.h"
 #include "racer/controllable_car.h"
 #include "racer/sushi_type.h"
@@ -47,12 +51,12 @@ public:
     // The race.
     int StartRace();
     // One race frame from the live inputs: CollectRaceInput, then StepRace.
-    void UpdateRace();
+    const RaceEvents& UpdateRace();
     // The players' controls, the leave key and the clock as they read now.
     RaceInputFrame CollectRaceInput() const;
     // The race update proper, the only place the race changes: one frame from
-    // the given inputs.
-    void StepRace(const RaceInputFrame& frame);
+    // the given inputs. Returns what the frame did for players to hear.
+    const RaceEvents& StepRace(const RaceInputFrame& frame);
     int FinalizeRace();
     // The fastest lap of the seats' players becomes the course record if it beats it.
     void KeepRecords(unsigned seats);
@@ -86,6 +90,7 @@ public:
     CItem* item = nullptr;
     CMusic* music = nullptr;
     CInput* input = nullptr;
+    RacePhase phase = RacePhase::Countdown;
     int endCounter = -1;
     int countdownFrames = -1;
     int abortHoldFrames = 0;
@@ -97,6 +102,8 @@ public:
     // Seeds the random generator when the race starts; chosen by whoever
     // starts the race (a new one each race, or a recorded one to replay it).
     std::uint32_t raceSeed = 0;
+    // The race's own draws (items), seeded from raceSeed when it starts.
+    RandomGenerator random;
     int raceStartTime = -1;
     int raceTime = -1;
     RaceInputFrame raceInput;  // the frame being stepped; racers read their seat's controls here
@@ -104,6 +111,10 @@ public:
     bool playersChoseToLeave = false;  // set by the pause menu, read by CollectRaceInput
     std::vector<Blackhole> blackholes;
     std::vector<IkuraBall> ikuraBalls;
+    // The items lying on the course, from the bottom of the screen up, and
+    // the frames until the next one comes.
+    std::vector<FieldItem> items;
+    int spawnTimer = 0;
     std::unique_ptr<SCarParameter> handling[kSushiTypeCount];
     std::unique_ptr<Car> cars[kSeatCount];
     int sushiType[kSeatCount] = {-1, -1, -1, -1};
@@ -128,6 +139,8 @@ public:
     // A network race: FinalizeRace leaves the records to KeepRecords, called
     // for this machine's own players once the race's end is confirmed.
     bool recordsLater = false;
+    // What the last step did (not race state: it is reported, then forgotten).
+    RaceEvents events;
     // Followers of the race (recorder, ghost); the race never depends on them.
     std::vector<RaceListener*> listeners;
     int backgroundTicks = 0;  // race frames shown with the current background image

@@ -8,6 +8,7 @@ class CCourse;
 class CComputerGraphic;
 
 // The items lying on the course during a race: spawning, ageing, drawing.
+// What lies where is the race's (CCourse keeps it); this is how items behave.
 class CItem : public SingletonTemplate<CItem> {
 public:
     int Init() override;
@@ -17,8 +18,7 @@ public:
     void SpawnItem(int kind);
     void PlaceItem(int kind, int radius, int x, int z);
 
+    // The race whose items these are: they are kept in it.
     CCourse* course = nullptr;
     CComputerGraphic* graphic = nullptr;
-    std::vector<FieldItem> items;
-    int spawnTimer = 0;
 };

@@ -2,14 +2,12 @@
 // racers and the course, lap counting, finishing and leaving.
 #include <algorithm>
 
-#include "menu/scene_state.h"
 #include "input/input.h"
 #include "input/input_action.h"
 #include "media/music.h"
 #include "race/course.h"
 #include "race/item.h"
 #include "platform/render/graphics.h"
-#include "platform/random.h"
 
 namespace {
 // The countdown beats every half second; the start signal is its fourth beat
@@ -33,13 +31,11 @@ constexpr int kResultDelayFrames = 200;
 constexpr int kFinishFlashFrames = 5;
 constexpr unsigned kAllSeatsFinished = (1u << kSeatCount) - 1;
 
-void PlayEffect(const CMusic* music, int slot) {
-    if (music) music->PlayEffect(slot);
-}
 }  // namespace
 
 int CCourse::StartRace() {
-    SeedRandom(raceSeed);
+    random.Seed(raceSeed);
+    phase = RacePhase::Countdown;
     raceStartTime = -1;
     raceTime = -1;
     endCounter = -1;
@@ -62,9 +58,9 @@ int CCourse::StartRace() {
     }
 
     if (item) {
-        item->items.clear();
-        item->items.reserve(8);
-        item->spawnTimer = RandomUpTo(30) + 135;
+        items.clear();
+        items.reserve(8);
+        spawnTimer = random.UpTo(30) + 135;
     }
     blackholes.clear();
     ikuraBalls.clear();
@@ -86,7 +82,7 @@ void CCourse::PrepareBackgrounds() {
     for (std::uint32_t i = 0; i < course.backgroundCount; ++i) PrepareImage(course.backgrounds[i]);
 }
 
-void CCourse::UpdateRace() { StepRace(CollectRaceInput()); }
+const RaceEvents& CCourse::UpdateRace() { return StepRace(CollectRaceInput()); }
 
 RaceInputFrame CCourse::CollectRaceInput() const {
     RaceInputFrame frame;
@@ -98,9 +94,12 @@ RaceInputFrame CCourse::CollectRaceInput() const {
     return frame;
 }
 
-void CCourse::StepRace(const RaceInputFrame& frame) {
+const RaceEvents& CCourse::StepRace(const RaceInputFrame& frame) {
+    events.Clear();
     raceInput = frame;
-    if (courseIndex < 0 || courseIndex >= kCourseCount) return;
+    if (courseIndex < 0 || courseIndex >= kCourseCount) return events;
+    // A finish's flash shows for the frame it happened in and the four after it.
+    if (finishFlashFrames > 0) finishFlashFrames -= 1;
     AdvanceBackground();
 
     // Computer seats decide from the race as it stands before anyone moves,
@@ -116,7 +115,7 @@ void CCourse::StepRace(const RaceInputFrame& frame) {
         car.accelFactor = 1.0;
         car.topSpeedFactor = 1.0;
         car.ApplySlowZones(course.slowZones, blackholes);
-        if (item) car.UpdateItem(item->items);
+        if (item) car.UpdateItem(items);
         car.Move(course.walls);
         const int gate = car.TouchedGate(course.gates);
         if (gate != -1) CountGate(seat, gate);
@@ -126,8 +125,8 @@ void CCourse::StepRace(const RaceInputFrame& frame) {
     AgeBlackholes();
     FlyIkuraBalls();
 
-    switch (sceneState) {
-        case RaceCountdown:
+    switch (phase) {
+        case RacePhase::Countdown:
             // Leaving from the pause menu during the countdown stops it and fades out.
             if (raceInput.leaveChosen || LeaveUnderWay()) {
                 LeaveStep();
@@ -138,22 +137,22 @@ void CCourse::StepRace(const RaceInputFrame& frame) {
                 const int beat = countdownFrames / kBeatFrames;
                 if (beat == kStartSignalBeat) {
                     raceStartTime = raceInput.clockMs;
-                    PlayEffect(music, StartSignalSound);
+                    events.Effect(StartSignalSound);
                 } else if (beat == kRacingBeat) {
-                    sceneState = Racing;
+                    phase = RacePhase::Racing;
                 } else {
-                    PlayEffect(music, CountdownBeatSound);
+                    events.Effect(CountdownBeatSound);
                 }
             }
             break;
-        case Racing:
+        case RacePhase::Racing:
             FinishStep();
             LeaveStep();
             break;
-        case RaceFinished:
+        case RacePhase::Finished:
             endCounter += 1;
             if (endCounter >= kResultDelayFrames) {
-                sceneState = ResultSetup;
+                phase = RacePhase::Results;
                 FinalizeRace();
             }
             break;
@@ -163,6 +162,7 @@ void CCourse::StepRace(const RaceInputFrame& frame) {
 
     if (raceStartTime >= 0) raceTime = raceInput.clockMs - raceStartTime;
     for (RaceListener* listener : listeners) listener->RaceStepped(*this, frame);
+    return events;
 }
 
 void CCourse::AdvanceBackground() {
@@ -192,16 +192,16 @@ void CCourse::FinishStep() {
     for (int seat = 0; seat < kSeatCount; ++seat) {
         const unsigned bit = 1u << seat;
         if (!cars[seat] || (finished & bit) || lap[seat] <= lapCount) continue;
-        PlayEffect(music, finished == 0 ? FirstFinishSound : LaterFinishSound);
+        events.Effect(finished == 0 ? FirstFinishSound : LaterFinishSound);
         finishFlashFrames = kFinishFlashFrames;
         finished |= bit;
     }
     if (finished == kAllSeatsFinished) {
-        sceneState = RaceFinished;
+        phase = RacePhase::Finished;
     } else if (PlayersAllFinished()) {
         // The players are home: the computers still driving are placed by how far they got.
         PlaceUnfinishedComputers();
-        sceneState = RaceFinished;
+        phase = RacePhase::Finished;
     }
 }
 
@@ -217,7 +217,7 @@ void CCourse::LeaveStep() {
     }
     if (abortHoldFrames != kLeaving) return;
     endCounter += 1;
-    if (endCounter >= kLeaveFadeFrames) sceneState = CourseSelectSetup;
+    if (endCounter >= kLeaveFadeFrames) phase = RacePhase::Left;
 }
 
 int CCourse::FinalizeRace() {

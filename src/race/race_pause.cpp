@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "menu/scene_state.h"
 #include "input/input.h"
 #include "media/font.h"
 #include "media/music.h"
@@ -45,7 +44,7 @@ void RacePause::Reset(CCourse& course, CMusic* music) {
 
 bool RacePause::Update(const CInput& input, CCourse& course, CMusic* music) {
     // Only a race under way pauses: not its last fade, not once the players leave.
-    const bool pausable = (sceneState == RaceCountdown || sceneState == Racing) && !course.LeaveUnderWay() &&
+    const bool pausable = (course.phase == RacePhase::Countdown || course.phase == RacePhase::Racing) && !course.LeaveUnderWay() &&
                           !course.playersChoseToLeave;
     WatchRacersPads(input, course, pausable);
     if (!paused_) {

@@ -3,10 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "menu/scene_state.h"
-#include "platform/random.h"
 #include "race/course.h"
-#include "race/item.h"
 
 namespace {
 // Word-at-a-time mixing: a few nanoseconds per field, good enough spread that
@@ -97,14 +94,14 @@ void RestoreRacer(Car& car, const RacerState& r) {
 }
 }  // namespace
 
-std::uint64_t HashRaceState(const CCourse& course, const CItem* items) {
+std::uint64_t HashRaceState(const CCourse& course) {
     StateHasher h;
-    // finishFlashFrames is left out: the drawing counts it down, and a race
-    // checked without drawing must agree with the one that was shown.
-    h.Add(sceneState);
+    // finishFlashFrames is left out: it only times the finish's flash, and
+    // recorded races hold hashes made without it.
+    h.Add(PhaseHashCode(course.phase));
     h.Add(course.courseIndex);
     h.Add(course.lapCount);
-    h.Add(RandomState());
+    h.Add(course.random.State());
     h.Add(course.endCounter);
     h.Add(course.countdownFrames);
     h.Add(course.abortHoldFrames);
@@ -150,14 +147,12 @@ std::uint64_t HashRaceState(const CCourse& course, const CItem* items) {
         h.Add(ball.target);
         h.Add(ball.frames);
     }
-    if (items) {
-        h.Add(items->spawnTimer);
-        h.Add(static_cast<std::uint64_t>(items->items.size()));
-        for (const FieldItem& item : items->items) {
-            h.Add(item.kind);
-            h.Add(item.position);
-            h.Add(item.life);
-        }
+    h.Add(course.spawnTimer);
+    h.Add(static_cast<std::uint64_t>(course.items.size()));
+    for (const FieldItem& item : course.items) {
+        h.Add(item.kind);
+        h.Add(item.position);
+        h.Add(item.life);
     }
     return h.Finish();
 }
@@ -168,9 +163,11 @@ namespace {
 // restore walk this one list in opposite directions, so they cannot drift apart.
 template <typename Course, typename State, typename Copy>
 void ForEachRaceField(Course& course, State& s, Copy copy) {
+    copy(course.phase, s.phase);
     copy(course.courseIndex, s.courseIndex);
     copy(course.lapCount, s.lapCount);
     copy(course.raceSeed, s.raceSeed);
+    copy(course.random, s.random);
     copy(course.endCounter, s.endCounter);
     copy(course.countdownFrames, s.countdownFrames);
     copy(course.abortHoldFrames, s.abortHoldFrames);
@@ -193,45 +190,35 @@ void ForEachRaceField(Course& course, State& s, Copy copy) {
     copy(course.placedByProgress, s.placedByProgress);
     copy(course.blackholes, s.blackholes);
     copy(course.ikuraBalls, s.ikuraBalls);
-}
-
-template <typename Items, typename State, typename Copy>
-void ForEachItemField(Items& items, State& s, Copy copy) {
-    copy(items.items, s.items);
-    copy(items.spawnTimer, s.spawnTimer);
+    copy(course.items, s.items);
+    copy(course.spawnTimer, s.spawnTimer);
 }
 }  // namespace
 
-void CaptureRaceState(const CCourse& course, const CItem* items, RaceState& into) {
+void CaptureRaceState(const CCourse& course, RaceState& into) {
     // Assignment keeps the vectors' room, so capturing into the same state
     // again allocates nothing once it has grown.
     const auto keep = [](const auto& live, auto& kept) { kept = live; };
-    into.sceneState = sceneState;
-    into.random = RandomState();
     ForEachRaceField(course, into, keep);
     for (int seat = 0; seat < kSeatCount; ++seat) {
         into.sushiType[seat] = course.sushiType[seat];
         if (course.cars[seat]) into.racers[seat] = CaptureRacer(*course.cars[seat]);
     }
-    if (items) ForEachItemField(*items, into, keep);
 }
 
-RaceState CaptureRaceState(const CCourse& course, const CItem* items) {
+RaceState CaptureRaceState(const CCourse& course) {
     RaceState s;
-    CaptureRaceState(course, items, s);
+    CaptureRaceState(course, s);
     return s;
 }
 
-void RestoreRaceState(CCourse& course, CItem* items, const RaceState& s) {
+void RestoreRaceState(CCourse& course, const RaceState& s) {
     const auto put = [](auto& live, const auto& kept) { live = kept; };
-    sceneState = s.sceneState;
     course.SelectCourse(s.courseIndex);
-    SetRandomState(s.random);
     for (int seat = 0; seat < kSeatCount; ++seat) {
         if (course.sushiType[seat] != s.sushiType[seat] || !course.cars[seat] != (s.sushiType[seat] < 0))
             course.SetRacer(s.sushiType[seat], seat);
         if (course.cars[seat]) RestoreRacer(*course.cars[seat], s.racers[seat]);
     }
     ForEachRaceField(course, s, put);
-    if (items) ForEachItemField(*items, s, put);
 }

@@ -7,16 +7,17 @@
 #include <vector>
 
 #include "cpu/computer_driver.h"
+#include "platform/random.h"
 #include "race/course_data.h"
 #include "race/field_item.h"
 #include "race/race_input.h"
+#include "race/race_phase.h"
 #include "race/seat_driver.h"
 
 class CCourse;
-class CItem;
 
 // 64-bit hash of the race state. Cheap enough for every frame; allocates nothing.
-std::uint64_t HashRaceState(const CCourse& course, const CItem* items);
+std::uint64_t HashRaceState(const CCourse& course);
 
 // One racer's changing fields (its sushi type and handling come with its seat).
 struct RacerState {
@@ -30,11 +31,11 @@ struct RacerState {
 };
 
 struct RaceState {
-    int sceneState = 0;
+    RacePhase phase = RacePhase::Countdown;
     int courseIndex = 0;
     std::uint32_t lapCount = 0;
     std::uint32_t raceSeed = 0;
-    std::uint64_t random = 0;
+    RandomGenerator random;
     int endCounter = -1, countdownFrames = -1, abortHoldFrames = 0, finishFlashFrames = 0;
     int backgroundFrame = 0, backgroundTicks = 0;
     int raceStartTime = -1, raceTime = -1;
@@ -56,9 +57,9 @@ struct RaceState {
     int progressPlace[kSeatCount] = {};
 };
 
-RaceState CaptureRaceState(const CCourse& course, const CItem* items);
+RaceState CaptureRaceState(const CCourse& course);
 // The same into a state kept for the purpose; allocates nothing once its
 // lists have grown to the race's size.
-void CaptureRaceState(const CCourse& course, const CItem* items, RaceState& into);
+void CaptureRaceState(const CCourse& course, RaceState& into);
 // Puts a captured state back: seats whose sushi differs get a new racer first.
-void RestoreRaceState(CCourse& course, CItem* items, const RaceState& state);
+void RestoreRaceState(CCourse& course, const RaceState& state);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "menu/scene_state.h"
 #include "media/computer_graphic.h"
 #include "media/font.h"
 #include "platform/render/graphics.h"
@@ -102,11 +101,10 @@ void CCourse::DrawRace() {
     if (finishFlashFrames > 0) {
         const double f = finishFlashFrames;
         DrawFullScreen(Image(graphic, FlashImage), static_cast<int>((1.0 - f * f / (kFlashFrames * kFlashFrames)) * 255.0));
-        finishFlashFrames -= 1;
     }
 
-    switch (sceneState) {
-        case RaceCountdown: {
+    switch (phase) {
+        case RacePhase::Countdown: {
             if (LeaveUnderWay()) {
                 DrawFullScreen(Image(graphic, LeaveFadeImage), FadeOpacity(endCounter, kLeaveFadeFrames));
                 break;
@@ -118,16 +116,14 @@ void CCourse::DrawRace() {
             SetBlendMode(0, 0);
             break;
         }
-        case Racing:
-        case CourseSelectSetup:
+        case RacePhase::Racing:
+        case RacePhase::Left:
             if (LeaveUnderWay())
                 DrawFullScreen(Image(graphic, LeaveFadeImage), FadeOpacity(endCounter, kLeaveFadeFrames));
             break;
-        case RaceFinished:
-        case ResultSetup:
+        case RacePhase::Finished:
+        case RacePhase::Results:
             DrawFullScreen(Image(graphic, FlashImage), FadeOpacity(endCounter, kResultFadeFrames));
-            break;
-        default:
             break;
     }
 }

@@ -43,7 +43,7 @@ void CCourse::FlyIkuraBalls() {
         ball.frames -= 1;
         if (ball.frames == 0) {
             target.spinFrames += kRoeHitSpin;
-            if (music) music->PlayEffect(RoeHitSound);
+            events.Effect(RoeHitSound);
         }
     }
     std::erase_if(ikuraBalls, [](const IkuraBall& ball) { return ball.frames <= 0; });

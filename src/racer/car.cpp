@@ -2,7 +2,6 @@
 
 #include "media/computer_graphic.h"
 #include "media/font.h"
-#include "media/music.h"
 #include "platform/collision/collision.h"
 #include "platform/model/model.h"
 #include "race/item.h"
@@ -14,8 +13,7 @@ constexpr std::size_t kTouchRoom = 32;
 }  // namespace
 
 Car::Car(int seat_, const SCarParameter& parameter, const VectorD& startPosition, double startHeading)
-    : music(CMusic::GetInstance()),
-      graphic(CComputerGraphic::GetInstance()),
+    : graphic(CComputerGraphic::GetInstance()),
       font(CFont::GetInstance()),
       item(CItem::GetInstance()) {
     if (graphic) modelHandle = graphic->DuplicateModelSlot(parameter.modelSlot);

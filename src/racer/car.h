@@ -10,7 +10,7 @@
 class CComputerGraphic;
 class CFont;
 class CItem;
-class CMusic;
+struct RaceEvents;
 
 class Car {
 public:
@@ -68,6 +68,8 @@ public:
     VectorD placedPosition;
     double placedHeading = 0.0;
     int bumps = 0;  // times it has hit a wall or another racer (the player's pad rumbles)
+    // Where the racer reports the sounds it causes: its race's, set with its seat.
+    RaceEvents* events = nullptr;
 
 protected:
     struct RacerTouch {
@@ -82,7 +84,6 @@ protected:
     void FindTouchingRacers();
 
     // Services taken when the racer is made.
-    CMusic* music = nullptr;
     CComputerGraphic* graphic = nullptr;
     CFont* font = nullptr;
     CItem* item = nullptr;

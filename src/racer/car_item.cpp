@@ -6,6 +6,7 @@
 #include "media/music.h"
 #include "platform/collision/collision.h"
 #include "race/course.h"
+#include "race/race_events.h"
 #include "racer/car.h"
 #include "racer/car_collision.h"
 
@@ -31,8 +32,8 @@ constexpr double kRoeLaunchRadius = 16.0;
 constexpr double kRoeLaunchHeight = 10.0;
 constexpr int kRoeFlightFrames = 60;
 
-void PlayEffect(const CMusic* music, int slot) {
-    if (const CMusic* sounds = music ? music : CMusic::GetInstance()) sounds->PlayEffect(slot);
+void PlayEffect(RaceEvents* events, int slot) {
+    if (events) events->Effect(slot);
 }
 
 // One ball at every other racer, the directions spread evenly round the
@@ -66,7 +67,7 @@ void Car::UpdateItem(std::vector<FieldItem>& items) {
             itemKind = it->kind;
             itemFrames = kEffectFrames[itemKind];
             items.erase(it);
-            if (itemKind == Wasabi) PlayEffect(music, WasabiSound);
+            if (itemKind == Wasabi) PlayEffect(events, WasabiSound);
             return;  // the effect starts next frame
         }
         return;
@@ -78,7 +79,7 @@ void Car::UpdateItem(std::vector<FieldItem>& items) {
             if (itemFrames % kSlickInterval == 0 && course) {
                 course->AddBlackhole({position.x - kSlickBehind * std::cos(heading), kSlickHeight,
                                       position.z + kSlickBehind * std::sin(heading)});
-                PlayEffect(music, SlickDropSound);
+                PlayEffect(events, SlickDropSound);
             }
             break;
         case Wasabi:
@@ -89,13 +90,13 @@ void Car::UpdateItem(std::vector<FieldItem>& items) {
         case Gari:
             if (itemFrames == kEffectFrames[Gari]) {
                 spinFrames += kGariSpin;
-                PlayEffect(music, GariSpinSound);
+                PlayEffect(events, GariSpinSound);
             }
             break;
         case Ikura:
             if (itemFrames == kEffectFrames[Ikura]) {
                 if (course) LaunchRoe(*this, *course);
-                PlayEffect(music, RoeLaunchSound);
+                PlayEffect(events, RoeLaunchSound);
             }
             break;
         default:

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "media/music.h"
+#include "race/race_events.h"
 #include "platform/audio/sound.h"
 #include "racer/car.h"
 #include "racer/car_collision.h"
@@ -126,11 +127,11 @@ void Car::Move(const CourseWalls& walls) {
 
     if (wallHit || (carHit && bumped)) bumps += 1;
     if (wallHit) {
-        if (music) music->PlayEffect(BumpSound);
+        if (events) events->Effect(BumpSound);
         velocity = (velocity - lastNormal * (kWallRestitution * Dot(velocity, lastNormal))) * kWallSpeedKeep;
     }
     if (carHit && bumped) {
-        if (music) music->PlayEffect(BumpSound);
+        if (events) events->Effect(BumpSound);
         const VectorD n = VectorNormalizeD(bumped->position - next);
         const double k = kBumpImpulse * Dot(bumped->velocity - velocity, n);
         velocity = velocity + n * k;

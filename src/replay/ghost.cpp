@@ -1,6 +1,5 @@
 #include "replay/ghost.h"
 
-#include "menu/scene_state.h"
 #include "media/computer_graphic.h"
 #include "platform/files/files.h"
 #include "platform/model/model.h"
@@ -65,7 +64,7 @@ void Ghost::ShowRecordOf(const CCourse& course) {
 
 void Ghost::RaceStepped(const CCourse& course, const RaceInputFrame&) {
     if (!following_) return;
-    if (sceneState == ResultSetup) {
+    if (course.phase == RacePhase::Results) {
         KeepIfRecord(course);
         following_ = false;
         return;

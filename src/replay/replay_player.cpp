@@ -1,6 +1,5 @@
 #include "replay/replay_player.h"
 
-#include "menu/scene_state.h"
 #include "race/course.h"
 #include "race/race_state.h"
 
@@ -27,7 +26,6 @@ std::string ReplayPlayer::Begin(CCourse& course, const Replay& replay) {
     course.raceSeed = h.seed;
     course.replaying = true;
     course.StartRace();
-    sceneState = RaceCountdown;
     return "";
 }
 
@@ -45,7 +43,7 @@ bool ReplayPlayer::Step(CCourse& course) {
     played_ += 1;
     const bool checkpoint = played_ % kReplayHashInterval == 0;
     if (checkpoint || Done()) {
-        lastHash_ = HashRaceState(course, course.item);
+        lastHash_ = HashRaceState(course);
         const std::size_t index = played_ / kReplayHashInterval - 1;
         const bool differs = (checkpoint && index < replay_.hashes.size() && replay_.hashes[index] != lastHash_) ||
                              (Done() && replay_.finalHash != lastHash_);

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "menu/scene_state.h"
 #include "race/course.h"
 #include "race/race_state.h"
 
@@ -50,9 +49,9 @@ void ReplayRecorder::RaceStarted(const CCourse& course) {
 
 void ReplayRecorder::RaceStepped(const CCourse& course, const RaceInputFrame& frame) {
     if (!recording_) return;
-    const bool ended = !IsRaceRunning(sceneState);
+    const bool ended = !IsRaceOn(course.phase);
     const bool hashed = (current_.frameCount + 1) % kReplayHashInterval == 0 || ended;
-    RecordStep(frame, ended, hashed ? HashRaceState(course, course.item) : 0);
+    RecordStep(frame, ended, hashed ? HashRaceState(course) : 0);
 }
 
 void ReplayRecorder::RecordStep(const RaceInputFrame& frame, bool raceEnded, std::uint64_t hashAfter) {

@@ -133,7 +133,7 @@ TEST_F(CpuRaceTest, WhenThePlayersAreHomeTheComputersArePlacedByProgress) {
     Seat({{Tuna, SeatDriver::ComWeak}, {Tuna, SeatDriver::Player}, {Squid, SeatDriver::ComStrong}});
     BeginRace();
     for (int n = 0; n < 121; ++n) Step();
-    ASSERT_EQ(sceneState, Racing);
+    ASSERT_EQ(course->phase, RacePhase::Racing);
     // Seat 2 is a lap ahead of seat 0; the player finishes at once.
     const int gates = static_cast<int>(course->CurrentCourse().gates.size());
     for (int g = 0; g < gates; ++g) course->CountGate(2, g);
@@ -141,13 +141,13 @@ TEST_F(CpuRaceTest, WhenThePlayersAreHomeTheComputersArePlacedByProgress) {
     for (unsigned lap = 0; lap < course->lapCount; ++lap)
         for (int g = 0; g < gates; ++g) course->CountGate(1, g);
     Step();
-    ASSERT_EQ(sceneState, RaceFinished);
+    ASSERT_EQ(course->phase, RacePhase::Finished);
     EXPECT_EQ(course->placedByProgress, 0b0101u);
     EXPECT_EQ(course->progressPlace[2], 0);
     EXPECT_EQ(course->progressPlace[0], 1);
     EXPECT_EQ(course->finished, 0b1111u);
 
-    while (sceneState != ResultSetup) Step();
+    while (course->phase != RacePhase::Results) Step();
     EXPECT_EQ(course->totalTime[0], NoTime);
     EXPECT_EQ(course->totalTime[2], NoTime);
 

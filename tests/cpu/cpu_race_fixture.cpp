@@ -48,7 +48,7 @@ void CpuRaceTest::Step(const std::function<void(RaceInputFrame&)>& players) {
 RaceRun CpuRaceTest::RunToResults(int maxFrames, const std::function<void(RaceInputFrame&)>& players) {
     RaceRun run;
     int standing[kSeatCount] = {};
-    while (run.frames < maxFrames && sceneState != ResultSetup) {
+    while (run.frames < maxFrames && course->phase != RacePhase::Results) {
         Step(players);
         ++run.frames;
         for (int seat = 0; seat < kSeatCount; ++seat) {
@@ -61,6 +61,6 @@ RaceRun CpuRaceTest::RunToResults(int maxFrames, const std::function<void(RaceIn
             run.longestStand[seat] = std::max(run.longestStand[seat], standing[seat]);
         }
     }
-    run.reachedResults = sceneState == ResultSetup;
+    run.reachedResults = course->phase == RacePhase::Results;
     return run;
 }

@@ -26,7 +26,7 @@ constexpr const char* kHashList = "golden/race_hashes.txt";
 
 // One race: two players on random hands (one steering freely, one with the
 // wheel), a strong and a weak computer; laps enough to race all the frames.
-std::string RaceHashes(CCourse& course, const CItem* items, int courseIndex) {
+std::string RaceHashes(CCourse& course, int courseIndex) {
     course.lapCount = 99;
     EXPECT_EQ(course.SelectCourse(courseIndex), 0);
     const int sushi[kSeatCount] = {Tuna, Salmon, Squid, Octopus};
@@ -47,7 +47,7 @@ std::string RaceHashes(CCourse& course, const CItem* items, int courseIndex) {
         course.StepRace(frames[static_cast<std::size_t>(f)]);
         char line[64];
         std::snprintf(line, sizeof line, "%d %d %016llx\n", courseIndex, f,
-                      static_cast<unsigned long long>(HashRaceState(course, items)));
+                      static_cast<unsigned long long>(HashRaceState(course)));
         out << line;
     }
     return out.str();
@@ -70,7 +70,7 @@ TEST(RaceHashes, EveryFrameOfLongRacesOnEveryCourseIsUnchanged) {
     ASSERT_TRUE(game.Start());
     std::string hashes;
     for (int courseIndex = 0; courseIndex < kCourseCount; ++courseIndex)
-        hashes += RaceHashes(*CCourse::GetInstance(), CItem::GetInstance(), courseIndex);
+        hashes += RaceHashes(*CCourse::GetInstance(), courseIndex);
     // The race really raced: the computers went round and round.
     for (int seat : {2, 3}) EXPECT_GT(CCourse::GetInstance()->lap[seat], 5u) << seat;
 

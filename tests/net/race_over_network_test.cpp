@@ -53,7 +53,7 @@ SeatControls PlayerHand(const CCourse& course, int seat, DriverMemory& memory, b
     return hand;
 }
 
-bool RaceScene() { return sceneState == RaceCountdown || sceneState == Racing || sceneState == RaceFinished; }
+bool RaceScene() { return IsRaceOn(CCourse::GetInstance()->phase); }
 
 // Each machine's own copy of the race lives in its state, swapped into the
 // one race the process has around each of the machine's ticks.
@@ -131,8 +131,8 @@ protected:
         for (int m = 0; m < machineCount; ++m) {
             auto machine = std::make_unique<Machine>();
             machine->endpoint = network.AddMachine();
-            machine->game = std::make_unique<RaceRollbackGame>(*course, items, nullptr, effects);
-            CaptureRaceState(*course, items, machine->world);
+            machine->game = std::make_unique<RaceRollbackGame>(*course, effects);
+            CaptureRaceState(*course, machine->world);
             machines.push_back(std::move(machine));
         }
         for (int m = 1; m < machineCount; ++m) network.Connect(0, m);
@@ -171,7 +171,7 @@ protected:
             for (std::size_t m = 0; m < machines.size(); ++m) {
                 if (static_cast<int>(m) == silencedMachine && tick >= silenceAtTick && silenceAtTick >= 0) continue;
                 Machine& machine = *machines[m];
-                RestoreRaceState(*course, items, machine.world);
+                RestoreRaceState(*course, machine.world);
                 ReadIntoInbox(machine, nowMs);
                 if (RaceScene()) {
                     SeatControls local[kSeatCount];
@@ -194,9 +194,9 @@ protected:
                     machine.confirmedHashes.push_back(rollback.HashAfter(frame));
                     const SteppedFrame* stepped = machine.game->Stepped(frame);
                     EXPECT_NE(stepped, nullptr);
-                    if (stepped && stepped->sceneAfter == ResultSetup) machine.endFrame = frame;
+                    if (stepped && stepped->phaseAfter == RacePhase::Results) machine.endFrame = frame;
                 }
-                CaptureRaceState(*course, items, machine.world);
+                CaptureRaceState(*course, machine.world);
             }
         }
         EXPECT_TRUE(finished()) << "the race did not end on every machine";
@@ -329,12 +329,12 @@ TEST_F(RaceOverNetwork, ARaceThatWentApartIsCaughtWithinTwoSeconds) {
         network.AdvanceTo(nowMs);
         for (std::size_t m = 0; m < machines.size(); ++m) {
             Machine& machine = *machines[m];
-            RestoreRaceState(*course, items, machine.world);
+            RestoreRaceState(*course, machine.world);
             if (m == 1 && tick == kNudgeTick) course->cars[1]->position.x += 0.5;
             SeatControls local[kSeatCount];
             local[m] = PlayerHand(*course, static_cast<int>(m), machine.hands[m], true);
             machine.session->Tick(nowMs, local);
-            CaptureRaceState(*course, items, machine.world);
+            CaptureRaceState(*course, machine.world);
             if (machine.session->Desynced() && caughtAt < 0) {
                 caughtAt = tick;
                 message = machine.session->DesyncMessage();

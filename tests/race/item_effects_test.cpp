@@ -178,17 +178,17 @@ TEST_F(RaceTest, RacerTakesTheFirstItemItTouches) {
     BeginRace();
     Car& car = CarOf(0);
     if (!CanTouchItems(car)) GTEST_SKIP() << "racer collision is not answering yet";
-    items->items = {ItemAt({500, 0, 500}, Gari), ItemAt(car.position, Wasabi), ItemAt(car.position, Ikura)};
+    course->items = {ItemAt({500, 0, 500}, Gari), ItemAt(car.position, Wasabi), ItemAt(car.position, Ikura)};
     ASSERT_TRUE(game.Frame());
     EXPECT_EQ(car.itemKind, Wasabi);
     EXPECT_EQ(car.itemFrames, 100);
     EXPECT_EQ(SoundsPlayed(WasabiSound), 1);
     EXPECT_EQ(car.topSpeedFactor, 1.0) << "the effect begins next frame";
-    ASSERT_EQ(items->items.size(), 2u);
-    EXPECT_EQ(items->items[0].kind, Gari);
-    EXPECT_EQ(items->items[1].kind, Ikura);
+    ASSERT_EQ(course->items.size(), 2u);
+    EXPECT_EQ(course->items[0].kind, Gari);
+    EXPECT_EQ(course->items[1].kind, Ikura);
 
     ASSERT_TRUE(game.Frame());
     EXPECT_EQ(car.topSpeedFactor, 1.3);
-    EXPECT_EQ(items->items.size(), 2u) << "no second item while an effect lasts";
+    EXPECT_EQ(course->items.size(), 2u) << "no second item while an effect lasts";
 }

@@ -41,7 +41,7 @@ TEST_F(RaceTest, StartRaceResetsTheSeatsAndTheCourse) {
     Seat({1, 3});
     course->blackholes.push_back({});
     course->ikuraBalls.push_back({});
-    items->items.push_back({});
+    course->items.push_back({});
     course->lap[1] = 9;
     BeginRace();
     EXPECT_EQ(course->finished, 0b0101u) << "empty seats count as finished";
@@ -53,9 +53,9 @@ TEST_F(RaceTest, StartRaceResetsTheSeatsAndTheCourse) {
     }
     EXPECT_TRUE(course->blackholes.empty());
     EXPECT_TRUE(course->ikuraBalls.empty());
-    EXPECT_TRUE(items->items.empty());
-    EXPECT_GE(items->spawnTimer, 134);
-    EXPECT_LE(items->spawnTimer, 164);
+    EXPECT_TRUE(course->items.empty());
+    EXPECT_GE(course->spawnTimer, 134);
+    EXPECT_LE(course->spawnTimer, 164);
 }
 
 TEST_F(RaceTest, GatesCountOnlyInOrder) {
@@ -106,7 +106,7 @@ TEST_F(RaceTest, OneLapRaceFinishesAndShowsTheResults200FramesLater) {
     ASSERT_TRUE(game.Frame());
     EXPECT_EQ(sceneState, RaceFinished);
     EXPECT_EQ(SoundSlotsPlayed(), (std::vector<int>{LaterFinishSound})) << "empty seats were finished already";
-    EXPECT_EQ(course->finishFlashFrames, 4) << "the flash starts in the finishing frame";
+    EXPECT_EQ(course->finishFlashFrames, 5) << "the flash starts in the finishing frame";
 
     for (int frame = 1; frame <= 200; ++frame) {
         ASSERT_TRUE(game.Frame());

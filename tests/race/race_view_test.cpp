@@ -65,7 +65,7 @@ TEST_F(RaceTest, RaceFrameIsDrawnBackToFront) {
     FieldItem item;
     item.restImage = GariImage;
     item.life = 300;
-    items->items = {item};
+    course->items = {item};
     course->blackholes = {{{10, 10, 10}, 50}};
     course->ikuraBalls = {{{20, 30, 40}, 2, 30}};
     course->finishFlashFrames = 5;
@@ -137,45 +137,51 @@ TEST_F(RaceTest, FinishFlashFadesOverFiveFrames) {
     RunCountdown();
     course->finishFlashFrames = 5;
     std::vector<int> opacities;
-    for (int frame = 0; frame < 7; ++frame)
+    for (int frame = 0; frame < 7; ++frame) {
         for (int opacity : OverlayOpacities(DrawOnce(*course), FlashImage)) opacities.push_back(opacity);
+        // Drawing again changes nothing: the race's frames time the flash.
+        for (int opacity : OverlayOpacities(DrawOnce(*course), FlashImage)) EXPECT_EQ(opacity, opacities.back());
+        RaceInputFrame next;
+        next.clockMs = course->raceTime + course->raceStartTime + 17;
+        course->StepRace(next);
+    }
     EXPECT_EQ(opacities, (std::vector<int>{0, 91, 163, 214, 244}));
     EXPECT_EQ(course->finishFlashFrames, 0);
 }
 
 TEST_F(RaceTest, OverlaysFollowTheRaceState) {
     struct Case {
-        int state;
+        RacePhase state;
         int countdownFrames, abortHoldFrames, endCounter;
         int slot;
         std::vector<int> opacities;
     };
     const Case cases[] = {
-        {RaceCountdown, 0, 0, -1, Count3Image, {150}},
-        {RaceCountdown, 29, 0, -1, Count3Image, {150}},
-        {RaceCountdown, 30, 0, -1, Count2Image, {150}},
-        {RaceCountdown, 89, 0, -1, Count1Image, {150}},
-        {RaceCountdown, 119, 0, -1, Count0Image, {150}},
-        {Racing, 120, 0, -1, LeaveFadeImage, {}},
-        {Racing, 120, 61, 10, LeaveFadeImage, {}},
-        {Racing, 120, 100, 0, LeaveFadeImage, {0}},
-        {Racing, 120, 100, 60, LeaveFadeImage, {63}},
-        {Racing, 120, 100, 119, LeaveFadeImage, {250}},
-        {CourseSelectSetup, 120, 100, 120, LeaveFadeImage, {255}},
-        {RaceFinished, 120, 0, -1, FlashImage, {0}},
-        {RaceFinished, 120, 0, 100, FlashImage, {63}},
-        {RaceFinished, 120, 0, 199, FlashImage, {252}},
-        {ResultSetup, 120, 0, 200, FlashImage, {255}},
+        {RacePhase::Countdown, 0, 0, -1, Count3Image, {150}},
+        {RacePhase::Countdown, 29, 0, -1, Count3Image, {150}},
+        {RacePhase::Countdown, 30, 0, -1, Count2Image, {150}},
+        {RacePhase::Countdown, 89, 0, -1, Count1Image, {150}},
+        {RacePhase::Countdown, 119, 0, -1, Count0Image, {150}},
+        {RacePhase::Racing, 120, 0, -1, LeaveFadeImage, {}},
+        {RacePhase::Racing, 120, 61, 10, LeaveFadeImage, {}},
+        {RacePhase::Racing, 120, 100, 0, LeaveFadeImage, {0}},
+        {RacePhase::Racing, 120, 100, 60, LeaveFadeImage, {63}},
+        {RacePhase::Racing, 120, 100, 119, LeaveFadeImage, {250}},
+        {RacePhase::Left, 120, 100, 120, LeaveFadeImage, {255}},
+        {RacePhase::Finished, 120, 0, -1, FlashImage, {0}},
+        {RacePhase::Finished, 120, 0, 100, FlashImage, {63}},
+        {RacePhase::Finished, 120, 0, 199, FlashImage, {252}},
+        {RacePhase::Results, 120, 0, 200, FlashImage, {255}},
     };
     for (const Case& c : cases) {
-        sceneState = c.state;
+        course->phase = c.state;
         course->countdownFrames = c.countdownFrames;
         course->abortHoldFrames = c.abortHoldFrames;
         course->endCounter = c.endCounter;
         const auto& calls = DrawOnce(*course);
         EXPECT_EQ(OverlayOpacities(calls, c.slot), c.opacities)
-            << "state " << c.state << " countdown " << c.countdownFrames << " end " << c.endCounter;
-        if (c.state == RaceCountdown) {
+            << "phase " << static_cast<int>(c.state) << " countdown " << c.countdownFrames << " end " << c.endCounter;
+        if (c.state == RacePhase::Countdown) {
             const auto pictures = CallsNamed(calls, "DrawImageStretched");
             ASSERT_EQ(pictures.size(), 1u);
             EXPECT_EQ(pictures[0].args, (std::vector<double>{400, 200, 600, 400, double(ImageOf(c.slot)), 1}));

@@ -48,11 +48,9 @@ protected:
     }
 
     int BumpSounds() const {
+        // The racer reports its sounds to its race, which hands them on after the frame.
         int played = 0;
-        for (const LoggedCall& call : CurrentFrameCalls())
-            if (call.name == "PlaySoundHandle" && !call.args.empty() &&
-                call.args[0] == CMusic::GetInstance()->sounds[BumpSound])
-                ++played;
+        for (int slot : course->events) played += slot == BumpSound;
         return played;
     }
 
@@ -70,6 +68,7 @@ TEST_F(RacerCollisionTest, WallSlidesPushesOutAndReflects) {
     car->drag = 0.0;
     car->velocity = {3.0, 0.0, 2.0};
     ClearCallLog();
+    course->events.Clear();
     car->Move(walls);
     // Slid along the wall (the part into it removed), then pushed 3.2 away from it.
     EXPECT_NEAR(car->position.x, 3.0, kEps);
@@ -96,6 +95,7 @@ TEST_F(RacerCollisionTest, EveryTouchingSegmentPushesAndTheLastOneReflects) {
 TEST_F(RacerCollisionTest, StandingRacerIsPushedOffAWallWithoutSliding) {
     const CourseWalls walls({WallThrough({100, 10}, {-100, 10}), {}});  // an empty outline collides with nothing
     ClearCallLog();
+    course->events.Clear();
     car->Move(walls);
     EXPECT_NEAR(car->position.z, -3.2, kEps);
     EXPECT_EQ(car->position.x, 0.0);
@@ -189,6 +189,7 @@ TEST_F(RacerCollisionTest, BumpExchangesEqualAndOppositeImpulses) {
     car->velocity = {2.0, 0.0, 0.0};
     const VectorD before = car->velocity + other.velocity;
     ClearCallLog();
+    course->events.Clear();
     car->Move({});
 
     const VectorD gained = other.velocity - VectorD{0.5, 0.0, 0.25};
@@ -213,6 +214,7 @@ TEST_F(RacerCollisionTest, StandingRacerIsPushedOffAnotherWithoutABump) {
     Car& other = *course->cars[1];
     Stand(other, {36.0, 0.0, 0.0}, 1.5707963267948966);
     ClearCallLog();
+    course->events.Clear();
     car->Move({});
     EXPECT_LT(car->position.x, 0.0);
     EXPECT_EQ(other.velocity.x, 0.0);

@@ -73,9 +73,9 @@ TEST_F(ReplayTest, ChangesShowInTheHash) {
 
     StartRace(0, 1, kFourSushi, 5);
     Run(std::vector<RaceInputFrame>(frames.begin(), frames.begin() + 200));
-    const std::uint64_t before = HashRaceState(*course, items);
+    const std::uint64_t before = HashRaceState(*course);
     course->cars[1]->spinFrames += 1;
-    EXPECT_NE(HashRaceState(*course, items), before);
+    EXPECT_NE(HashRaceState(*course), before);
 }
 
 TEST_F(ReplayTest, ARestoredStateGoesOnAsTheRaceDid) {
@@ -85,13 +85,13 @@ TEST_F(ReplayTest, ARestoredStateGoesOnAsTheRaceDid) {
 
     StartRace(1, 3, {Tuna, -1, Squid, Octopus}, 77);
     Run(std::vector<RaceInputFrame>(frames.begin(), frames.begin() + 500));
-    const RaceState saved = CaptureRaceState(*course, items);
+    const RaceState saved = CaptureRaceState(*course);
     // Something else entirely in between: another course, other racers.
     StartRace(2, 1, kFourSushi, 3);
     Run(std::vector<RaceInputFrame>(frames.begin(), frames.begin() + 300));
 
-    RestoreRaceState(*course, items, saved);
-    EXPECT_EQ(HashRaceState(*course, items), whole[499]);
+    RestoreRaceState(*course, saved);
+    EXPECT_EQ(HashRaceState(*course), whole[499]);
     const auto rest = Run(std::vector<RaceInputFrame>(frames.begin() + 500, frames.end()));
     ASSERT_EQ(rest.size(), whole.size() - 500);
     EXPECT_TRUE(std::equal(rest.begin(), rest.end(), whole.begin() + 500));

@@ -30,10 +30,10 @@ std::vector<std::uint64_t> ReplayTest::Run(const std::vector<RaceInputFrame>& fr
     std::vector<std::uint64_t> hashes;
     hashes.reserve(frames.size());
     for (const RaceInputFrame& frame : frames) {
-        if (sceneState != RaceCountdown && sceneState != Racing && sceneState != RaceFinished) break;
+        if (!IsRaceOn(course->phase)) break;
         course->StepRace(frame);
         if (draw) course->DrawRace();
-        hashes.push_back(HashRaceState(*course, items));
+        hashes.push_back(HashRaceState(*course));
     }
     return hashes;
 }

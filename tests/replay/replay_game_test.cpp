@@ -114,7 +114,7 @@ TEST_F(RecordedRace, SavedRaceRunsAgainToTheSameEnd) {
     ASSERT_EQ(player.Begin(*course, reading.replay), "");
     while (player.Step(*course)) ASSERT_EQ(player.MismatchFrame(), 0u) << "at frame " << player.FramesPlayed();
     player.End(*course);
-    EXPECT_EQ(sceneState, ResultSetup);
+    EXPECT_EQ(course->phase, RacePhase::Results);
     ExpectSameOutcome(live, OutcomeOf(*course));
     EXPECT_EQ(player.LastHash(), reading.replay.finalHash);
 
@@ -290,7 +290,7 @@ TEST_F(RecordedRace, EachRaceKeepsThePreviousOneAndALeftRaceIsSavedToo) {
     ASSERT_EQ(player.Begin(*course, reading.replay), "");
     while (player.Step(*course)) ASSERT_EQ(player.MismatchFrame(), 0u) << "at frame " << player.FramesPlayed();
     player.End(*course);
-    EXPECT_EQ(sceneState, CourseSelectSetup);
+    EXPECT_EQ(course->phase, RacePhase::Left);
 }
 
 TEST_F(RecordedRace, ARaceOnAChangedCourseIsRefused) {

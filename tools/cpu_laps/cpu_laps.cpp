@@ -46,7 +46,7 @@ RaceResult RunRace(CCourse& course, int maxFrames) {
     sceneState = RaceCountdown;
     course.StartRace();
     int stuck[kSeatCount] = {};
-    for (int frame = 0; frame < maxFrames && sceneState != ResultSetup; ++frame) {
+    for (int frame = 0; frame < maxFrames && course.phase != RacePhase::Results; ++frame) {
         RaceInputFrame input;
         input.clockMs = frame * 1000 / 60;
         course.StepRace(input);
@@ -58,7 +58,7 @@ RaceResult RunRace(CCourse& course, int maxFrames) {
             result.longestStuck = std::max(result.longestStuck, stuck[seat]);
         }
     }
-    result.finished = sceneState == ResultSetup;
+    result.finished = course.phase == RacePhase::Results;
     for (int seat = 0; seat < kSeatCount; ++seat)
         for (int ms : course.lapTimes[seat])
             if (ms != NoTime && ms > 0) {
