@@ -145,7 +145,7 @@ TEST_F(InstalledGame, CommandLineAnswersAndExits) {
         {{"--help"}, 0, "Usage: zarnetto [OPTION]...\n", ""},
         {{"-h"}, 0, "Usage: zarnetto [OPTION]...\n", ""},
         {{"--frobnicate"}, 2, "", "zarnetto: unknown option '--frobnicate' (try --help)\n"},
-        {{"--window", "huge"}, 2, "", "zarnetto: --window takes WIDTHxHEIGHT, for example 1280x800 (try --help)\n"},
+        {{"--window", "huge"}, 2, "", "zarnetto: --window takes WIDTHxHEIGHT from 320x200 to 16384x16384, for example 1280x800 (try --help)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options.front());
