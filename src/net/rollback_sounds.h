@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 
-
 // Where the effects finally go (the speakers, or a test's record).
 class EffectOutput {
 public:
