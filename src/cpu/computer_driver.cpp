@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "race/field_item.h"
+#include "course/field_item.h"
 
 namespace {
 constexpr double kPi = std::numbers::pi;

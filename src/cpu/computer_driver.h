@@ -7,7 +7,7 @@
 
 #include "cpu/driving_line.h"
 #include "input/seat_controls.h"
-#include "race/seat_driver.h"
+#include "cpu/seat_driver.h"
 
 // The racer being driven, as the driver sees it.
 struct DriverCarView {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cpu/track_grid.h"
-#include "race/course_data.h"
+#include "course/course_data.h"
 
 struct LinePoint {
     double x = 0.0, z = 0.0;

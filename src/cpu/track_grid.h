@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "race/course_data.h"
+#include "course/course_data.h"
 
 class TrackGrid {
 public:

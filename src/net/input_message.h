@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "input/seat_controls.h"
-#include "race/course_data.h"
+#include "course/course_data.h"
 
 // Directions travel in steps of a 1024th of a turn (about a third of a
 // degree): finer than a thumb can hold a stick, and a turning stick's change

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "net/input_message.h"
-#include "race/course_data.h"
-#include "race/seat_driver.h"
+#include "course/course_data.h"
+#include "cpu/seat_driver.h"
 
 // Raised whenever any message changes shape or meaning.
 inline constexpr std::uint32_t kProtocolVersion = 4;

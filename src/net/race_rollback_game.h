@@ -12,7 +12,7 @@
 #include "race/race_input.h"
 #include "race/race_listener.h"
 #include "race/race_state.h"
-#include "race/seat_driver.h"
+#include "cpu/seat_driver.h"
 
 class CCourse;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "input/seat_controls.h"
-#include "race/course_data.h"
+#include "course/course_data.h"
 
 // What rollback needs of the race: keep and restore its whole state in a
 // numbered slot, run one frame, and fingerprint the state.

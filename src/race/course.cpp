@@ -46,8 +46,12 @@ int CCourse::SelectCourse(int index) {
 
 int CCourse::SetRacer(int sushi, int seat) {
     if (seat < 0 || seat >= kSeatCount) return -1;
+    racerWorld.slicks = &blackholes;
+    racerWorld.roe = &ikuraBalls;
+    racerWorld.events = &events;
     if (sushi == NoSushi) {
         cars[seat].reset();
+        racerWorld.racers[static_cast<std::size_t>(seat)] = nullptr;
         sushiType[seat] = NoSushi;
         return 0;
     }
@@ -56,9 +60,9 @@ int CCourse::SetRacer(int sushi, int seat) {
     const CourseData& course = courses[courseIndex];
     std::unique_ptr<ControllableCar> racer =
         MakeControllableCar(seat, *handling[sushi], course.startPosition[seat], course.startHeading[seat]);
-    racer->controls = &raceInput.seats[seat];
-    racer->events = &events;
+    racer->world = &racerWorld;
     cars[seat] = std::move(racer);
+    racerWorld.racers[static_cast<std::size_t>(seat)] = cars[seat].get();
     sushiType[seat] = sushi;
     return 0;
 }

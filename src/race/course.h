@@ -8,15 +8,16 @@
 #include "platform/singleton_template.h"
 #include "cpu/computer_driver.h"
 #include "platform/random.h"
-#include "race/course_data.h"
-#include "race/field_item.h"
+#include "course/course_data.h"
+#include "course/field_item.h"
 #include "race/race_clock.h"
-#include "race/race_events.h"
+#include "racer/race_events.h"
 #include "race/race_input.h"
 #include "race/race_listener.h"
 #include "race/race_phase.h"
-#include "race/seat_driver.h"
+#include "cpu/seat_driver.h"
 #include "racer/controllable_car.h"
+#include "racer/racer_world.h"
 #include "racer/sushi_type.h"
 
 class CFont;
@@ -141,6 +142,8 @@ public:
     bool recordsLater = false;
     // What the last step did (not race state: it is reported, then forgotten).
     RaceEvents events;
+    // What the seated racers see of the race: each other, slicks, roe, events.
+    RacerWorld racerWorld;
     // Followers of the race (recorder, ghost); the race never depends on them.
     std::vector<RaceListener*> listeners;
     int backgroundTicks = 0;  // race frames shown with the current background image

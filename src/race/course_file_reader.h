@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "race/course_data.h"
+#include "course/course_data.h"
 
 // A thousand screens from the middle: no course reaches so far, and the sums
 // and differences of coordinates stay far inside the integers.

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "platform/singleton_template.h"
-#include "race/field_item.h"
+#include "course/field_item.h"
 
 class CCourse;
 class CComputerGraphic;

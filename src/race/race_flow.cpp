@@ -109,7 +109,7 @@ const RaceEvents& CCourse::StepRace(const RaceInputFrame& frame) {
     for (int seat = 0; seat < kSeatCount; ++seat) {
         if (!cars[seat]) continue;
         Car& car = *cars[seat];
-        if (countdownFrames >= kStartSignalFrame) car.Control();
+        if (countdownFrames >= kStartSignalFrame) car.Control(raceInput.seats[seat]);
         car.drag = car.baseDrag;
         car.powerBonus = 1.0;
         car.accelFactor = 1.0;

@@ -2,7 +2,7 @@
 // Everything the race reads from outside in one frame. The race update changes
 // the race only from this record (and the seeded random generator), so a race
 // is a function of its start and the sequence of these frames.
-#include "race/course_data.h"
+#include "course/course_data.h"
 #include "input/seat_controls.h"
 
 struct RaceInputFrame {

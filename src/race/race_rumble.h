@@ -2,7 +2,7 @@
 // Short, light rumbles of a racer's pad: a bump, being spun by gari or roe,
 // the finish. Read from the race after each race update, so the race itself
 // stays the same whether pads rumble or not.
-#include "race/course_data.h"
+#include "course/course_data.h"
 
 class CCourse;
 class CInput;

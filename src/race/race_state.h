@@ -8,11 +8,11 @@
 
 #include "cpu/computer_driver.h"
 #include "platform/random.h"
-#include "race/course_data.h"
-#include "race/field_item.h"
+#include "course/course_data.h"
+#include "course/field_item.h"
 #include "race/race_input.h"
 #include "race/race_phase.h"
-#include "race/seat_driver.h"
+#include "cpu/seat_driver.h"
 
 class CCourse;
 

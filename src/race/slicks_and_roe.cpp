@@ -5,7 +5,6 @@
 #include "race/course.h"
 
 namespace {
-constexpr int kSlickLife = 125;
 // A ball climbs until its last 20 frames, then drops onto its target.
 constexpr int kRoeHomingFrames = 20;
 constexpr double kRoeRise = 2.5;

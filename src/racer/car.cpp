@@ -4,7 +4,8 @@
 #include "media/font.h"
 #include "platform/collision/collision.h"
 #include "platform/model/model.h"
-#include "race/item.h"
+#include "racer/race_events.h"
+#include "racer/racer_world.h"
 #include "racer/car_collision.h"
 
 namespace {
@@ -14,8 +15,7 @@ constexpr std::size_t kTouchRoom = 32;
 
 Car::Car(int seat_, const SCarParameter& parameter, const VectorD& startPosition, double startHeading)
     : graphic(CComputerGraphic::GetInstance()),
-      font(CFont::GetInstance()),
-      item(CItem::GetInstance()) {
+      font(CFont::GetInstance()) {
     if (graphic) modelHandle = graphic->DuplicateModelSlot(parameter.modelSlot);
     if (graphic && parameter.textureImage >= 0 && parameter.textureImage < kImageSlotCount) {
         const int texture = GetMaterialTextureIndex(modelHandle, kToppingMaterial);
@@ -50,7 +50,7 @@ Car::~Car() {
 
 int Car::SetFreeSteering(bool) { return 0; }
 bool Car::IsFreeSteering() const { return true; }
-void Car::Control() {}
+void Car::Control(const SeatControls&) {}
 
 void Car::PlaceModel() {
     placedPosition = position;
@@ -58,4 +58,8 @@ void Car::PlaceModel() {
     const MatrixD matrix = MatrixMultiplyD(MatrixRotateYD(heading), MatrixTranslateD(position));
     SetModelMatrix(modelHandle, matrix);
     RefreshModelCollision(modelHandle, kCollisionFrame);
+}
+
+void Car::ReportEffect(int slot) const {
+    if (world && world->events) world->events->Effect(slot);
 }

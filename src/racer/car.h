@@ -3,14 +3,14 @@
 #include <vector>
 
 #include "platform/math.h"
-#include "race/course_data.h"
-#include "race/field_item.h"
+#include "course/course_data.h"
+#include "course/field_item.h"
 #include "racer/sushi_type.h"
 
 class CComputerGraphic;
 class CFont;
-class CItem;
-struct RaceEvents;
+struct RacerWorld;
+struct SeatControls;
 
 class Car {
 public:
@@ -21,7 +21,8 @@ public:
 
     virtual int SetFreeSteering(bool freeSteering);
     virtual bool IsFreeSteering() const;
-    virtual void Control();
+    // One frame of the seat's controls: throttle, brake and steering.
+    virtual void Control(const SeatControls& controls);
 
     // Puts the model (and its collision part) at position and heading.
     void PlaceModel();
@@ -68,8 +69,9 @@ public:
     VectorD placedPosition;
     double placedHeading = 0.0;
     int bumps = 0;  // times it has hit a wall or another racer (the player's pad rumbles)
-    // Where the racer reports the sounds it causes: its race's, set with its seat.
-    RaceEvents* events = nullptr;
+    // The other racers, slicks and roe balls of its race, and where it reports
+    // the sounds it causes: set when its race seats it (none for a racer alone).
+    const RacerWorld* world = nullptr;
 
 protected:
     struct RacerTouch {
@@ -81,10 +83,10 @@ protected:
     std::vector<VectorD> touchedWalls;
     std::vector<RacerTouch> touchedRacers;
     void FindTouchingWalls(const CourseWalls& walls);
+    void ReportEffect(int slot) const;
     void FindTouchingRacers();
 
     // Services taken when the racer is made.
     CComputerGraphic* graphic = nullptr;
     CFont* font = nullptr;
-    CItem* item = nullptr;
 };

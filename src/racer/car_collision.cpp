@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/collision/collision.h"
-#include "race/course.h"
+#include "racer/racer_world.h"
 #include "racer/car.h"
 
 namespace {
@@ -97,12 +97,11 @@ VectorD StopShortOfWallLines(const CourseWalls& walls, const VectorD& from, cons
 
 void ForEachTouchingRacerPolygon(const Car& self,
                                  FunctionRef<bool(Car& other, const VectorD& normal)> visit) {
-    CCourse* course = CCourse::GetInstance();
-    if (!course) return;
+    if (!self.world) return;
     const CollisionReach selfPart = ModelCollisionReach(self.modelHandle, kCollisionFrame);
     for (int seat = 0; seat < kSeatCount; ++seat) {
-        Car* other = course->cars[seat].get();
-        if (seat == self.seat || course->sushiType[seat] == -1 || !other || other == &self) continue;
+        Car* other = self.world->racers[static_cast<std::size_t>(seat)];
+        if (seat == self.seat || !other || other == &self) continue;
         if (other->modelHandle == -1) continue;
         // Racers far apart, as most are most of the time, need no query at all.
         const VectorF centre = ToFloat(self.position);

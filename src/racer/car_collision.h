@@ -7,7 +7,7 @@
 #include "platform/function_ref.h"
 #include "platform/collision/collision_reach.h"
 #include "platform/math.h"
-#include "race/course_data.h"
+#include "course/course_data.h"
 
 class Car;
 

@@ -5,8 +5,7 @@
 
 #include "media/music.h"
 #include "platform/collision/collision.h"
-#include "race/course.h"
-#include "race/race_events.h"
+#include "racer/racer_world.h"
 #include "racer/car.h"
 #include "racer/car_collision.h"
 
@@ -32,24 +31,20 @@ constexpr double kRoeLaunchRadius = 16.0;
 constexpr double kRoeLaunchHeight = 10.0;
 constexpr int kRoeFlightFrames = 60;
 
-void PlayEffect(RaceEvents* events, int slot) {
-    if (events) events->Effect(slot);
-}
-
 // One ball at every other racer, the directions spread evenly round the
 // launcher by the racers' order, its own direction left out.
-void LaunchRoe(const Car& launcher, CCourse& course) {
+void LaunchRoe(const Car& launcher, const RacerWorld& world) {
     int racingSeats[kSeatCount];
     int count = 0;
     for (int seat = 0; seat < kSeatCount; ++seat)
-        if (course.sushiType[seat] != -1) racingSeats[count++] = seat;
+        if (world.racers[static_cast<std::size_t>(seat)]) racingSeats[count++] = seat;
     for (int b = 0; b < count; ++b) {
         if (racingSeats[b] == launcher.seat) continue;
         const double angle = launcher.heading + b * 2.0 * std::numbers::pi / count;
         const VectorD start = {launcher.position.x + kRoeLaunchRadius * std::cos(angle),
                                launcher.position.y + kRoeLaunchHeight,
                                launcher.position.z - kRoeLaunchRadius * std::sin(angle)};
-        course.ikuraBalls.push_back({start, racingSeats[b], kRoeFlightFrames});
+        world.roe->push_back({start, racingSeats[b], kRoeFlightFrames});
     }
 }
 }  // namespace
@@ -67,19 +62,18 @@ void Car::UpdateItem(std::vector<FieldItem>& items) {
             itemKind = it->kind;
             itemFrames = kEffectFrames[itemKind];
             items.erase(it);
-            if (itemKind == Wasabi) PlayEffect(events, WasabiSound);
+            if (itemKind == Wasabi) ReportEffect(WasabiSound);
             return;  // the effect starts next frame
         }
         return;
     }
 
-    CCourse* course = CCourse::GetInstance();
     switch (itemKind) {
         case SoySauce:
-            if (itemFrames % kSlickInterval == 0 && course) {
-                course->AddBlackhole({position.x - kSlickBehind * std::cos(heading), kSlickHeight,
-                                      position.z + kSlickBehind * std::sin(heading)});
-                PlayEffect(events, SlickDropSound);
+            if (itemFrames % kSlickInterval == 0 && world && world->slicks) {
+                world->slicks->push_back({{position.x - kSlickBehind * std::cos(heading), kSlickHeight,
+                                           position.z + kSlickBehind * std::sin(heading)}});
+                ReportEffect(SlickDropSound);
             }
             break;
         case Wasabi:
@@ -90,13 +84,13 @@ void Car::UpdateItem(std::vector<FieldItem>& items) {
         case Gari:
             if (itemFrames == kEffectFrames[Gari]) {
                 spinFrames += kGariSpin;
-                PlayEffect(events, GariSpinSound);
+                ReportEffect(GariSpinSound);
             }
             break;
         case Ikura:
             if (itemFrames == kEffectFrames[Ikura]) {
-                if (course) LaunchRoe(*this, *course);
-                PlayEffect(events, RoeLaunchSound);
+                if (world && world->roe) LaunchRoe(*this, *world);
+                ReportEffect(RoeLaunchSound);
             }
             break;
         default:

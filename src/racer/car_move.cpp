@@ -4,7 +4,6 @@
 #include <numbers>
 
 #include "media/music.h"
-#include "race/race_events.h"
 #include "platform/audio/sound.h"
 #include "racer/car.h"
 #include "racer/car_collision.h"
@@ -127,11 +126,11 @@ void Car::Move(const CourseWalls& walls) {
 
     if (wallHit || (carHit && bumped)) bumps += 1;
     if (wallHit) {
-        if (events) events->Effect(BumpSound);
+        ReportEffect(BumpSound);
         velocity = (velocity - lastNormal * (kWallRestitution * Dot(velocity, lastNormal))) * kWallSpeedKeep;
     }
     if (carHit && bumped) {
-        if (events) events->Effect(BumpSound);
+        ReportEffect(BumpSound);
         const VectorD n = VectorNormalizeD(bumped->position - next);
         const double k = kBumpImpulse * Dot(bumped->velocity - velocity, n);
         velocity = velocity + n * k;

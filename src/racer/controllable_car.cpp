@@ -35,9 +35,8 @@ int ControllableCar::SetFreeSteering(bool value) {
 
 bool ControllableCar::IsFreeSteering() const { return freeSteering; }
 
-void ControllableCar::Control() {
-    if (!controls) return;
-    const auto held = [&](int action) { return controls->IsHeld(action); };
+void ControllableCar::Control(const SeatControls& controls) {
+    const auto held = [&](int action) { return controls.IsHeld(action); };
 
     const double speed = VectorLengthD(velocity);
     const double ceiling = power + powerBonus;
@@ -61,9 +60,9 @@ void ControllableCar::Control() {
         turnRate = baseTurnRate;
     }
 
-    if (!controls->IsDirectionActive()) return;
+    if (!controls.IsDirectionActive()) return;
     if (freeSteering) {
-        const double target = controls->directionAngle;
+        const double target = controls.directionAngle;
         // Already facing it: stay, or the turn step below would overshoot by exactly
         // one step (missing the strict snap) and the racer would wobble every frame.
         if (heading == target) return;

@@ -11,10 +11,8 @@ public:
 
     int SetFreeSteering(bool freeSteering) override;
     bool IsFreeSteering() const override;
-    void Control() override;
+    void Control(const SeatControls& controls) override;
 
-    // This frame's controls of the seat, filled by the race before it steps.
-    const SeatControls* controls = nullptr;
     bool freeSteering = true;
 };
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "race/course_data.h"
+#include "course/course_data.h"
 #include "replay/packed_file.h"
 
 namespace {

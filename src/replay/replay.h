@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "race/course_data.h"
-#include "race/seat_driver.h"
+#include "course/course_data.h"
+#include "cpu/seat_driver.h"
 
 // Format 2 adds the hand-overs (after the final hash, before the frames: a
 // count, then each one's frame and seats); a race without any is written as

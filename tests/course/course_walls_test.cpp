@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "race/course_walls.h"
+#include "course/course_walls.h"
 
 namespace {
 

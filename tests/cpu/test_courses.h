@@ -4,7 +4,7 @@
 // that crosses itself, and a dead-end straight driven there and back.
 #include <string>
 
-#include "race/course_data.h"
+#include "course/course_data.h"
 
 CourseData RingCourse();
 CourseData HairpinCourse();

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 constexpr std::pair<std::string_view, int> kFolderLevels[] = {
     {"app", 6},   {"menu", 5},  {"net", 4},   {"replay", 4}, {"race", 3},
-    {"racer", 2}, {"cpu", 2},   {"input", 1}, {"media", 1},  {"platform", 0},
+    {"racer", 2}, {"cpu", 2},   {"course", 1}, {"input", 1}, {"media", 1}, {"platform", 0},
 };
 
 int LevelOf(std::string_view folder) {

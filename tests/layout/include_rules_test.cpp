@@ -1,6 +1,6 @@
 // The folders under src/ include one another in one order only, so no circle
 // of includes can come back: app, then menu, then net and replay, the race,
-// racers and computer drivers, input and media, and the platform at the
+// racers and computer drivers, the course, input and media, and the platform at the
 // bottom, which includes no game code. Above the race, no files include each
 // other in a circle either.
 #include <gtest/gtest.h>
@@ -18,33 +18,9 @@
 namespace fs = std::filesystem;
 
 namespace {
-// Includes against the order that are still allowed, while the race's phase
-// moves out of the menus' scene number and the course's data out of the race
-// into what the racers and computer drivers can read. Each goes once its
-// file stops naming the header.
-const SourceInclude kStillAllowed[] = {
-    // The computer drivers read the course's shape, items and drivers from the race.
-    {"cpu/computer_driver.cpp", "race/field_item.h"},
-    {"cpu/computer_driver.h", "race/seat_driver.h"},
-    {"cpu/driving_line.h", "race/course_data.h"},
-    {"cpu/track_grid.h", "race/course_data.h"},
-    // The race's countdown, racing and finish are still scene numbers.
-    {"net/race_rollback_game.cpp", "menu/scene_state.h"},
-    {"race/race_flow.cpp", "menu/scene_state.h"},
-    {"race/race_pause.cpp", "menu/scene_state.h"},
-    {"race/race_state.cpp", "menu/scene_state.h"},
-    {"race/race_view.cpp", "menu/scene_state.h"},
-    {"replay/ghost.cpp", "menu/scene_state.h"},
-    {"replay/replay_player.cpp", "menu/scene_state.h"},
-    {"replay/replay_recorder.cpp", "menu/scene_state.h"},
-    // A racer still reaches into the course and its items.
-    {"racer/car.cpp", "race/item.h"},
-    {"racer/car.h", "race/course_data.h"},
-    {"racer/car.h", "race/field_item.h"},
-    {"racer/car_collision.cpp", "race/course.h"},
-    {"racer/car_collision.h", "race/course_data.h"},
-    {"racer/car_item.cpp", "race/course.h"},
-};
+// Includes against the order that are still allowed while code moves to its
+// place: each goes once its file stops naming the header.
+const std::vector<SourceInclude> kStillAllowed = {};
 
 // The folders above the race, where no files may include each other in a circle.
 bool AboveTheRace(std::string_view unit) {
@@ -74,6 +50,8 @@ TEST(FolderOrder, AFolderIncludesItselfAndTheFoldersBelowIt) {
         {"app", "menu", true},      {"app", "platform", true},   {"menu", "net", true},
         {"net", "race", true},      {"replay", "race", true},    {"race", "racer", true},
         {"race", "cpu", true},      {"racer", "media", true},    {"cpu", "input", true},
+        {"racer", "course", true},  {"cpu", "course", true},     {"course", "platform", true},
+        {"course", "race", false},  {"course", "input", false},
         {"input", "platform", true}, {"race", "race", true},     {"platform", "platform", true},
         // Upwards.
         {"menu", "app", false},     {"net", "app", false},       {"replay", "app", false},

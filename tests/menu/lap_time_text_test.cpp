@@ -2,7 +2,7 @@
 
 #include "menu/lap_time_text.h"
 #include "menu/ranking.h"
-#include "race/course_data.h"
+#include "course/course_data.h"
 
 TEST(LapTimeText, PadsMinutesSecondsAndMilliseconds) {
     const std::pair<int, const char*> cases[] = {

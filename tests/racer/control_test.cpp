@@ -22,8 +22,7 @@ protected:
     // One control step from what the player's input says now, as the race reads it.
     void Drive() {
         controls = input->SeatControlsOf(0);
-        car->controls = &controls;
-        car->Control();
+        car->Control(controls);
     }
     void Hold(int action) { input->holdFrames[0][action] = 1; }
     // A pad stick pushed far enough gives a direction; the angle is what the player points at.

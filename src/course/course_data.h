@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/math.h"
-#include "race/course_walls.h"
-#include "race/int_point.h"
+#include "course/course_walls.h"
+#include "course/int_point.h"
 
 // 99'59"999: no time at all (laps not driven, empty seats, no record).
 constexpr int NoTime = 5999999;
@@ -37,17 +37,4 @@ struct CourseData {
     std::vector<std::vector<IntPoint2>> slowZones;  // triangle strips
     int bestLap = NoTime;
     std::uint64_t fileHash = 0;  // of the course file's bytes: a recorded race names its course by it
-};
-
-// A soy-sauce slick lying on the course.
-struct Blackhole {
-    VectorD position;
-    int life = 125;
-};
-
-// A salmon-roe ball flying at a seat.
-struct IkuraBall {
-    VectorD position;
-    int target = 0;
-    int frames = 60;
 };

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/collision/plane_grid.h"
-#include "race/int_point.h"
+#include "course/int_point.h"
 
 struct WallSegment {
     IntPoint2 a;

@@ -1,4 +1,4 @@
-#include "race/course_walls.h"
+#include "course/course_walls.h"
 
 #include <algorithm>
 #include <utility>
