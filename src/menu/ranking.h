@@ -2,7 +2,7 @@
 // The order of the results page.
 #include <array>
 
-#include "race/seat_driver.h"
+#include "cpu/seat_driver.h"
 
 struct RankingRow {
     int time = 0;    // total time in milliseconds

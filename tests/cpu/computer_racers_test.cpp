@@ -154,7 +154,7 @@ TEST_F(CpuRaceTest, WhenThePlayersAreHomeTheComputersArePlacedByProgress) {
     std::array<RankingRow, kSeatCount> rows;
     for (int p = 0; p < kSeatCount; ++p) {
         rows[p] = {course->totalTime[p], p + 1, course->sushiType[p], course->IsComputerSeat(p),
-                   ((course->placedByProgress >> p) & 1u) != 0, course->progressPlace[p]};
+                   course->seatDriver[p], ((course->placedByProgress >> p) & 1u) != 0, course->progressPlace[p]};
     }
     const auto ranked = RankBySeatTime(rows);
     EXPECT_EQ(ranked[0].player, 2);

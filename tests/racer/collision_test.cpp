@@ -284,7 +284,7 @@ TEST_F(RacerCollisionTest, EmptySeatsAndOwnSeatAreNotOtherRacers) {
     ASSERT_EQ(course->SetRacer(Tuna, 2), 0);
     Stand(*course->cars[2], {10.0, 0.0, 0.0});
     EXPECT_NE(car->TouchesOtherCar(), -1);
-    course->sushiType[2] = NoSushi;  // a seat the race treats as empty
+    course->SetRacer(NoSushi, 2);  // the seat emptied: its racer is gone from the race
     EXPECT_EQ(car->TouchesOtherCar(), -1);
 }
 }  // namespace
