@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
-#include "app/race_scene.h"
 #include "app/network_play.h"
+#include "app/race_scene.h"
 #include "app/replay_session.h"
 #include "menu/scene_state.h"
 #include "input/input.h"

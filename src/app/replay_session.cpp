@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/race_scene.h"
 #include "app/command_line.h"
+#include "app/race_scene.h"
 #include "app/replay_watch_line.h"
 #include "menu/scene_state.h"
 #include "input/input.h"

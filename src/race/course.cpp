@@ -46,12 +46,8 @@ int CCourse::SelectCourse(int index) {
 
 int CCourse::SetRacer(int sushi, int seat) {
     if (seat < 0 || seat >= kSeatCount) return -1;
-    racerWorld.slicks = &blackholes;
-    racerWorld.roe = &ikuraBalls;
-    racerWorld.events = &events;
     if (sushi == NoSushi) {
         cars[seat].reset();
-        racerWorld.racers[static_cast<std::size_t>(seat)] = nullptr;
         sushiType[seat] = NoSushi;
         return 0;
     }
@@ -62,7 +58,6 @@ int CCourse::SetRacer(int sushi, int seat) {
         MakeControllableCar(seat, *handling[sushi], course.startPosition[seat], course.startHeading[seat]);
     racer->world = &racerWorld;
     cars[seat] = std::move(racer);
-    racerWorld.racers[static_cast<std::size_t>(seat)] = cars[seat].get();
     sushiType[seat] = sushi;
     return 0;
 }

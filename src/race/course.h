@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/singleton_template.h"
-#include "cpu/computer_driver.h"
-#include "platform/random.h"
 #include "course/course_data.h"
 #include "course/field_item.h"
+#include "cpu/computer_driver.h"
+#include "cpu/seat_driver.h"
+#include "platform/random.h"
+#include "platform/singleton_template.h"
 #include "race/race_clock.h"
-#include "racer/race_events.h"
 #include "race/race_input.h"
 #include "race/race_listener.h"
 #include "race/race_phase.h"
-#include "cpu/seat_driver.h"
 #include "racer/controllable_car.h"
+#include "racer/race_events.h"
 #include "racer/racer_world.h"
 #include "racer/sushi_type.h"
 
@@ -107,7 +107,9 @@ public:
     RandomGenerator random;
     int raceStartTime = -1;
     int raceTime = -1;
-    RaceInputFrame raceInput;  // the frame being stepped; racers read their seat's controls here
+    // The frame being stepped, computer seats' controls as decided: each seat
+    // steers by it, and the next frame's hold counts follow on from it.
+    RaceInputFrame raceInput;
     RaceClock raceClock;       // what CollectRaceInput reads the clock from
     bool playersChoseToLeave = false;  // set by the pause menu, read by CollectRaceInput
     std::vector<Blackhole> blackholes;
@@ -143,7 +145,7 @@ public:
     // What the last step did (not race state: it is reported, then forgotten).
     RaceEvents events;
     // What the seated racers see of the race: each other, slicks, roe, events.
-    RacerWorld racerWorld;
+    RacerWorld racerWorld{cars, &blackholes, &ikuraBalls, &events};
     // Followers of the race (recorder, ghost); the race never depends on them.
     std::vector<RaceListener*> listeners;
     int backgroundTicks = 0;  // race frames shown with the current background image

@@ -30,7 +30,6 @@ constexpr int kResultDelayFrames = 200;
 
 constexpr int kFinishFlashFrames = 5;
 constexpr unsigned kAllSeatsFinished = (1u << kSeatCount) - 1;
-
 }  // namespace
 
 int CCourse::StartRace() {

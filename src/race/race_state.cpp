@@ -158,8 +158,8 @@ std::uint64_t HashRaceState(const CCourse& course) {
 }
 
 namespace {
-// Every field the race keeps besides its racers, the global scene and the
-// random generator, paired with where a RaceState keeps it. Capture and
+// Every field the race keeps besides its racers and their sushi, paired with
+// where a RaceState keeps it. Capture and
 // restore walk this one list in opposite directions, so they cannot drift apart.
 template <typename Course, typename State, typename Copy>
 void ForEachRaceField(Course& course, State& s, Copy copy) {

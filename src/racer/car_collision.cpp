@@ -97,10 +97,10 @@ VectorD StopShortOfWallLines(const CourseWalls& walls, const VectorD& from, cons
 
 void ForEachTouchingRacerPolygon(const Car& self,
                                  FunctionRef<bool(Car& other, const VectorD& normal)> visit) {
-    if (!self.world) return;
+    if (!self.world || !self.world->racers) return;
     const CollisionReach selfPart = ModelCollisionReach(self.modelHandle, kCollisionFrame);
     for (int seat = 0; seat < kSeatCount; ++seat) {
-        Car* other = self.world->racers[static_cast<std::size_t>(seat)];
+        Car* other = self.world->racers[seat].get();
         if (seat == self.seat || !other || other == &self) continue;
         if (other->modelHandle == -1) continue;
         // Racers far apart, as most are most of the time, need no query at all.

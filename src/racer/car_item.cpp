@@ -37,7 +37,7 @@ void LaunchRoe(const Car& launcher, const RacerWorld& world) {
     int racingSeats[kSeatCount];
     int count = 0;
     for (int seat = 0; seat < kSeatCount; ++seat)
-        if (world.racers[static_cast<std::size_t>(seat)]) racingSeats[count++] = seat;
+        if (world.racers[seat]) racingSeats[count++] = seat;
     for (int b = 0; b < count; ++b) {
         if (racingSeats[b] == launcher.seat) continue;
         const double angle = launcher.heading + b * 2.0 * std::numbers::pi / count;
@@ -89,7 +89,7 @@ void Car::UpdateItem(std::vector<FieldItem>& items) {
             break;
         case Ikura:
             if (itemFrames == kEffectFrames[Ikura]) {
-                if (world && world->roe) LaunchRoe(*this, *world);
+                if (world && world->racers && world->roe) LaunchRoe(*this, *world);
                 ReportEffect(RoeLaunchSound);
             }
             break;

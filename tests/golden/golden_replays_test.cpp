@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <unistd.h>
 #include <string>
@@ -64,7 +66,7 @@ void RaceThroughTheGame(const Scenario& scenario) {
                 SteerSeatWithAutopilot(seat);
         if (scenario.extra) scenario.extra(game, frame);
         ASSERT_TRUE(game.Frame());
-        if (sceneState != RaceCountdown && sceneState != Racing && sceneState != RaceFinished && frame > 0) break;
+        if (!IsRaceRunning(sceneState) && frame > 0) break;
     }
     ReleaseAutopilotPads();
     EXPECT_TRUE(fs::exists("Data/Replay/last.zrp"));
@@ -125,10 +127,8 @@ ProcessResult CheckReplay(const Sandbox& sandbox, const std::string& file, const
 }
 
 void WriteText(const std::string& path, const std::string& text) {
-    FILE* out = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(out, nullptr) << path;
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fclose(out);
+    std::ofstream out(path, std::ios::binary);
+    ASSERT_TRUE(out << text) << path;
 }
 
 void RecordGoldens() {
@@ -174,14 +174,8 @@ std::vector<std::string> FolderListing(const fs::path& root) {
 }
 
 std::string ReadText(const std::string& path) {
-    std::string text;
-    if (FILE* in = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
-        std::fclose(in);
-    }
-    return text;
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 }  // namespace
 

@@ -12,9 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "menu/scene_state.h"
 #include "race/course.h"
-#include "race/item.h"
 #include "race/race_state.h"
 #include "support/headless_game.h"
 #include "support/random_race_input.h"
@@ -39,7 +37,6 @@ std::string RaceHashes(CCourse& course, int courseIndex) {
     }
     course.raceSeed = 7001u + static_cast<unsigned>(courseIndex) * 101u;
     course.StartRace();
-    sceneState = RaceCountdown;
 
     std::ostringstream out;
     const auto frames = RandomRaceInput(500 + courseIndex, kFrames);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "lobby_hello.h"
 #include "net/lobby_guest.h"
 #include "net/lobby_host.h"
 #include "net/local_hello.h"
@@ -21,14 +22,6 @@
 
 namespace {
 using Kind = SeatRequestMessage::Kind;
-
-HelloMessage Hello(const std::string& name) {
-    HelloMessage hello;
-    hello.gameVersion = "1.1.0";
-    hello.machineName = name;
-    hello.courseHashes = {101, 202, 303};
-    return hello;
-}
 
 // The host is network machine 0; each guest connects to it alone.
 class Lobby {

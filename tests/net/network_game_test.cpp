@@ -10,18 +10,11 @@
 #include <string>
 #include <variant>
 
+#include "lobby_hello.h"
 #include "net/network_game.h"
 #include "platform/network/simulated_network.h"
 
 namespace {
-HelloMessage Hello(const std::string& name) {
-    HelloMessage hello;
-    hello.gameVersion = "1.1.0";
-    hello.machineName = name;
-    hello.courseHashes = {101, 202, 303};
-    return hello;
-}
-
 // The host is network machine 0, the guest machine 1.
 class TwoMachines {
 public:
