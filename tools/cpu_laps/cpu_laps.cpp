@@ -1,12 +1,16 @@
 // Lap times of the computer racers, headless.
 //   zarnetto_cpu_laps [races] [laps]
 //   zarnetto_cpu_laps 0 0 search|strong [course] [sushi]
+//   zarnetto_cpu_laps [races] [laps] family [size]
 // For every course and level: a race of four computer racers of that level
 // (tuna, salmon, squid, octopus), repeated with race seeds 1..races; prints
 // the mean lap time of each sushi and of the field, and how long racers stood
 // stuck. "search": the fastest lap of each sushi alone on each course that a
 // search over the driver's settings finds, beside the strong driver's own;
-// "strong": the strong driver's own only.
+// "strong": the strong driver's own only. "family": the same table on the
+// courses made in code (course_family.h) at the given size, with the most
+// seconds a racer went without passing a gate, its frames on slow ground per
+// lap, and the gate-steering autopilot's laps beside the computers'.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -17,6 +21,9 @@
 #include <vector>
 
 #include "app/game.h"
+#include "autopilot.h"
+#include "course_family.h"
+#include "input/input.h"
 #include "menu/scene_state.h"
 #include "cpu/computer_driver.h"
 #include "media_folder.h"
@@ -31,24 +38,45 @@ namespace {
 constexpr const char* kLevelNames[] = {"", "weak", "medium", "strong"};
 constexpr const char* kSushiNames[] = {"tuna", "salmon", "squid", "octopus"};
 constexpr const char* kCourseNames[] = {"O-lane", "Fuji-Lane", "hakoniwa"};
+double lastStrongField = 0;  // the family table's 強 field, for the rows below it
 
 struct RaceResult {
     int lapSum[kSeatCount] = {};  // ms over all laps of the seat
     int lapCount[kSeatCount] = {};
     int bestLap[kSeatCount] = {NoTime, NoTime, NoTime, NoTime};
     int longestStuck = 0;  // frames
+    int longestWithoutGate = 0;  // frames a racer drove on without passing a gate
+    int slowFrames = 0;          // frames racers spent on slow ground
+    int unfinishedRacers = 0;
     bool finished = false;
 };
 
+// Gates passed so far, laps included: it grows by one at every gate.
+long GatesSoFar(const CCourse& course, int seat) {
+    const std::vector<bool>& passed = course.gatesPassed[seat];
+    return static_cast<long>(course.lap[seat]) * static_cast<long>(passed.size()) +
+           std::count(passed.begin(), passed.end(), true);
+}
+
+// The seats' controls from the gate-steering autopilot, through a pad as a player's.
+void AutopilotControls(RaceInputFrame& input) {
+    for (int seat = 0; seat < kSeatCount; ++seat) SteerSeatWithAutopilot(seat);
+    CInput& devices = *CInput::GetInstance();
+    devices.Update();
+    for (int seat = 0; seat < kSeatCount; ++seat) input.seats[seat] = devices.SeatControlsOf(seat);
+}
+
 // One race from the set-up to the results, stepped with a clock of 60 frames a second.
-RaceResult RunRace(CCourse& course, int maxFrames) {
+RaceResult RunRace(CCourse& course, int maxFrames, bool autopilot = false) {
     RaceResult result;
     sceneState = RaceCountdown;
     course.StartRace();
-    int stuck[kSeatCount] = {};
+    int stuck[kSeatCount] = {}, sinceGate[kSeatCount] = {};
+    long gates[kSeatCount] = {};
     for (int frame = 0; frame < maxFrames && course.phase != RacePhase::Results; ++frame) {
         RaceInputFrame input;
         input.clockMs = frame * 1000 / 60;
+        if (autopilot) AutopilotControls(input);
         course.StepRace(input);
         for (int seat = 0; seat < kSeatCount; ++seat) {
             if (!course.cars[seat] || course.raceStartTime < 0 || (course.finished >> seat & 1)) continue;
@@ -56,9 +84,18 @@ RaceResult RunRace(CCourse& course, int maxFrames) {
             const bool standing = std::hypot(car.velocity.x, car.velocity.z) < 0.5 && car.spinFrames <= 0;
             stuck[seat] = standing ? stuck[seat] + 1 : 0;
             result.longestStuck = std::max(result.longestStuck, stuck[seat]);
+            const long now = GatesSoFar(course, seat);
+            sinceGate[seat] = now != gates[seat] ? 0 : sinceGate[seat] + 1;
+            gates[seat] = now;
+            result.longestWithoutGate = std::max(result.longestWithoutGate, sinceGate[seat]);
+            // The race multiplies the drag on slow ground (or a slick) tenfold.
+            if (car.drag > 5.0 * car.baseDrag) ++result.slowFrames;
         }
     }
+    if (autopilot) ReleaseAutopilotPads();
     result.finished = course.phase == RacePhase::Results;
+    for (int seat = 0; seat < kSeatCount; ++seat)
+        if (course.cars[seat] && !(course.finished >> seat & 1)) ++result.unfinishedRacers;
     for (int seat = 0; seat < kSeatCount; ++seat)
         for (int ms : course.lapTimes[seat])
             if (ms != NoTime && ms > 0) {
@@ -109,6 +146,65 @@ void LevelTable(CCourse& course, int races, unsigned laps) {
             std::printf(" %7.2f %9d %d\n", allCount ? all / allCount / 1000.0 : 0.0, unfinished, stuck);
             std::fflush(stdout);
         }
+}
+
+// Four racers of one level, or four on the autopilot (Player), on course 0
+// with seeds 1..races: one row of the family table.
+void FamilyRow(CCourse& course, const char* name, int races, unsigned laps, SeatDriver driver, double strongField) {
+    double sum[kSeatCount] = {};
+    int count[kSeatCount] = {};
+    int unfinished = 0, withoutGate = 0;
+    long slow = 0;
+    for (int seed = 1; seed <= races; ++seed) {
+        course.lapCount = laps;
+        Seat(course, 0, {Tuna, Salmon, Squid, Octopus}, driver);
+        course.raceSeed = static_cast<std::uint32_t>(seed);
+        const RaceResult r = RunRace(course, 60 * 60 * 3, driver == SeatDriver::Player);
+        unfinished += r.unfinishedRacers;
+        withoutGate = std::max(withoutGate, r.longestWithoutGate);
+        slow += r.slowFrames;
+        for (int seat = 0; seat < kSeatCount; ++seat) {
+            sum[seat] += r.lapSum[seat];
+            count[seat] += r.lapCount[seat];
+        }
+    }
+    double all = 0;
+    int allCount = 0;
+    std::printf("%-14s %-9s", name, driver == SeatDriver::Player ? "autopilot" : kLevelNames[static_cast<int>(driver)]);
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        std::printf(" %7.2f", count[seat] ? sum[seat] / count[seat] / 1000.0 : 0.0);
+        all += sum[seat];
+        allCount += count[seat];
+    }
+    const double field = allCount ? all / allCount / 1000.0 : 0.0;
+    std::printf(" %7.2f", field);
+    if (strongField > 0 && field > 0) std::printf(" %+6.0f%%", (field / strongField - 1.0) * 100.0);
+    else std::printf(" %7s", "");
+    std::printf(" %5d/%-4d %6.1f %7.1f\n", unfinished, races * kSeatCount, withoutGate / 60.0,
+                allCount ? static_cast<double>(slow) / allCount : 0.0);
+    std::fflush(stdout);
+    if (driver == SeatDriver::ComStrong) lastStrongField = field;
+}
+
+void FamilyTable(CCourse& course, int races, unsigned laps, double size) {
+    std::printf("\ncourses made in code at size %.2f: mean lap (s) over %d races of %u laps, four racers\n", size,
+                races, laps);
+    std::printf("%-14s %-9s %7s %7s %7s %7s %7s %7s %10s %6s %7s\n", "course", "level", "tuna", "salmon", "squid",
+                "octopus", "field", "vs 強", "unfinished", "no-gate(s)", "slow/lap");
+    CourseData shipped = std::move(course.courses[0]);
+    for (const CourseKind& kind : kCourseFamily) {
+        course.courses[0] = kind.make(size);
+        course.SelectCourse(0);
+        const auto t0 = std::chrono::steady_clock::now();
+        course.drivingLine.Build(course.courses[0]);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("%-14s driving line: %d points, %.1f ms to prepare\n", kind.name, course.drivingLine.Size(), ms);
+        lastStrongField = 0;
+        for (SeatDriver driver : {SeatDriver::ComStrong, SeatDriver::ComMedium, SeatDriver::ComWeak, SeatDriver::Player})
+            FamilyRow(course, kind.name, races, laps, driver, driver == SeatDriver::ComStrong ? 0.0 : lastStrongField);
+    }
+    course.courses[0] = std::move(shipped);
+    course.SelectCourse(0);
 }
 
 // The best of three flying laps of one sushi alone on a course (no items),
@@ -183,6 +279,7 @@ int main(int argc, char** argv) {
     const unsigned laps = argc > 2 ? static_cast<unsigned>(std::max(1, std::atoi(argv[2]))) : 3;
     const std::string mode = argc > 3 ? argv[3] : "";
     const bool search = mode == "search" || mode == "strong";
+    const bool family = mode == "family";
     const fs::path work = MakeMediaFolder(ZARNETTO_SOURCE_DIR, "zarnetto-cpu-laps");
     if (work.empty()) return 1;
     const fs::path previous = fs::current_path();
@@ -204,7 +301,8 @@ int main(int argc, char** argv) {
     }
     const int onlyCourse = argc > 4 ? std::atoi(argv[4]) : -1;
     const int onlySushi = argc > 5 ? std::atoi(argv[5]) : -1;
-    if (!search) LevelTable(course, races, laps);
+    if (family) FamilyTable(course, races, laps, argc > 4 ? std::atof(argv[4]) : 1.0);
+    else if (!search) LevelTable(course, races, laps);
     if (search) SearchFastestLaps(course, onlyCourse, onlySushi, mode == "strong");
     std::printf("(%.0f s)\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 
