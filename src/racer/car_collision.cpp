@@ -79,18 +79,22 @@ void ForEachTouchingWallSegment(int model, const CourseWalls& walls,
 VectorD StopShortOfWallLines(const CourseWalls& walls, const VectorD& from, const VectorD& to) {
     VectorD end = to;
     for (int round = 0; round < kWallLineRounds; ++round) {
-        bool crossed = false;
-        for (const WallSegment& segment : walls.Segments()) {
+        // Only a line whose box meets the step's can be crossed; the first
+        // crossed in the walls' order is the same as over all of them.
+        const PlaneBox step{std::min(from.x, end.x), std::min(from.z, end.z), std::max(from.x, end.x),
+                            std::max(from.z, end.z)};
+        std::optional<VectorD> back;
+        walls.ForEachSegmentNear(step, [&](const WallSegment& segment) {
+            if (back) return;
             const IntPoint2& a = segment.a;
             const std::optional<VectorD> n = CrossedLineNormal(a, segment.b, from, end);
-            if (!n) continue;
+            if (!n) return;
             // Back onto the near side of the line, keeping the motion along it.
             const double beyond = -((end.x - a.x) * n->x + (end.z - a.z) * n->z);
-            end = end + *n * (beyond + kWallLineMargin);
-            crossed = true;
-            break;
-        }
-        if (!crossed) return end;
+            back = *n * (beyond + kWallLineMargin);
+        });
+        if (!back) return end;
+        end = end + *back;
     }
     return from;
 }

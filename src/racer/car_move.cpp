@@ -121,8 +121,10 @@ void Car::Move(const CourseWalls& walls) {
                 const double inward = Dot(next - start, n);
                 if (inward < 0.0 && n.y == 0.0) next = next - n * inward;  // a point-sized wall has no side
             }
-    // Nor does a racer's push carry the centre over a wall line it did not yet touch.
-    if (carContact) next = StopShortOfWallLines(walls, start, next);
+    // Nor does anything carry the centre over a wall line: not a racer's push,
+    // and not the faces of a wall thinner than the racer, whose push-outs
+    // cancel while it touches both.
+    next = StopShortOfWallLines(walls, start, next);
 
     if (wallHit || (carHit && bumped)) bumps += 1;
     if (wallHit) {

@@ -279,6 +279,42 @@ TEST_F(RacerCollisionTest, RacersPressedAgainstAWallByOthersSlideAlongItAndStayO
     }
 }
 
+// A finger of wall narrower than the racer (24 units against its 28): a
+// racer that touches both of its faces at once is pushed out by each, and
+// the pushes cancel. Driven at the finger from every side with the
+// accelerator held, its centre must never get into it.
+TEST_F(RacerCollisionTest, ARacerNeverGetsInsideAWallThinnerThanItself) {
+    // An island: the finger x -12..12 reaching from z = 0 up to z = 300,
+    // written so that its faces push outwards, towards the track.
+    const CourseWalls walls({{{-12, 0}, {-12, 300}, {12, 300}, {12, 0}}});
+    const auto insideFinger = [](const VectorD& p) { return p.x > -12 && p.x < 12 && p.z > 0 && p.z < 300; };
+    struct Case {
+        const char* name;
+        VectorD start;
+        double heading;  // radians; pi/2 drives towards -z, -pi/2 towards +z
+    };
+    constexpr double kQuarter = 1.5707963267948966;
+    const Case cases[] = {
+        {"head on at the tip, along the finger", {0, 0, -30}, -kQuarter},
+        {"at the tip, a little off its middle", {5, 0, -30}, -kQuarter},
+        {"at the tip, slanted", {-20, 0, -30}, -kQuarter + 0.3},
+        {"sideways at the tip's corner", {-40, 0, 10}, 0.0},
+        {"along a face, turned in a little", {-30, 0, 20}, -kQuarter + 0.15},
+        {"square at a face", {-40, 0, 150}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stand(*car, c.start, c.heading);
+        ASSERT_FALSE(insideFinger(car->position));
+        car->throttle = 1.0;  // the accelerator held down, the wheel straight
+        for (int frame = 0; frame < 240; ++frame) {
+            car->Move(walls);
+            ASSERT_FALSE(insideFinger(car->position))
+                << "centre inside the wall at " << car->position.x << ", " << car->position.z << " in frame " << frame;
+        }
+    }
+}
+
 TEST_F(RacerCollisionTest, EmptySeatsAndOwnSeatAreNotOtherRacers) {
     EXPECT_EQ(car->TouchesOtherCar(), -1);
     ASSERT_EQ(course->SetRacer(Tuna, 2), 0);

@@ -8,6 +8,10 @@
 //   zarnetto_wall_contact [seeds] [frames]   (defaults 60 and 4000)
 //   zarnetto_wall_contact trace COURSE free|wheel SEED [frames]
 //     runs one race and prints every racer every frame, marking centres off the track
+//   zarnetto_wall_contact computers [races] [laps] [COURSEFILE]   (defaults 20 and 3)
+//     races four strong computer racers on every course (or on the given
+//     course file alone) instead, and counts racers whose centre got off the
+//     track (into a wall) and for how long
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -150,6 +154,51 @@ double BumpsWhileHolding(int courseIndex, int gate, bool towardA, int sushi) {
     ClearScriptedPad(1);
     return 100.0 * bumps / kCounted;
 }
+// Races of four strong computer racers (tuna, salmon, squid, octopus) on
+// every course, stepped at 60 frames a second to the results: racer-races
+// whose centre got off the track, and the longest stretch of frames off it.
+void ComputerRaces(int races, unsigned laps, int courses) {
+    CCourse& course = *CCourse::GetInstance();
+    int racerRaces = 0, racerRacesOff = 0, longestOff = 0;
+    long offFrames = 0, raceFrames = 0;
+    for (int courseIndex = 0; courseIndex < courses; ++courseIndex)
+        for (int seed = 1; seed <= races; ++seed) {
+            course.lapCount = laps;
+            course.SelectCourse(courseIndex);
+            for (int seat = 0; seat < kSeatCount; ++seat) {
+                course.SetRacer(seat, seat);
+                course.seatDriver[seat] = SeatDriver::ComStrong;
+            }
+            course.raceSeed = static_cast<std::uint32_t>(seed);
+            sceneState = RaceCountdown;
+            course.StartRace();
+            int run[kSeatCount] = {}, longest[kSeatCount] = {};
+            for (int frame = 0; frame < 60 * 60 * 3 && course.phase != RacePhase::Results; ++frame) {
+                RaceInputFrame input;
+                input.clockMs = frame * 1000 / 60;
+                course.StepRace(input);
+                ++raceFrames;
+                for (int seat = 0; seat < kSeatCount; ++seat) {
+                    const bool off = !OnTrack(course.CurrentCourse(), course.cars[seat]->position);
+                    run[seat] = off ? run[seat] + 1 : 0;
+                    offFrames += off;
+                    longest[seat] = std::max(longest[seat], run[seat]);
+                }
+            }
+            for (int seat = 0; seat < kSeatCount; ++seat) {
+                ++racerRaces;
+                racerRacesOff += longest[seat] > 0;
+                longestOff = std::max(longestOff, longest[seat]);
+                if (longest[seat] > 0)
+                    std::printf("course %d seed %d seat %d: off the track for up to %d frames running\n", courseIndex,
+                                seed, seat, longest[seat]);
+            }
+        }
+    for (int seat = 0; seat < kSeatCount; ++seat) course.seatDriver[seat] = SeatDriver::Player;
+    std::printf("strong computer racer-races: %d (%d races x %d courses, %u laps); with the centre off the track: "
+                "%d (%ld racer frames, longest run %d); %ld race frames in all\n",
+                racerRaces, races, courses, laps, racerRacesOff, offFrames, longestOff, raceFrames);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,6 +215,17 @@ int main(int argc, char** argv) {
     if (GameStartup() != 0) return 1;
 
     SetCallLogging(false);
+    if (argc > 1 && std::string(argv[1]) == "computers") {
+        // A course file of one's own takes the first course's place.
+        const bool ownCourse = argc > 4 && CCourse::GetInstance()->LoadCourseFile(0, argv[4]) == 0;
+        ComputerRaces(argc > 2 ? std::max(1, std::atoi(argv[2])) : 20,
+                      argc > 3 ? static_cast<unsigned>(std::max(1, std::atoi(argv[3]))) : 3,
+                      ownCourse ? 1 : kCourseCount);
+        GameShutdown();
+        fs::current_path(source);
+        fs::remove_all(work);
+        return 0;
+    }
     if (trace) {
         RunRace(std::atoi(argv[2]), std::string(argv[3]) == "free", static_cast<unsigned>(std::atoi(argv[4])), frames,
                 true);
