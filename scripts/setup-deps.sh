@@ -3,7 +3,8 @@
 # tests need too). Skips everything that is already installed.
 set -euo pipefail
 
-runtime=(cmake ninja-build g++ pkg-config
+# gettext's msgfmt compiles the message catalogues.
+runtime=(cmake ninja-build g++ pkg-config gettext
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libepoxy-dev libphysfs-dev libfreetype-dev libfontconfig-dev zlib1g-dev libenet-dev
   libgl1-mesa-dri libegl-mesa0 libegl1 fontconfig

@@ -27,6 +27,7 @@
 #include "platform/network/net_endpoint.h"
 #include "platform/random.h"
 #include "platform/system.h"
+#include "platform/text/catalogue.h"
 
 namespace {
 template <typename Service>
@@ -137,6 +138,8 @@ int GameStartup(const DisplaySettings& display) {
     SetArchiveExtension("zarnettodata");
     if (StartLibrary() != 0) return -1;
     SetDrawTarget(-2);
+    // Every text from here on (the font box included) is in the player's language.
+    UseLanguage(SystemLanguage());
 
     CreateService<CInput>();
     CreateService<CCamera>();

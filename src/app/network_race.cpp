@@ -14,6 +14,7 @@
 #include "platform/system.h"
 #include "race/course.h"
 #include "race/item.h"
+#include "platform/text/catalogue.h"
 
 namespace {
 // After the race, the other machines are answered this long at most.
@@ -51,14 +52,13 @@ std::unique_ptr<NetworkRace>& Current() {
 }
 
 std::string MachineName(const NetworkRace& race, int machine) {
-    return "マシン" + std::to_string(machine + 1) + "「" + race.start.machineNames[static_cast<std::size_t>(machine)] + "」";
+    return Tr("マシン{1}「{2}」", {std::to_string(machine + 1), race.start.machineNames[static_cast<std::size_t>(machine)]});
 }
 
 // This machine went apart from the host's race: it is the one out.
 std::string OwnOutOfStepText(const NetworkRace& race) {
-    return "このマシン（" + MachineName(race, race.start.localMachine) + "）はホストと同期がずれ、フレーム" +
-           std::to_string(race.session->DesyncFrame()) +
-           "でレースを外れました。リプレイを Data/Replay/last.zrp に保存しました";
+    return Tr("このマシン（{1}）はホストと同期がずれ、フレーム{2}でレースを外れました。リプレイを Data/Replay/last.zrp に保存しました",
+              {MachineName(race, race.start.localMachine), std::to_string(race.session->DesyncFrame())});
 }
 
 // Another machine went apart from the host's race and was dropped.
@@ -66,8 +66,8 @@ void TellOutOfStep(NetworkRace& race) {
     const std::vector<OutOfStep>& dropped = race.session->OutOfStepMachines();
     for (; race.outOfStepTold < dropped.size(); ++race.outOfStepTold) {
         const OutOfStep& out = dropped[race.outOfStepTold];
-        race.notices.push_back(MachineName(race, out.machine) + "は同期がずれ、フレーム" + std::to_string(out.frame) +
-                               "でレースを外れました。COMが代わりに走ります");
+        race.notices.push_back(Tr("{1}は同期がずれ、フレーム{2}でレースを外れました。COMが代わりに走ります",
+                                  {MachineName(race, out.machine), std::to_string(out.frame)}));
     }
 }
 
@@ -182,7 +182,7 @@ void RunNetworkRace() {
     TellOutOfStep(*race);
     // A race that cannot go on is kept as it stands, and the network game ends.
     const std::string ending = race->session->Desynced()  ? OwnOutOfStepText(*race)
-                               : race->session->HostGone() ? kHostGoneText
+                               : race->session->HostGone() ? Tr(kHostGoneText)
                                                            : "";
     if (!ending.empty()) {
         KeepUnfinishedRace();

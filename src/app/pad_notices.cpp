@@ -6,6 +6,7 @@
 #include "media/font.h"
 #include "platform/render/graphics.h"
 #include "platform/text/text.h"
+#include "platform/text/catalogue.h"
 
 namespace {
 constexpr int kShownFrames = 3 * 60;
@@ -16,7 +17,7 @@ constexpr int kScreenWidth = 960;
 constexpr int kBoxOpacity = 170;
 
 std::string TextOf(int pad, bool connected) {
-    return "パッド" + std::to_string(pad) + (connected ? " 接続" : " 切断");
+    return Tr(connected ? "パッド{1} 接続" : "パッド{1} 切断", {std::to_string(pad)});
 }
 }  // namespace
 

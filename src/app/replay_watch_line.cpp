@@ -5,6 +5,7 @@
 #include "media/font.h"
 #include "platform/render/graphics.h"
 #include "platform/text/text.h"
+#include "platform/text/catalogue.h"
 
 namespace {
 constexpr int kScreenWidth = 960;
@@ -20,8 +21,8 @@ std::string ReplayWatchLine(const CInput* input, bool paused) {
     std::string faster = input ? BindingName(0, Accelerate) : std::string();
     if (faster.empty()) faster = KeyName(kKeyEnter);
     const std::string back = pad ? PadButtonName(PadEast) : KeyName(kKeyBackSpace);
-    if (paused) return "リプレイ 一時停止中　" + back + "で戻る";
-    return "リプレイ　" + faster + "長押しで早送り　" + back + "で戻る";
+    if (paused) return Tr("リプレイ 一時停止中　{1}で戻る", {back});
+    return Tr("リプレイ　{1}長押しで早送り　{2}で戻る", {faster, back});
 }
 
 void DrawReplayWatchLine(const CFont* font, const std::string& line) {

@@ -1,6 +1,7 @@
 #include "input/key_names.h"
 
 #include "input/input.h"
+#include "platform/text/catalogue.h"
 
 std::string keyNames[256];
 std::string padButtonNames[32];
@@ -37,8 +38,13 @@ const std::string kNoName;
 }  // namespace
 
 void BuildKeyNames() {
-    for (const NamedKey& key : kNamedKeys) keyNames[key.code] = key.name;
-    for (int i = 0; i < 32; ++i) padButtonNames[i] = "ボタン" + std::to_string(i + 1);
+    // The keypad's keys are named by the language's word for the keypad.
+    const std::string_view keypad = "テンキー";
+    for (const NamedKey& key : kNamedKeys) {
+        const std::string_view name = key.name;
+        keyNames[key.code] = name.starts_with(keypad) ? Tr("テンキー{1}", {name.substr(keypad.size())}) : std::string(name);
+    }
+    for (int i = 0; i < 32; ++i) padButtonNames[i] = Tr("ボタン{1}", {std::to_string(i + 1)});
 }
 
 const std::string& KeyName(int scanCode) {
@@ -53,7 +59,7 @@ std::string BindingName(int player, int action) {
     const CInput* input = CInput::GetInstance();
     if (!input) return {};
     if (input->GetDevice(player) == Pad) {
-        if (action >= Up) return "左スティック";
+        if (action >= Up) return Tr("左スティック");
         return PadButtonName(input->GetBinding(player, action));
     }
     return KeyName(input->GetBinding(player, action));

@@ -5,6 +5,7 @@
 
 #include "platform/render/graphics.h"
 #include "platform/model/model.h"
+#include "platform/text/catalogue.h"
 
 namespace {
 const char* const kImageFiles[kImageSlotCount] = {
@@ -23,14 +24,27 @@ const char* const kImageFiles[kImageSlotCount] = {
 constexpr int kLoadOrder[kImageSlotCount] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 19,
                                              20, 21, 22, 12, 23, 24, 25, 26, 13, 27, 28, 29, 30,
                                              14, 31, 32, 33, 34, 15, 16, 18, 17, 35, 36, 37};
+
+// The title logo has words on its ribbon: other languages than Japanese get
+// the English picture.
+std::string ImageFile(int slot) {
+    if (slot == TitleLogoImage && CurrentLanguage() != Language::Japanese) return "Data/Graphic/titleZZZZZ-en.png";
+    return std::string("Data/Graphic/") + kImageFiles[slot];
+}
 }  // namespace
 
 int CComputerGraphic::Init() {
     if (modelCopies.capacity() < 256) modelCopies.reserve(256);
     for (int& image : images) image = -1;
-    for (int slot : kLoadOrder) images[slot] = LoadImageFile(std::string("Data/Graphic/") + kImageFiles[slot], 0);
+    for (int slot : kLoadOrder) images[slot] = LoadImageFile(ImageFile(slot), 0);
     models[0] = LoadModelFile("Data/Model/sushi5.mqo");
     return 0;
+}
+
+int CComputerGraphic::UseLanguagePictures() {
+    DeleteImage(images[TitleLogoImage], 0);
+    images[TitleLogoImage] = LoadImageFile(ImageFile(TitleLogoImage), 0);
+    return images[TitleLogoImage] == -1 ? -1 : 0;
 }
 
 int CComputerGraphic::Release() {

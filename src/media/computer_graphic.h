@@ -43,6 +43,8 @@ class CComputerGraphic : public SingletonTemplate<CComputerGraphic> {
 public:
     int Init() override;
     int Release();
+    // Loads the pictures with words again in the language now in use.
+    int UseLanguagePictures();
     // Draws an image slot centred on a screen point, scaled; slot -1 draws nothing.
     int DrawImageCentred(int slot, int x, int y, double scale) const;
     // A private copy of the model of a slot, held until ReleaseModelCopy or

@@ -2,6 +2,7 @@
 
 #include "platform/system.h"
 #include "platform/text/text.h"
+#include "platform/text/catalogue.h"
 
 namespace {
 struct FontRequest {
@@ -32,7 +33,7 @@ int CFont::RegisterFontFile(const std::string& path) {
         fontFiles.push_back(path);
         return 0;
     }
-    ShowMessageBox("フォント読込失敗", "");
+    ShowMessageBox(Tr("フォント読込失敗"), "");
     return -1;
 }
 

@@ -10,6 +10,7 @@
 #include "net/network_lobby.h"
 #include "platform/render/graphics.h"
 #include "race/course.h"
+#include "platform/text/catalogue.h"
 
 namespace {
 constexpr int kPictureEntry = 2;
@@ -30,15 +31,15 @@ void CMenu::BuildCourseSelectPage() {
     for (int n = 1; n <= kLapChoices; ++n) laps.push_back("← " + std::to_string(n) + " →");
 
     AddGraphicEntry(480, 300, 0, 1.0, {MenuBackgroundImage});
-    AddStringEntry(480, 50, TitleFont, PackColor(255, 128, 255), 0, {"コース選択"});
+    AddStringEntry(480, 50, TitleFont, PackColor(255, 128, 255), 0, {Tr("コース選択")});
     AddGraphicEntry(480, 230, courseIndex, 0.4,
                     {CoursePictureImage, CoursePictureImage + 1, CoursePictureImage + 2});
-    AddStringEntry(730, 150, MenuFont, white, 0, {"ベストラップ"});
+    AddStringEntry(730, 150, MenuFont, white, 0, {Tr("ベストラップ")});
     AddStringEntry(800, 180, MenuFont, white, courseIndex, std::move(bestLaps));
-    AddStringEntry(380, 440, MenuFont, white, 0, {"周回数"});
-    AddStringEntry(480, 380, MenuFont, white, courseIndex, {"← 回転 →", "← 富士 →", "← 箱庭 →"});
+    AddStringEntry(380, 440, MenuFont, white, 0, {Tr("周回数")});
+    AddStringEntry(480, 380, MenuFont, white, courseIndex, {Tr("← 回転 →"), Tr("← 富士 →"), Tr("← 箱庭 →")});
     AddStringEntry(580, 440, MenuFont, white, lapCount - 1, std::move(laps));
-    AddStringEntry(480, 520, MenuFont, white, 0, {"寿司の選択へ"});
+    AddStringEntry(480, 520, MenuFont, white, 0, {Tr("寿司の選択へ")});
     cursor = kCourseEntry;
     leaveHook = &CMenu::ApplyCourseChoice;
 
@@ -53,7 +54,8 @@ void CMenu::BuildCourseSelectPage() {
 
     // Hosting a network game, the guests see the choice as it is made.
     if (network && network->Hosting()) {
-        AddStringEntry(480, 553, PanelSmallFont, PackColor(200, 200, 200), 0, {"ネット対戦のホスト：選んだコースと周回数は参加者にも表示されます"});
+        AddStringEntry(480, 553, PanelSmallFont, PackColor(200, 200, 200), 0,
+                       {Tr("ネット対戦のホスト：選んだコースと周回数は参加者にも表示されます")});
         frameHook = &CMenu::PushNetworkCourseChoice;
         PushNetworkCourseChoice();
     }

@@ -1,4 +1,6 @@
 // The key configuration page: each player's device and six bindings.
+#include <string>
+
 #include "menu/scene_state.h"
 #include "input/input.h"
 #include "input/key_names.h"
@@ -6,6 +8,7 @@
 #include "media/font.h"
 #include "menu/menu.h"
 #include "platform/render/graphics.h"
+#include "platform/text/catalogue.h"
 
 namespace {
 constexpr int kBackEntry = 12;
@@ -19,15 +22,15 @@ int DeviceEntry(int player) { return kFirstDeviceEntry + kColumnLength * player;
 void CMenu::BuildKeyConfigPage() {
     const int white = PackColor(255, 255, 255);
     AddGraphicEntry(480, 300, 0, 1.0, {MenuBackgroundImage});
-    AddStringEntry(480, 50, TitleFont, PackColor(255, 128, 255), 0, {"キーコンフィグ"});
-    const char* const playerNames[kPlayerCount] = {"一人目", "二人目", "三人目", "四人目"};
+    AddStringEntry(480, 50, TitleFont, PackColor(255, 128, 255), 0, {Tr("キーコンフィグ")});
+    const std::string playerNames[kPlayerCount] = {Tr("一人目"), Tr("二人目"), Tr("三人目"), Tr("四人目")};
     for (int p = 0; p < kPlayerCount; ++p) AddStringEntry(ColumnX(p), 90, MenuFont, white, 0, {playerNames[p]});
-    const char* const actionNames[kActionCount] = {"アクセル", "ブレーキ", "上", "下", "左", "右"};
+    const std::string actionNames[kActionCount] = {Tr("アクセル"), Tr("ブレーキ"), Tr("上"), Tr("下"), Tr("左"), Tr("右")};
     for (int a = 0; a < kActionCount; ++a) AddStringEntry(80, 180 + 40 * a, MenuFont, white, 0, {actionNames[a]});
-    AddStringEntry(480, 490, MenuFont, white, 0, {"タイトルに戻る"});
+    AddStringEntry(480, 490, MenuFont, white, 0, {Tr("タイトルに戻る")});
     for (int p = 0; p < kPlayerCount; ++p) {
         const int device = input ? input->GetDevice(p) : Keyboard;
-        AddStringEntry(ColumnX(p), 140, MenuFont, white, device == Pad ? 1 : 0, {"キーボード", "ゲームパッド"});
+        AddStringEntry(ColumnX(p), 140, MenuFont, white, device == Pad ? 1 : 0, {Tr("キーボード"), Tr("ゲームパッド")});
         for (int a = 0; a < kActionCount; ++a)
             AddStringEntry(ColumnX(p), 180 + 40 * a, MenuFont, white, 0, {BindingName(p, a)});
     }

@@ -13,6 +13,7 @@
 #include "net/network_lobby.h"
 #include "platform/render/graphics.h"
 #include "race/course.h"
+#include "platform/text/catalogue.h"
 
 namespace {
 constexpr int kCourseLine = 2;
@@ -45,7 +46,7 @@ std::string ShownName(const std::string& name) {
     return name;
 }
 
-std::string PlayerName(int player) { return "プレイヤー" + std::to_string(player + 1); }
+std::string PlayerName(int player) { return Tr("プレイヤー{1}", {std::to_string(player + 1)}); }
 
 // The local player whose own accelerate key was pressed this frame; else the
 // first local player without a seat (the menu keys were used); -1 for none.
@@ -81,13 +82,13 @@ void CMenu::BuildNetworkSushiPage() {
     const int white = PackColor(255, 255, 255);
     const int grey = PackColor(200, 200, 200);
     AddGraphicEntry(480, 300, 0, 1.0, {MenuBackgroundImage});
-    AddStringEntry(480, 30, TitleFont, PackColor(255, 128, 255), 0, {"ネット対戦　寿司選択"});
+    AddStringEntry(480, 30, TitleFont, PackColor(255, 128, 255), 0, {Tr("ネット対戦　寿司選択")});
     AddStringEntry(480, 80, MenuFont, white, 0, {""});
-    AddStringEntry(70, 130, MenuFont, white, 0, {"席"});
-    AddStringEntry(70, 300, MenuFont, white, 0, {"寿司"});
-    AddStringEntry(70, 340, MenuFont, white, 0, {"操作"});
-    AddStringEntry(70, 400, MenuFont, white, 0, {"マシン"});
-    AddStringEntry(480, 553, PanelSmallFont, grey, 0, {"席：自分のアクセルキーで参加・解除　　Backspace：戻る"});
+    AddStringEntry(70, 130, MenuFont, white, 0, {Tr("席")});
+    AddStringEntry(70, 300, MenuFont, white, 0, {Tr("寿司")});
+    AddStringEntry(70, 340, MenuFont, white, 0, {Tr("操作")});
+    AddStringEntry(70, 400, MenuFont, white, 0, {Tr("マシン")});
+    AddStringEntry(480, 553, PanelSmallFont, grey, 0, {Tr("席：自分のアクセルキーで参加・解除　　Backspace：戻る")});
     for (int p = 0; p < kSeatCount; ++p) AddStringEntry(SeatX(p), 160, PanelSmallFont, grey, 0, {""});
     for (int p = 0; p < kSeatCount; ++p)
         AddGraphicEntry(SeatX(p), 235, 0, 0.8, {-1, TunaImage, SalmonImage, SquidImage, OctopusImage});
@@ -140,47 +141,46 @@ int CMenu::RefreshNetworkSushiPage() {
         ShowEntryText(kActionEntry, "");
         return 0;
     }
-    ShowEntryText(kCourseLine, std::string("コース　") + kCourseNames[lobby->course] + "　　周回数　" +
-                                   std::to_string(lobby->laps));
+    ShowEntryText(kCourseLine, Tr("コース　{1}　　周回数　{2}", {Tr(kCourseNames[lobby->course]), std::to_string(lobby->laps)}));
     for (int p = 0; p < kSeatCount; ++p) {
         const LobbySeat& seat = lobby->seats[static_cast<std::size_t>(p)];
-        std::string who = "参加する";
+        std::string who = Tr("参加する");
         std::string ping;
         if (Mine(*network, seat)) {
             const int player = network->SeatPlayer(p);
-            who = player >= 0 ? PlayerName(player) : "自分";
-            ping = "この機械";
+            who = player >= 0 ? PlayerName(player) : Tr("自分");
+            ping = Tr("この機械");
         } else if (seat.owner != kNoMachine) {
             const LobbyMachine& owner = lobby->machines[static_cast<std::size_t>(seat.owner)];
             who = ShownName(owner.name);
-            ping = seat.owner == 0 ? "ホスト" : std::to_string(owner.pingMs) + "ms";
+            ping = seat.owner == 0 ? Tr("ホスト") : std::to_string(owner.pingMs) + "ms";
         } else if (IsComputer(seat.driver)) {
-            who = kComputerNames[static_cast<int>(seat.driver)];
+            who = Tr(kComputerNames[static_cast<int>(seat.driver)]);
         }
         ShowEntryText(kSeatEntry + p, who);
         ShowEntryText(kPingLine + p, ping);
         const bool taken = seat.Taken();
         if (HasEntry(kPictureEntry + p)) entries[kPictureEntry + p].content->index = taken ? seat.sushi + 1 : 0;
-        ShowEntryText(kSushiEntry + p, taken ? kSushiNames[seat.sushi] : "");
-        std::string steering = seat.freeSteering ? "フリー" : "ハンドル";
-        if (!taken) steering = network->Hosting() ? "COMにする" : "";
-        else if (IsComputer(seat.driver)) steering = kComputerNames[static_cast<int>(seat.driver)];
+        ShowEntryText(kSushiEntry + p, taken ? Tr(kSushiNames[seat.sushi]) : "");
+        std::string steering = Tr(seat.freeSteering ? "フリー" : "ハンドル");
+        if (!taken) steering = network->Hosting() ? Tr("COMにする") : "";
+        else if (IsComputer(seat.driver)) steering = Tr(kComputerNames[static_cast<int>(seat.driver)]);
         ShowEntryText(kSteeringEntry + p, steering);
     }
     for (int m = 0; m < kMaxMachines; ++m) {
         const LobbyMachine& machine = lobby->machines[static_cast<std::size_t>(m)];
         std::string line;
         if (machine.present)
-            line = ShownName(machine.name) + (m == 0 ? "（ホスト）" : machine.ready ? "　準備OK" : "　準備中");
+            line = Tr(m == 0 ? "{1}（ホスト）" : machine.ready ? "{1}　準備OK" : "{1}　準備中", {ShownName(machine.name)});
         ShowEntryText(kMachineLine + m, line);
     }
     std::string status;
     if (network->Hosting())
-        status = network->CanStart() ? "全員の準備ができました" : "参加者の準備を待っています";
+        status = Tr(network->CanStart() ? "全員の準備ができました" : "参加者の準備を待っています");
     else
-        status = network->Ready() ? "ホストの開始を待っています" : "準備ができたら「準備OK」を押してください";
+        status = Tr(network->Ready() ? "ホストの開始を待っています" : "準備ができたら「準備OK」を押してください");
     ShowEntryText(kStatusLine, status);
-    ShowEntryText(kActionEntry, network->Hosting() ? "レース開始" : network->Ready() ? "準備を取り消す" : "準備OK");
+    ShowEntryText(kActionEntry, Tr(network->Hosting() ? "レース開始" : network->Ready() ? "準備を取り消す" : "準備OK"));
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "net/network_lobby.h"
 #include "platform/render/graphics.h"
 #include "race/course.h"
+#include "platform/text/catalogue.h"
 
 namespace {
 constexpr int kBackEntry = 22;
@@ -21,9 +22,9 @@ constexpr int kPictureY[4] = {210, 288, 343, 398};
 // As the sushi page names the levels.
 std::string ComputerName(SeatDriver driver) {
     switch (driver) {
-        case SeatDriver::ComWeak: return "COM弱";
-        case SeatDriver::ComMedium: return "COM中";
-        case SeatDriver::ComStrong: return "COM強";
+        case SeatDriver::ComWeak: return Tr("COM弱");
+        case SeatDriver::ComMedium: return Tr("COM中");
+        case SeatDriver::ComStrong: return Tr("COM強");
         default: return "COM";
     }
 }
@@ -49,19 +50,19 @@ void CMenu::BuildResultPage() {
     rows = RankBySeatTime(rows);
 
     AddGraphicEntry(480, 300, 0, 1.0, {MenuBackgroundImage});
-    AddStringEntry(480, 50, MenuFont, PackColor(255, 128, 255), 0, {"リザルト"});
-    AddStringEntry(170, 120, MenuFont, heading, 0, {"順位"});
-    AddStringEntry(370, 120, MenuFont, heading, 0, {"プレイヤー名"});
-    AddStringEntry(586, 120, MenuFont, heading, 0, {"寿司"});
+    AddStringEntry(480, 50, MenuFont, PackColor(255, 128, 255), 0, {Tr("リザルト")});
+    AddStringEntry(170, 120, MenuFont, heading, 0, {Tr("順位")});
+    AddStringEntry(370, 120, MenuFont, heading, 0, {Tr("プレイヤー名")});
+    AddStringEntry(586, 120, MenuFont, heading, 0, {Tr("寿司")});
     AddStringEntry(770, 120, MenuFont, heading, 0, {"Time"});
-    AddStringEntry(170, 195, TitleFont, PackColor(244, 255, 37), 0, {"1位"});
-    AddStringEntry(170, 275, MenuFont, PackColor(195, 195, 195), 0, {"2位"});
-    AddStringEntry(170, 330, MenuFont, PackColor(214, 140, 65), 0, {"3位"});
-    AddStringEntry(170, 385, MenuFont, PackColor(98, 161, 83), 0, {"4位"});
+    AddStringEntry(170, 195, TitleFont, PackColor(244, 255, 37), 0, {Tr("1位")});
+    AddStringEntry(170, 275, MenuFont, PackColor(195, 195, 195), 0, {Tr("2位")});
+    AddStringEntry(170, 330, MenuFont, PackColor(214, 140, 65), 0, {Tr("3位")});
+    AddStringEntry(170, 385, MenuFont, PackColor(98, 161, 83), 0, {Tr("4位")});
     // The winner's row is written larger.
     for (int r = 0; r < kSeatCount; ++r)
         AddStringEntry(370, kRowY[r], r == 0 ? TitleFont : MenuFont, white, 0,
-                       {rows[r].computer ? ComputerName(rows[r].driver) : "プレイヤー" + std::to_string(rows[r].player)});
+                       {rows[r].computer ? ComputerName(rows[r].driver) : Tr("プレイヤー{1}", {std::to_string(rows[r].player)})});
     for (int r = 0; r < kSeatCount; ++r) {
         const int sushi = rows[r].sushi;
         if (sushi >= 0 && sushi < kSushiTypeCount)
@@ -74,7 +75,7 @@ void CMenu::BuildResultPage() {
                        {rows[r].unfinished ? std::string() : LapTimeText(rows[r].time)});
     // A network game goes back to its lobby: the host to the course, a guest to the seats.
     const int back = network && !network->Hosting() ? SushiSelectSetup : CourseSelectSetup;
-    AddStringEntry(480, 520, MenuFont, white, 0, {network ? "ロビーへ戻る" : "コース選択へ戻る"});
+    AddStringEntry(480, 520, MenuFont, white, 0, {network ? Tr("ロビーへ戻る") : Tr("コース選択へ戻る")});
     cursor = kBackEntry;
     leaveHook = &CMenu::DoNothing;
 

@@ -8,6 +8,7 @@
 #include "menu/menu.h"
 #include "platform/render/graphics.h"
 #include "race/course.h"
+#include "platform/text/catalogue.h"
 
 namespace {
 constexpr int kPictureEntry = 6;
@@ -29,7 +30,7 @@ constexpr int kStarRowY[4] = {370, 410, 450, 490};
 
 // Who drives the seat, in the order the steering entry steps through: a player
 // with free or handle steering, or the computer at one of its three levels.
-const std::vector<std::string> kSteeringChoices = {"フリー", "ハンドル", "COM弱", "COM中", "COM強"};
+const char* const kSteeringChoices[] = {"フリー", "ハンドル", "COM弱", "COM中", "COM強"};
 constexpr int kFreeChoice = 0;
 constexpr int kHandleChoice = 1;
 constexpr int kFirstComputerChoice = 2;
@@ -58,24 +59,26 @@ void CMenu::BuildSushiSelectPage() {
     }
 
     AddGraphicEntry(480, 300, 0, 1.0, {MenuBackgroundImage});
-    AddStringEntry(480, 50, TitleFont, PackColor(255, 128, 255), 0, {"寿司選択"});
+    AddStringEntry(480, 50, TitleFont, PackColor(255, 128, 255), 0, {Tr("寿司選択")});
     const char* const seatNames[kSeatCount] = {"一人目", "二人目", "三人目", "四人目"};
-    for (int p = 0; p < kSeatCount; ++p) AddStringEntry(SeatX(p), 110, MenuFont, white, 0, {seatNames[p]});
+    for (int p = 0; p < kSeatCount; ++p) AddStringEntry(SeatX(p), 110, MenuFont, white, 0, {Tr(seatNames[p])});
     for (int p = 0; p < kSeatCount; ++p)
         AddGraphicEntry(SeatX(p), 190, sushiChoice[p], 1.0, {-1, TunaImage, SalmonImage, SquidImage, OctopusImage});
-    AddStringEntry(70, 290, MenuFont, white, 0, {"操作"});
-    AddStringEntry(70, 370, MenuFont, white, 0, {"最高速度"});
-    AddStringEntry(70, 410, MenuFont, white, 0, {"加速"});
-    AddStringEntry(70, 450, MenuFont, white, 0, {"旋回"});
-    AddStringEntry(70, 490, MenuFont, white, 0, {"ブレーキ"});
+    AddStringEntry(70, 290, MenuFont, white, 0, {Tr("操作")});
+    AddStringEntry(70, 370, MenuFont, white, 0, {Tr("最高速度")});
+    AddStringEntry(70, 410, MenuFont, white, 0, {Tr("加速")});
+    AddStringEntry(70, 450, MenuFont, white, 0, {Tr("旋回")});
+    AddStringEntry(70, 490, MenuFont, white, 0, {Tr("ブレーキ")});
     for (int row = 0; row < 4; ++row)
         for (int p = 0; p < kSeatCount; ++p)
             AddStringEntry(SeatX(p), kStarRowY[row], MenuFont, white, sushiChoice[p], kStarRows[row]);
-    AddStringEntry(480, 550, MenuFont, white, 0, {"ゲーム開始"});
+    AddStringEntry(480, 550, MenuFont, white, 0, {Tr("ゲーム開始")});
     for (int p = 0; p < kSeatCount; ++p)
-        AddStringEntry(SeatX(p), 250, MenuFont, white, sushiChoice[p], {"なし", "マグロ", "サーモン", "イカ", "タコ"});
+        AddStringEntry(SeatX(p), 250, MenuFont, white, sushiChoice[p], {Tr("なし"), Tr("マグロ"), Tr("サーモン"), Tr("イカ"), Tr("タコ")});
+    std::vector<std::string> steeringChoices;
+    for (const char* choice : kSteeringChoices) steeringChoices.push_back(Tr(choice));
     for (int p = 0; p < kSeatCount; ++p)
-        AddStringEntry(SeatX(p), 290, MenuFont, white, steeringChoice[p], kSteeringChoices);
+        AddStringEntry(SeatX(p), 290, MenuFont, white, steeringChoice[p], steeringChoices);
     cursor = kSushiEntry;
     leaveHook = &CMenu::ApplySushiChoice;
 

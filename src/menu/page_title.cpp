@@ -10,14 +10,15 @@
 #include "menu/menu.h"
 #include "net/network_lobby.h"
 #include "platform/render/graphics.h"
+#include "platform/text/catalogue.h"
 
 void CMenu::BuildTitlePage() {
     const int white = PackColor(255, 255, 255);
     AddGraphicEntry(480, 300, 0, 1.0, {MenuBackgroundImage});
     AddGraphicEntry(480, 200, 0, 0.33, {TitleLogoImage});
-    AddStringEntry(480, 400, MenuFont, white, 0, {"ゲーム開始"});
-    AddStringEntry(480, 450, MenuFont, white, 0, {"キーコンフィグ"});
-    AddStringEntry(480, 500, MenuFont, white, 0, {"ゲーム終了"});
+    AddStringEntry(480, 400, MenuFont, white, 0, {Tr("ゲーム開始")});
+    AddStringEntry(480, 450, MenuFont, white, 0, {Tr("キーコンフィグ")});
+    AddStringEntry(480, 500, MenuFont, white, 0, {Tr("ゲーム終了")});
     cursor = 2;
     leaveHook = &CMenu::DoNothing;
 

@@ -10,6 +10,7 @@
 #include "net/race_inbox.h"
 #include "platform/network/net_endpoint.h"
 #include "platform/random.h"
+#include "platform/text/catalogue.h"
 
 namespace {
 // The first byte of each message of the lobby; everything else is the race's.
@@ -51,10 +52,10 @@ void NetworkGame::Pump(std::int64_t nowMs, NetworkGameStage stage) {
     if (racing) return;
     switch (lobby.GetState()) {
         case LobbyGuest::State::Refused:
-            events_.push_back(GameOverEvent{"参加できませんでした: " + lobby.Reason()});
+            events_.push_back(GameOverEvent{Tr("参加できませんでした: {1}", {lobby.Reason()})});
             return;
         case LobbyGuest::State::HostGone:
-            events_.push_back(GameOverEvent{"ネットワーク対戦が終わりました: " + lobby.Reason()});
+            events_.push_back(GameOverEvent{Tr("ネットワーク対戦が終わりました: {1}", {lobby.Reason()})});
             return;
         default:
             break;
@@ -137,8 +138,8 @@ int NetworkGame::LocalMachine() const { return host_ ? 0 : lobbyGuest_->Machine(
 std::string NetworkGame::JoinStatus() const {
     if (host_) return {};
     switch (lobbyGuest_->GetState()) {
-        case LobbyGuest::State::Connecting: return "ホストに接続しています… " + address_;
-        case LobbyGuest::State::Joining: return "ホストの返事を待っています…";
+        case LobbyGuest::State::Connecting: return Tr("ホストに接続しています… {1}", {address_});
+        case LobbyGuest::State::Joining: return Tr("ホストの返事を待っています…");
         default: return {};
     }
 }

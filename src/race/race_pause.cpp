@@ -9,6 +9,7 @@
 #include "platform/render/graphics.h"
 #include "platform/text/text.h"
 #include "race/course.h"
+#include "platform/text/catalogue.h"
 
 namespace {
 constexpr int kScreenWidth = 960;
@@ -113,17 +114,17 @@ void RacePause::Draw(const CFont* font) const {
     DrawRectangle(0, 0, kScreenWidth, kScreenHeight, PackColor(0, 0, 0), 1);
     SetBlendMode(0, 0);
 
-    DrawCentred("ポーズ", kTitleY, FontHandle(font, TitleFont), PackColor(255, 128, 255));
+    DrawCentred(Tr("ポーズ"), kTitleY, FontHandle(font, TitleFont), PackColor(255, 128, 255));
     int y = kMissingPadsY;
     for (int seat = 0; seat < kSeatCount; ++seat) {
         if (!(missingPads_ & (1u << seat))) continue;
-        DrawCentred("パッド" + std::to_string(seat + 1) + " 切断", y, FontHandle(font, MenuFont), PackColor(255, 160, 160));
+        DrawCentred(Tr("パッド{1} 切断", {std::to_string(seat + 1)}), y, FontHandle(font, MenuFont), PackColor(255, 160, 160));
         y += kLineHeight;
     }
     // The choices stand below however many missing pads are named.
     const int choicesY = std::max(kChoicesY, y + kLineHeight);
     const int white = PackColor(255, 255, 255), highlight = PackColor(255, 255, 0);
     for (int choice = 0; choice < kChoiceCount; ++choice)
-        DrawCentred(kChoiceTexts[choice], choicesY + kChoiceSpacing * choice, FontHandle(font, MenuFont),
+        DrawCentred(Tr(kChoiceTexts[choice]), choicesY + kChoiceSpacing * choice, FontHandle(font, MenuFont),
                     choice == cursor_ ? highlight : white);
 }

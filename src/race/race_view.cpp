@@ -9,6 +9,7 @@
 #include "platform/text/text.h"
 #include "race/course.h"
 #include "race/item.h"
+#include "platform/text/catalogue.h"
 
 namespace {
 struct Rgb {
@@ -134,12 +135,12 @@ int CCourse::DrawPlayerPanel(int seat, int x, int y) {
     DrawRectangle(x, y, x + kPanelWidth, y + kPanelHeight, PackColor(colour.r, colour.g, colour.b), 1);
 
     const int panelFont = FontHandle(font, MenuFont);
-    DrawPanelText(x, y + 105, "すし" + std::to_string(seat + 1), panelFont);
+    DrawPanelText(x, y + 105, Tr("すし{1}", {std::to_string(seat + 1)}), panelFont);
     if (lap[seat] <= lapCount) {
         DrawPanelText(x, y + 145, std::to_string(lap[seat]) + " / " + std::to_string(lapCount), panelFont);
-        DrawPanelText(x, y + 175, "周目", panelFont);
+        DrawPanelText(x, y + 175, Tr("周目"), panelFont);
     } else {
-        DrawPanelText(x, y + 175, "完走!!", panelFont);
+        DrawPanelText(x, y + 175, Tr("完走!!"), panelFont);
     }
 
     if (lap[seat] == lapCount) {
@@ -148,7 +149,7 @@ int CCourse::DrawPlayerPanel(int seat, int x, int y) {
         const std::size_t previousLap = lapCount - 2;
         if (lapCount > 1 && previousLap < lapTimes[seat].size()) lapMs = raceTime - lapTimes[seat][previousLap];
         if (ShowsLastLap(lapMs))
-            DrawPanelText(x, y + 205, "ラスト!!", FontHandle(font, PanelSmallFont));
+            DrawPanelText(x, y + 205, Tr("ラスト!!"), FontHandle(font, PanelSmallFont));
     }
     return 0;
 }

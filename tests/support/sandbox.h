@@ -7,7 +7,7 @@
 
 class Sandbox {
 public:
-    // withMedia: link Data/Graphic, Model, Music, Font and the course files.
+    // withMedia: link Data/Graphic, Model, Music, Font, Locale and the course files.
     explicit Sandbox(bool withMedia = true);
     ~Sandbox();
     Sandbox(const Sandbox&) = delete;

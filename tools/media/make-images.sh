@@ -9,7 +9,7 @@ src=assets/images
 out=Data/Graphic
 mkdir -p "$out"
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+trap 'rm -rf "$tmp" "$src/title-en.svg.tmp"' EXIT
 
 # Strip metadata and timestamps so that rebuilding gives identical files;
 # pictures with see-through parts stay RGBA, full-screen ones plain RGB.
@@ -23,6 +23,16 @@ render() { # svg-name png-name width height [png-type]
 render menu-background "sushitile_distort 5.png" 960 600 PNG24
 for s in tuna salmon2 squid octopus; do render "$s" "$s.png" 180 100; done
 render title "titleZZZZZ.png" 1800 700
+# The title's ribbon in English, for players who do not read Japanese (made
+# beside title.svg, whose tuna it takes from there).
+english_title="$src/title-en.svg.tmp"
+sed -e 's|font-family="Ume Gothic" font-weight="bold" font-size="56"|font-family="DejaVu Sans" font-weight="bold" font-size="50"|' \
+    -e 's|letter-spacing="18">すし グランプリ<|textLength="560" lengthAdjust="spacingAndGlyphs">SUSHI GRAND PRIX<|' \
+    "$src/title.svg" >"$english_title"
+grep -q 'SUSHI GRAND PRIX' "$english_title"
+rsvg-convert -w 1800 -h 700 "$english_title" -o "$out/titleZZZZZ-en.png"
+rm "$english_title"
+tidy "$out/titleZZZZZ-en.png"
 render sir sir.png 128 128
 for n in 3 2 1 0; do render "count$n" "Count$n.png" 256 256; done
 convert -size 960x600 xc:'#FFFFFF' "PNG24:$out/Blank.png" && tidy "$out/Blank.png" PNG24

@@ -14,7 +14,7 @@ fs::path MakeMediaFolder(const fs::path& repo, const std::string& prefix, bool w
     fs::create_directories(root / "Data/Config", error);
     fs::create_directories(root / "Data/Course", error);
     if (!withMedia) return root;
-    for (const char* folder : {"Graphic", "Model", "Music", "Font"})
+    for (const char* folder : {"Graphic", "Model", "Music", "Font", "Locale"})
         if (fs::exists(repo / "Data" / folder))
             fs::create_directory_symlink(repo / "Data" / folder, root / "Data" / folder, error);
     for (const auto& entry : fs::directory_iterator(repo / "Data/Course", error))

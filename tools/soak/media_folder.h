@@ -7,7 +7,7 @@
 #include <string>
 
 // Makes the folder under the system's temporary folder, named from `prefix`.
-// withMedia links Data/Graphic, Model, Music, Font and the course files of
+// withMedia links Data/Graphic, Model, Music, Font, Locale and the course files of
 // `repo`. Returns the new folder, or an empty path when it cannot be made.
 std::filesystem::path MakeMediaFolder(const std::filesystem::path& repo, const std::string& prefix,
                                       bool withMedia = true);
