@@ -73,6 +73,13 @@ const LobbySeat* SeatOf(const NetworkLobby* network, int seat) {
 bool Mine(const NetworkLobby& network, const LobbySeat& seat) {
     return seat.owner != kNoMachine && seat.owner == network.LocalMachine();
 }
+bool HasOwnSeat(const NetworkLobby& network) {
+    const LobbyMessage* lobby = network.Lobby();
+    if (!lobby) return false;
+    for (const LobbySeat& seat : lobby->seats)
+        if (Mine(network, seat)) return true;
+    return false;
+}
 bool HostsComputer(const NetworkLobby& network, const LobbySeat& seat) {
     return network.Hosting() && seat.owner == kNoMachine && IsComputer(seat.driver);
 }
@@ -170,17 +177,33 @@ int CMenu::RefreshNetworkSushiPage() {
     for (int m = 0; m < kMaxMachines; ++m) {
         const LobbyMachine& machine = lobby->machines[static_cast<std::size_t>(m)];
         std::string line;
+        bool seated = false;
+        for (const LobbySeat& seat : lobby->seats) seated = seated || seat.owner == m;
         if (machine.present)
-            line = Tr(m == 0 ? "{1}（ホスト）" : machine.ready ? "{1}　準備OK" : "{1}　準備中", {ShownName(machine.name)});
+            line = Tr(m == 0           ? "{1}（ホスト）"
+                      : !seated        ? "{1}　見学"
+                      : machine.ready  ? "{1}　準備OK"
+                                       : "{1}　準備中",
+                      {ShownName(machine.name)});
         ShowEntryText(kMachineLine + m, line);
     }
     std::string status;
-    if (network->Hosting())
-        status = Tr(network->CanStart() ? "全員の準備ができました" : "参加者の準備を待っています");
-    else
-        status = Tr(network->Ready() ? "ホストの開始を待っています" : "準備ができたら「準備OK」を押してください");
-    ShowEntryText(kStatusLine, status);
-    ShowEntryText(kActionEntry, Tr(network->Hosting() ? "レース開始" : network->Ready() ? "準備を取り消す" : "準備OK"));
+    std::string action = "レース開始";
+    if (network->Hosting()) {
+        status = network->CanStart() ? "全員の準備ができました" : "参加者の準備を待っています";
+    } else if (network->Ready()) {
+        status = "ホストの開始を待っています";
+        action = "準備を取り消す";
+    } else if (HasOwnSeat(*network)) {
+        status = "準備ができたら「準備OK」を押してください";
+        action = "準備OK";
+    } else {
+        // Readiness is for a race in a seat: nothing to be ready with yet.
+        status = "参加する席を選んでください";
+        action = "";
+    }
+    ShowEntryText(kStatusLine, Tr(status));
+    ShowEntryText(kActionEntry, action.empty() ? action : Tr(action));
     return 0;
 }
 
@@ -219,7 +242,7 @@ int CMenu::NextNetworkSteering(int seat, const std::vector<int>&) {
 int CMenu::ReadyOrStartNetworkRace(int, const std::vector<int>&) {
     if (!LobbyOf(network)) return 0;
     if (!network->Hosting()) {
-        network->SetReady(!network->Ready());
+        if (network->Ready() || HasOwnSeat(*network)) network->SetReady(!network->Ready());
         return 0;
     }
     // The race takes over from this page at once.

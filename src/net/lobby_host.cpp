@@ -74,8 +74,10 @@ void LobbyHost::Take(int peerNumber, Peer& peer, const NetMessage& message, std:
     if (const auto* request = std::get_if<SeatRequestMessage>(&message)) {
         Apply(peer.machine, *request);
     } else if (const auto* ready = std::get_if<ReadyMessage>(&message)) {
-        // A readiness sent before the start arrived there is stale once the race is on.
+        // A readiness sent before the start arrived there is stale once the
+        // race is on; a machine is ready to race only once it has a seat.
         LobbyMachine& machine = lobby_.machines[static_cast<std::size_t>(peer.machine)];
+        if (ready->ready && !HasSeat(peer.machine)) return;
         if (!raceRunning_ && machine.ready != ready->ready) {
             machine.ready = ready->ready;
             Changed();
@@ -146,8 +148,14 @@ bool LobbyHost::Apply(int machine, const SeatRequestMessage& request) {
     }
     if (wanted == seat) return true;
     seat = wanted;
+    // A guest that gave up its last seat has nothing left to be ready with.
+    if (machine != 0 && !HasSeat(machine)) lobby_.machines[static_cast<std::size_t>(machine)].ready = false;
     Changed();
     return true;
+}
+
+bool LobbyHost::HasSeat(int machine) const {
+    return std::any_of(lobby_.seats.begin(), lobby_.seats.end(), [machine](const LobbySeat& seat) { return seat.owner == machine; });
 }
 
 bool LobbyHost::SetComputer(int seat, SeatDriver driver) {
@@ -173,8 +181,11 @@ void LobbyHost::SetCourse(int course, int laps) {
 
 bool LobbyHost::CanStart() const {
     if (raceRunning_) return false;
-    for (const LobbyMachine& machine : lobby_.machines)
-        if (machine.present && !machine.ready) return false;
+    // A machine without a seat watches the race and has nothing to be ready with.
+    for (int m = 0; m < kMaxMachines; ++m) {
+        const LobbyMachine& machine = lobby_.machines[static_cast<std::size_t>(m)];
+        if (machine.present && !machine.ready && HasSeat(m)) return false;
+    }
     return std::any_of(lobby_.seats.begin(), lobby_.seats.end(), [](const LobbySeat& seat) { return seat.Taken(); });
 }
 

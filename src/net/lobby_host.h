@@ -40,7 +40,10 @@ public:
     // Course and laps for everyone; a change clears everyone's readiness.
     void SetCourse(int course, int laps);
 
-    // Every guest ready and some seat taken; the host starts when it likes.
+    // Whether a machine's players hold a seat: a guest is ready only then.
+    bool HasSeat(int machine) const;
+    // Every guest with a seat ready and some seat taken; the host starts
+    // when it likes. Guests without a seat watch.
     bool CanStart() const;
     // The start sent to every guest, when it can start; the race is then on
     // until RaceOver, and nobody may join meanwhile.

@@ -217,7 +217,15 @@ void NetworkGame::SetCourse(int course, int laps) {
 }
 
 void NetworkGame::SetReady(bool ready) {
-    if (!host_) lobbyGuest_->SetReady(ready);
+    if (host_) return;
+    // Ready to race means with a seat to race in (or one asked for, which the
+    // host grants before it reads the readiness); the host holds to that too.
+    const LobbyMessage* lobby = Lobby();
+    bool seated = false;
+    for (int seat = 0; lobby && seat < kSeatCount; ++seat)
+        seated = seated || OwnSeat(*lobby, seat) || seatPlayer_[static_cast<std::size_t>(seat)] != -1;
+    if (ready && !seated) return;
+    lobbyGuest_->SetReady(ready);
 }
 
 bool NetworkGame::Ready() const { return host_ || lobbyGuest_->Ready(); }

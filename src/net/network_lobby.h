@@ -31,10 +31,11 @@ public:
     virtual void SetComputer(int seat, SeatDriver driver) = 0;
     // The host: course and laps for everyone.
     virtual void SetCourse(int course, int laps) = 0;
-    // A guest says it is ready, or no longer; the host always is.
+    // A guest says it is ready (only once it has a seat), or no longer; the
+    // host always is.
     virtual void SetReady(bool ready) = 0;
     virtual bool Ready() const = 0;
-    // The host: every machine ready and some seat taken.
+    // The host: every machine with a seat ready and some seat taken.
     virtual bool CanStart() const = 0;
     // The host starts the race for everyone; false when it cannot start.
     virtual bool StartRace() = 0;

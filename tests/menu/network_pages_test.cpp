@@ -238,7 +238,17 @@ TEST_F(NetworkPagesTest, AGuestFollowsTheLobbyOnItsSushiPage) {
     EXPECT_EQ(menu->EntryText(kSeatEntry), "");
     network->Connect(0, 1);
     Frames(3);
-    EXPECT_EQ(menu->EntryText(kStatusLine), "準備ができたら「準備OK」を押してください");
+    // Readiness is not offered before a seat is taken, nor given.
+    EXPECT_EQ(menu->EntryText(kStatusLine), "参加する席を選んでください");
+    EXPECT_EQ(menu->EntryText(kActionEntry), "");
+    EXPECT_EQ(menu->EntryText(kMachineLine + 1), "the game　見学");
+    MoveCursorTo(kActionEntry);
+    Press(kKeyEnter);
+    EXPECT_FALSE(host->Lobby().machines[1].ready);
+    CurrentNetworkLobby()->SetReady(true);
+    Frames(3);
+    EXPECT_FALSE(host->Lobby().machines[1].ready);
+    MoveCursorTo(kSeatEntry);
 
     host->SetCourse(2, 3);
     host->Request({Kind::Claim, 0, 0, true});
@@ -251,6 +261,9 @@ TEST_F(NetworkPagesTest, AGuestFollowsTheLobbyOnItsSushiPage) {
     MoveCursorTo(kSeatEntry + 1);
     Press(kPlayer1Accelerate);
     EXPECT_EQ(host->Lobby().seats[1].owner, 1);
+    EXPECT_EQ(menu->EntryText(kStatusLine), "準備ができたら「準備OK」を押してください");
+    EXPECT_EQ(menu->EntryText(kActionEntry), "準備OK");
+    EXPECT_EQ(menu->EntryText(kMachineLine + 1), "the game　準備中");
     MoveCursorTo(kSeatEntry + 2);
     MoveCursorTo(kSteeringEntry + 2);
     Press(kKeyEnter);

@@ -161,7 +161,15 @@ TEST(Lobby, AStartWaitsForEveryMachineAndSomeSeat) {
     lobby.Run(500);
     EXPECT_FALSE(lobby.host->CanStart()) << "no seat taken";
     lobby.host->SetComputer(2, SeatDriver::ComWeak);
-    EXPECT_TRUE(lobby.host->CanStart()) << "computers alone may race";
+    EXPECT_TRUE(lobby.host->CanStart()) << "computers alone may race; machines without a seat watch";
+    lobby.guests[0]->Request(Claim(0));
+    lobby.guests[1]->Request(Claim(1));
+    lobby.Run(500);
+    EXPECT_FALSE(lobby.host->CanStart()) << "machines that race have to be ready";
+    lobby.guests[0]->SetReady(true);
+    lobby.guests[1]->SetReady(true);
+    lobby.Run(500);
+    EXPECT_TRUE(lobby.host->CanStart());
     lobby.host->SetCourse(1, 5);
     EXPECT_FALSE(lobby.host->CanStart()) << "a new course asks everyone again";
     lobby.Run(500);
@@ -174,6 +182,32 @@ TEST(Lobby, AStartWaitsForEveryMachineAndSomeSeat) {
     lobby.Run(500);
     EXPECT_FALSE(lobby.host->CanStart());
     EXPECT_FALSE(lobby.host->Start(5));
+}
+
+TEST(Lobby, AGuestIsReadyOnlyWhileItHoldsASeat) {
+    Lobby lobby;
+    lobby.Join("seated");
+    lobby.Run(500);
+    LobbyGuest& guest = *lobby.guests[0];
+    auto readyAtHost = [&] { return lobby.host->Lobby().machines[1].ready; };
+    guest.SetReady(true);
+    lobby.Run(300);
+    EXPECT_FALSE(readyAtHost()) << "nothing to race in yet";
+
+    guest.Request(Claim(1));
+    guest.Request(Claim(2));
+    guest.SetReady(true);
+    lobby.Run(300);
+    EXPECT_TRUE(readyAtHost());
+    guest.Request(Release(1));
+    lobby.Run(300);
+    EXPECT_TRUE(readyAtHost()) << "one seat is enough";
+    guest.Request(Release(2));
+    lobby.Run(300);
+    EXPECT_FALSE(readyAtHost()) << "the last seat given up takes the readiness with it";
+    EXPECT_FALSE(guest.Ready());
+    lobby.host->SetComputer(0, SeatDriver::ComWeak);
+    EXPECT_TRUE(lobby.host->CanStart()) << "a guest without a seat watches: it does not hold the start up";
 }
 
 TEST(Lobby, AMachineThatDiffersIsRefusedWithWhatDiffers) {

@@ -98,10 +98,15 @@ int main(int argc, char** argv) {
         if (lobby && !IsRaceRunning(sceneState) && sceneState != Result && sceneState != ResultSetup) {
             if (network->SeatPlayer(seat) != 0) network->ClaimSeat(seat, 0);
             else if (!network->Ready()) network->SetReady(true);
-            int present = 0;
-            for (const LobbyMachine& machine : lobby->machines) present += machine.present ? 1 : 0;
-            // The host waits for its guest before it starts.
-            if (host && present >= 2 && network->CanStart()) network->StartRace();
+            int seated = 0;
+            for (int m = 0; m < kMaxMachines; ++m)
+                for (const LobbySeat& taken : lobby->seats)
+                    if (taken.owner == m && lobby->machines[static_cast<std::size_t>(m)].present) {
+                        seated += 1;
+                        break;
+                    }
+            // The host waits for its guest to take a seat (a guest without one would watch).
+            if (host && seated >= 2 && network->CanStart()) network->StartRace();
         }
         if (IsRaceRunning(sceneState)) {
             if (++raceFrames == vanishAfter) std::_Exit(3);
