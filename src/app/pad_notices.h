@@ -1,7 +1,8 @@
 #pragma once
-// Small notices at the foot of every screen, for three seconds after a pad
-// is plugged in or unplugged: "パッド2 接続", "パッド2 切断"; and other news
-// of a moment, such as a machine dropped from a network race.
+// Small notices at the foot of every screen, inside the menus' gold frame,
+// for three seconds after a pad is plugged in or unplugged: "パッド2 接続",
+// "パッド2 切断"; and other news of a moment, such as a machine dropped from
+// a network race.
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ private:
         bool connected;
         int framesLeft;
         std::string text;
+        mutable std::vector<std::string> lines;  // as drawn, within the frame
     };
     std::vector<Notice> notices_;
 };

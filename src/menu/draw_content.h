@@ -49,6 +49,24 @@ public:
     std::shared_ptr<SMenuData_Strings> data;
 };
 
+// A text of several lines within a width, each line centred on x, the
+// first line's top at y, on a dark band that keeps it readable over the page.
+class SDC_TextBlock : public SDC_String {
+public:
+    SDC_TextBlock(const SMenuData_Strings& data, int maxWidth, int maxLines);
+    int Draw(int x, int y, bool selected) const override;
+    // The lines as drawn (measured once, with the font as it is then).
+    const std::vector<std::string>& Lines() const;
+
+    int maxWidth;
+    int maxLines;
+    int lineHeight = 22;
+
+private:
+    mutable std::vector<std::string> lines_;
+    mutable bool measured_ = false;
+};
+
 class SDC_Graphic : public CDrawContent {
 public:
     SDC_Graphic(const SMenuData_Graphic& data, int initialIndex);

@@ -1,5 +1,6 @@
 // The title page: start, key configuration, quit; after a network game,
 // why it ended.
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -34,10 +35,20 @@ void CMenu::BuildTitlePage() {
     LinkCursor(Down, 2, +1);
     LinkCursor(Up, 2, -1);
 
-    // Why a network game ended, until a key is pressed or for a few seconds.
+    // Why a network game ended, until a key is pressed or for a few seconds:
+    // between the logo and the choices, well inside the gold frame, in as
+    // many lines as it takes to stay within it.
     std::string notice = std::exchange(titleNotice, std::string());
     if (!notice.empty()) {
-        AddStringEntry(480, 560, PanelSmallFont, PackColor(255, 255, 160), 0, {std::move(notice)});
+        constexpr int kNoticeTop = 326;    // below the logo
+        constexpr int kNoticeWidth = 860;  // the frame's inner line is at x = 18..942
+        constexpr int kNoticeLines = 3;    // down to y = 392, above "ゲーム開始"
+        SMenuEntry entry;
+        entry.x = 480;
+        entry.y = kNoticeTop;
+        entry.content = std::make_shared<SDC_TextBlock>(
+            SMenuData_Strings(PanelSmallFont, PackColor(255, 255, 160), {std::move(notice)}), kNoticeWidth, kNoticeLines);
+        entries.push_back(std::move(entry));
         noticeFrames = 0;
         frameHook = &CMenu::FadeTitleNotice;
     }

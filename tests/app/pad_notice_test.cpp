@@ -5,6 +5,7 @@
 
 #include "app/game.h"
 #include "app/pad_notices.h"
+#include "media/font.h"
 #include "platform/call_log.h"
 #include "support/headless_game.h"
 #include "support/sandbox.h"
@@ -38,6 +39,48 @@ TEST(PadNotice, PluggingAndUnpluggingShowForThreeSeconds) {
         ASSERT_TRUE(game.Frame());
         EXPECT_EQ(CurrentPadNotices().Texts(), std::vector<std::string>{"パッド2 切断"});
         EXPECT_TRUE(Drew(game.LastFrameCalls(), "パッド2 切断"));
+    }
+    game.Stop();
+}
+
+// News as long as a sentence can be stays within the menus' gold frame
+// (inner line x = 18..942, foot at y = 570), on as many lines as it takes.
+TEST(PadNotice, NewsStaysInsideTheFrameOnAsManyLinesAsItTakes) {
+    Sandbox sandbox;
+    HeadlessGame game;
+    ASSERT_TRUE(game.Start());
+    game.RunFrames(1);
+    const std::string sentence = "マシン3「third machine」は同期がずれ、フレーム59でレースを外れました。COMが代わりに走ります";
+    const struct {
+        const char* what;
+        std::vector<std::string> news;
+    } cases[] = {
+        {"one short line", {"パッド1 接続"}},
+        {"a sentence wider than the frame", {sentence}},
+        {"two sentences", {sentence, sentence + sentence}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PadNotices notices;
+        for (const std::string& text : c.news) notices.Show(text);
+        ClearCallLog();
+        notices.Draw(CFont::GetInstance());
+        std::string drawn;
+        for (const LoggedCall& call : CurrentFrameCalls()) {
+            if (call.name == "DrawTextWithFont") drawn += call.text;
+            if (call.name != "DrawRectangle") continue;
+            EXPECT_GE(call.args[0], 20);
+            EXPECT_LE(call.args[2], 940);
+            EXPECT_LT(call.args[3], 570) << "above the frame's foot";
+        }
+        std::string said;
+        for (const std::string& text : c.news) said += text;
+        std::erase(drawn, ' ');
+        std::erase(said, ' ');
+        if (c.news.size() < 2) {
+            EXPECT_EQ(drawn, said) << "said whole";
+        }
+        EXPECT_FALSE(drawn.empty());
     }
     game.Stop();
 }

@@ -18,6 +18,8 @@
 #include "net/local_hello.h"
 #include "net/network_lobby.h"
 #include "platform/network/simulated_network.h"
+#include "platform/text/text.h"
+#include "media/font.h"
 
 namespace {
 // Entries of the network sushi page.
@@ -343,6 +345,62 @@ TEST_F(NetworkPagesTest, TheTitleNoticeFadesByItself) {
     Press(kKeyBackSpace);
     EXPECT_EQ(sceneState, Title);
     EXPECT_EQ(menu->entries.size(), 5u);
+}
+
+// The gold frame's inner line runs at x = 18..942, y = 30..570; the logo
+// ends at y = 316 and "ゲーム開始" begins at y = 400.
+TEST_F(NetworkPagesTest, TheTitleNoticeStandsInsideTheFrameBetweenTheLogoAndTheChoices) {
+    const std::string longest =
+        "このマシン（マシン2「とても長い名前のマシンです」）はホストと同期がずれ、フレーム119でレースを外れました。"
+        "リプレイを Data/Replay/last.zrp に保存しました";
+    const struct {
+        const char* what;
+        std::string notice;
+        bool whole;  // shown whole, or cut with "…" after three lines
+    } cases[] = {
+        {"one line", "ネットワーク対戦が終わりました: the host left the game", true},
+        {"two lines", longest, true},
+        {"too long for three", longest + longest + longest, false},
+    };
+    const int font = CFont::GetInstance()->fontHandles[PanelSmallFont];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EndNetworkGame(c.notice);
+        game.RunFrames(2);
+        ASSERT_EQ(sceneState, Title);
+        EXPECT_EQ(menu->EntryText(kTitleNotice), c.notice);
+        std::string shown;
+        int lines = 0;
+        for (const LoggedCall& call : game.LastFrameCalls()) {
+            if (call.name != "DrawTextWithFont" || call.args[1] < 300 || call.args[1] >= 400) continue;
+            const int x = static_cast<int>(call.args[0]);
+            const int y = static_cast<int>(call.args[1]);
+            const int width = MeasureTextWidthWithFont(call.text, static_cast<int>(call.text.size()), font);
+            EXPECT_GE(x, 30) << call.text;
+            EXPECT_LE(x + width, 930) << call.text;
+            EXPECT_GE(y, 318) << call.text;
+            EXPECT_LE(y + 22, 398) << call.text;
+            shown += call.text;
+            lines += 1;
+        }
+        EXPECT_LE(lines, 3);
+        std::string spaceless = c.notice;
+        std::erase(spaceless, ' ');
+        std::erase(shown, ' ');
+        if (c.whole) {
+            EXPECT_EQ(shown, spaceless);
+        } else {
+            ASSERT_TRUE(shown.ends_with("…")) << shown;
+            EXPECT_EQ(spaceless.rfind(shown.substr(0, shown.size() - std::string("…").size()), 0), 0u) << shown;
+        }
+        for (const LoggedCall& call : game.LastFrameCalls())
+            if (call.name == "DrawRectangle" && call.args[1] > 300 && call.args[1] < 400) {
+                EXPECT_GE(call.args[0], 20);
+                EXPECT_LE(call.args[2], 940);
+                EXPECT_LE(call.args[3], 398) << "the band stops above the choices";
+            }
+        Press(kKeyDown);
+    }
 }
 
 TEST_F(NetworkPagesTest, TheRaceHearsOnlyItsOwnTraffic) {
