@@ -15,7 +15,11 @@ std::size_t CharacterLength(const std::string& text, std::size_t at) {
     return std::min(length, text.size() - at);
 }
 
-bool BreaksAfter(const std::string& character) { return character == " " || character == "、" || character == "。"; }
+// A space, or the Japanese comma and full stop (written as code points: they
+// are marks to break at, not texts shown).
+bool BreaksAfter(const std::string& character) {
+    return character == " " || character == "\u3001" || character == "\u3002";
+}
 
 // The end of the longest start of `text` from `from` that fits; at least one character.
 std::size_t FittingEnd(const std::string& text, std::size_t from, int font, int maxWidth) {
