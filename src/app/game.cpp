@@ -177,6 +177,7 @@ bool GameFrame() {
     RunScene();
     // A start the host's sushi page asked for.
     ApplyNetworkGameEvents();
+    for (const std::string& text : TakeNetworkGameNotices()) padNotices.Show(text);
     padNotices.Update(*input);
     padNotices.Draw(CFont::GetInstance());
     PresentFrame();

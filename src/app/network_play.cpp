@@ -1,6 +1,7 @@
 #include "app/network_play.h"
 
 #include <utility>
+#include <vector>
 #include <variant>
 
 #include "app/command_line.h"
@@ -21,6 +22,7 @@ constexpr int kListenPeers = 8;
 std::unique_ptr<NetworkGame> g_game;
 bool g_usesNetwork = false;  // StartNetwork was called for the game
 std::optional<NetworkRaceStart> g_raceStart;
+std::vector<std::string> g_notices;  // for the screen, until taken
 
 void ShowLobbyToMenu(NetworkLobby* lobby) {
     if (CMenu* menu = CMenu::GetInstance()) menu->network = lobby;
@@ -111,9 +113,12 @@ void ApplyNetworkGameEvents() {
         std::optional<NetworkGameEvent> event = g_game->TakeEvent();
         if (!event) return;
         if (auto* starts = std::get_if<RaceStartsEvent>(&*event)) BeginRace(std::move(starts->race));
+        else if (auto* notice = std::get_if<NoticeEvent>(&*event)) g_notices.push_back(std::move(notice->text));
         else EndNetworkGame(std::get<GameOverEvent>(*event).why);
     }
 }
+
+std::vector<std::string> TakeNetworkGameNotices() { return std::exchange(g_notices, {}); }
 
 NetEndpoint* NetworkRaceEndpoint() { return g_game ? &g_game->RaceEndpoint() : nullptr; }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "net/network_game.h"
 
@@ -21,6 +22,9 @@ void PumpNetworkGame(std::int64_t nowMs);
 // Does what the network game asked for since (the host's start, from a menu
 // page): call once the scene has run.
 void ApplyNetworkGameEvents();
+// What the network game had to say since the last call (a guest left the
+// host's game), as lines for the screen.
+std::vector<std::string> TakeNetworkGameNotices();
 // The endpoint the race talks through: it sees only the race's traffic.
 NetEndpoint* NetworkRaceEndpoint();
 // Set from the moment the host's start arrives until the race takes it.

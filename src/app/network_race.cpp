@@ -9,6 +9,7 @@
 #include "menu/scene_state.h"
 #include "input/input.h"
 #include "media/music.h"
+#include "net/departure.h"
 #include "net/net_race_session.h"
 #include "net/race_rollback_game.h"
 #include "platform/system.h"
@@ -41,6 +42,7 @@ struct NetworkRace {
     unsigned localSeats = 0;
     int recordedUpTo = -1;
     std::size_t outOfStepTold = 0;  // of the session's machines out of step
+    std::size_t departuresTold = 0;  // of the session's machines gone
     std::vector<std::string> notices;
     bool running = false;  // the race scene is this race's
     std::int64_t endedAtMs = -1;
@@ -52,7 +54,7 @@ std::unique_ptr<NetworkRace>& Current() {
 }
 
 std::string MachineName(const NetworkRace& race, int machine) {
-    return Tr("マシン{1}「{2}」", {std::to_string(machine + 1), race.start.machineNames[static_cast<std::size_t>(machine)]});
+    return MachineLabel(machine, race.start.machineNames[static_cast<std::size_t>(machine)]);
 }
 
 // This machine went apart from the host's race: it is the one out.
@@ -68,6 +70,20 @@ void TellOutOfStep(NetworkRace& race) {
         const OutOfStep& out = dropped[race.outOfStepTold];
         race.notices.push_back(Tr("{1}は同期がずれ、フレーム{2}でレースを外れました。COMが代わりに走ります",
                                   {MachineName(race, out.machine), std::to_string(out.frame)}));
+    }
+}
+
+// Other machines gone from the race (on the host: the guests): each is named
+// once, and whether the computer drives on for its racers.
+void TellDepartures(NetworkRace& race) {
+    const std::vector<Departure>& gone = race.session->Departures();
+    for (; race.departuresTold < gone.size(); ++race.departuresTold) {
+        Departure departure = gone[race.departuresTold];
+        departure.name = race.start.machineNames[static_cast<std::size_t>(departure.machine)];
+        bool racers = false;
+        for (const LobbySeat& seat : race.start.start.seats)
+            racers = racers || (seat.owner == departure.machine && seat.driver == SeatDriver::Player);
+        race.notices.push_back(DepartureNotice(departure, racers));
     }
 }
 
@@ -180,6 +196,9 @@ void RunNetworkRace() {
         race->session->Pump(now);
     }
     TellOutOfStep(*race);
+    // The host tells of guests that left; a guest's only peer is the host,
+    // whose going ends the game below.
+    if (race->start.localMachine == 0) TellDepartures(*race);
     // A race that cannot go on is kept as it stands, and the network game ends.
     const std::string ending = race->session->Desynced()  ? OwnOutOfStepText(*race)
                                : race->session->HostGone() ? Tr(kHostGoneText)

@@ -1,6 +1,7 @@
 #include "net/lobby_host.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,7 +24,7 @@ void LobbyHost::Handle(const NetEvent& event, std::int64_t nowMs) {
             peers_[event.peer].lastHeardMs = nowMs;
             return;
         case NetEventType::Disconnected:
-            Forget(event.peer);
+            Forget(event.peer, Departure::Way::Lost);
             return;
         case NetEventType::Received:
             break;
@@ -66,7 +67,7 @@ void LobbyHost::Take(int peerNumber, Peer& peer, const NetMessage& message, std:
     }
     if (std::holds_alternative<LeaveMessage>(message)) {
         endpoint_.Disconnect(peerNumber);
-        Forget(peerNumber);
+        Forget(peerNumber, Departure::Way::Left);
         return;
     }
     // Everything else only from a machine in the game.
@@ -108,12 +109,13 @@ void LobbyHost::Refuse(int peerNumber, Peer& peer, const std::string& reason) {
     endpoint_.Disconnect(peerNumber);
 }
 
-void LobbyHost::Forget(int peerNumber) {
+void LobbyHost::Forget(int peerNumber, Departure::Way way) {
     const auto found = peers_.find(peerNumber);
     if (found == peers_.end()) return;
     const int machine = found->second.machine;
     peers_.erase(found);
     if (machine == kNoMachine) return;
+    departures_.push_back({machine, lobby_.machines[static_cast<std::size_t>(machine)].name, way});
     lobby_.machines[static_cast<std::size_t>(machine)] = LobbyMachine{};
     for (LobbySeat& seat : lobby_.seats)
         if (seat.owner == machine) FreeSeat(seat);
@@ -213,7 +215,7 @@ void LobbyHost::Update(std::int64_t nowMs) {
         // A machine in the game is told goodbye; a stranger's slot is freed at once.
         if (peers_[peerNumber].machine != kNoMachine) endpoint_.Disconnect(peerNumber);
         else endpoint_.Drop(peerNumber);
-        Forget(peerNumber);
+        Forget(peerNumber, Departure::Way::Silent);
     }
     if (!changed_ && nowMs - lastSentMs_ < kLobbyResendMs) return;
     for (const auto& [peerNumber, peer] : peers_)
@@ -242,6 +244,8 @@ void LobbyHost::Leave() {
     endpoint_.Flush();
     peers_.clear();
 }
+
+std::vector<Departure> LobbyHost::TakeDepartures() { return std::exchange(departures_, {}); }
 
 int LobbyHost::PeerOfMachine(int machine) const {
     for (const auto& [peerNumber, peer] : peers_)

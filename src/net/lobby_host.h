@@ -8,7 +8,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "net/departure.h"
 #include "net/peer_guard.h"
 #include "net/protocol.h"
 #include "platform/network/net_endpoint.h"
@@ -62,6 +64,9 @@ public:
     int MachineOfPeer(int peer) const;
     // The longest round trip to a guest, 0 with none.
     int LongestRoundTripMs() const;
+    // The machines that left since the last call, oldest first (strangers
+    // that never said hello are not machines and are not told).
+    std::vector<Departure> TakeDepartures();
     // Packets refused by the peer guards so far.
     std::uint64_t Dropped() const { return dropped_; }
 
@@ -76,7 +81,7 @@ private:
     void Take(int peerNumber, Peer& peer, const NetMessage& message, std::int64_t nowMs);
     void Greet(int peerNumber, Peer& peer, const HelloMessage& hello);
     void Refuse(int peerNumber, Peer& peer, const std::string& reason);
-    void Forget(int peerNumber);
+    void Forget(int peerNumber, Departure::Way way);
     bool Apply(int machine, const SeatRequestMessage& request);
     void SendLobby();
     void Send(int peer, const NetMessage& message);
@@ -86,6 +91,7 @@ private:
     HelloMessage mine_;
     LobbyMessage lobby_;
     std::map<int, Peer> peers_;
+    std::vector<Departure> departures_;
     bool changed_ = true;
     bool raceRunning_ = false;
     std::int64_t lastSentMs_ = 0;

@@ -121,7 +121,7 @@ void NetRaceSession::Receive(std::int64_t nowMs) {
     for (int read = 0; read < kMaxEventsPerTick && endpoint_.Poll(event); ++read) {
         Peer* from = FindPeer(event.peer);
         if (!from || from->gone) continue;
-        if (event.type == NetEventType::Disconnected) from->gone = true;
+        if (event.type == NetEventType::Disconnected) Depart(*from, Departure::Way::Lost);
         if (event.type != NetEventType::Received) continue;
         from->lastHeardMs = nowMs;
         const PeerRights rights{from->machine == 0, SeatsReceivedFrom(*from)};
@@ -156,7 +156,7 @@ void NetRaceSession::Take(Peer& from, const NetMessage& message) {
     } else if (const auto* handOver = std::get_if<HandOverMessage>(&message)) {
         session_.HandOver(handOver->seats & PlayerSeats(setup_) & ~SeatsOf(setup_.localMachine), handOver->fromFrame);
     } else if (std::holds_alternative<LeaveMessage>(message)) {
-        from.gone = true;
+        Depart(from, Departure::Way::Left);
     }
 }
 
@@ -176,8 +176,14 @@ bool NetRaceSession::MachineGone(int machine) const {
 void NetRaceSession::NoticeSilence(std::int64_t nowMs) {
     for (Peer& peer : peers_) {
         if (peer.lastHeardMs < 0) peer.lastHeardMs = nowMs;  // the clock starts at the first tick
-        if (nowMs - peer.lastHeardMs >= kSilentMs) peer.gone = true;
+        if (nowMs - peer.lastHeardMs >= kSilentMs) Depart(peer, Departure::Way::Silent);
     }
+}
+
+void NetRaceSession::Depart(Peer& peer, Departure::Way way) {
+    if (peer.gone) return;
+    peer.gone = true;
+    departures_.push_back({peer.machine, {}, way});
 }
 
 void NetRaceSession::HandOverGoneMachines() {

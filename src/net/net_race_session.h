@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "net/departure.h"
 #include "net/peer_guard.h"
 #include "net/rollback_session.h"
 #include "platform/network/net_endpoint.h"
@@ -80,6 +81,9 @@ public:
     const std::string& DesyncMessage() const { return desyncMessage_; }
     // The frame whose fingerprints differed, -1 while none did.
     int DesyncFrame() const { return desyncFrame_; }
+    // Other machines gone from the race (said goodbye, lost or silent; not
+    // those out of step), oldest first, names left empty.
+    const std::vector<Departure>& Departures() const { return departures_; }
     // Other machines dropped for differing from the host, oldest first: the
     // host's own finds, and on a guest what the host said.
     const std::vector<OutOfStep>& OutOfStepMachines() const { return outOfStep_; }
@@ -123,6 +127,8 @@ private:
     unsigned SeatsReceivedFrom(const Peer& peer) const;
     void Receive(std::int64_t nowMs);
     void NoticeSilence(std::int64_t nowMs);
+    // The peer is gone from the race, for the reason given (once).
+    void Depart(Peer& peer, Departure::Way way);
     void HandOverGoneMachines();
     void Take(Peer& from, const NetMessage& message);
     void Store(int seat, int frame, const WireControls& controls);
@@ -154,5 +160,6 @@ private:
     std::string desyncMessage_;
     int desyncFrame_ = -1;
     std::vector<OutOfStep> outOfStep_;
+    std::vector<Departure> departures_;
     NetRaceFigures figures_;
 };

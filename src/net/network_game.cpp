@@ -39,6 +39,9 @@ void NetworkGame::Pump(std::int64_t nowMs, NetworkGameStage stage) {
     while (endpoint_->Poll(event)) Route(event);
     if (host_) {
         lobbyHost_->Update(nowMs);
+        // A race tells of the machines that leave it itself.
+        for (const Departure& departure : lobbyHost_->TakeDepartures())
+            if (stage != NetworkGameStage::Race) events_.push_back(NoticeEvent{DepartureNotice(departure, false)});
         // Back in the lobby: latecomers may join again.
         if (lobbyHost_->RaceRunning() && stage == NetworkGameStage::Lobby) lobbyHost_->RaceOver();
         MatchSeatPlayers();

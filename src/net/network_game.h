@@ -45,7 +45,11 @@ struct RaceStartsEvent {
 struct GameOverEvent {
     std::string why;
 };
-using NetworkGameEvent = std::variant<RaceStartsEvent, GameOverEvent>;
+// Something for this machine's screen to say (a guest left the host's game).
+struct NoticeEvent {
+    std::string text;
+};
+using NetworkGameEvent = std::variant<RaceStartsEvent, GameOverEvent, NoticeEvent>;
 
 // Where the game is, as far as the network game cares.
 enum class NetworkGameStage {

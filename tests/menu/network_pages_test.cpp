@@ -403,6 +403,47 @@ TEST_F(NetworkPagesTest, TheTitleNoticeStandsInsideTheFrameBetweenTheLogoAndTheC
     }
 }
 
+// The game hosts; the test's guest leaves the lobby or the race, saying
+// goodbye or dropping its connection: the host's screen says so, once.
+TEST_F(NetworkPagesTest, TheHostIsToldWhenAGuestLeaves) {
+    const struct {
+        const char* what;
+        bool inRace;
+        bool saysGoodbye;
+        const char* notice;
+    } cases[] = {
+        {"lobby, goodbye", false, true, "マシン2「test machine」がゲームを抜けました"},
+        {"lobby, dropped", false, false, "マシン2「test machine」との接続が切れました"},
+        {"race, goodbye", true, true, "マシン2「test machine」がレースを抜けました。COMが代わりに走ります"},
+        {"race, dropped", true, false, "マシン2「test machine」との接続が切れました。COMが代わりに走ります"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Connect(true);
+        ASSERT_EQ(guest->GetState(), LobbyGuest::State::InLobby);
+        if (c.inRace) {
+            guest->Request({Kind::Claim, 1, 0, true});
+            guest->SetReady(true);
+            CurrentNetworkLobby()->ClaimSeat(0, 0);
+            Frames(3);
+            ASSERT_TRUE(CurrentNetworkLobby()->StartRace());
+            Frames(3);
+            ASSERT_TRUE(NetworkRaceUnderWay());
+        }
+        EXPECT_TRUE(CurrentPadNotices().Texts().empty());
+        if (c.saysGoodbye) guest->Leave();
+        else otherEnd->Disconnect(0);
+        Frames(3);
+        EXPECT_EQ(CurrentPadNotices().Texts(), std::vector<std::string>{c.notice});
+        Frames(3);
+        EXPECT_EQ(CurrentPadNotices().Texts().size(), 1u) << "told once";
+        EXPECT_TRUE(InNetworkGame()) << "the host plays on";
+        EXPECT_EQ(NetworkRaceUnderWay(), c.inRace);
+        game.RunFrames(6 * 60);  // the notices go
+        DropNetworkRace();
+    }
+}
+
 TEST_F(NetworkPagesTest, TheRaceHearsOnlyItsOwnTraffic) {
     Connect(true);
     ASSERT_EQ(guest->GetState(), LobbyGuest::State::InLobby);

@@ -347,6 +347,7 @@ TEST(Lobby, AGuestThatLeavesGivesUpItsSeats) {
         lobby.guests[0]->Request(Claim(2));
         lobby.Run(500);
         ASSERT_EQ(lobby.host->Lobby().seats[3].owner, 2);
+        EXPECT_TRUE(lobby.host->TakeDepartures().empty());
         switch (way) {
             case Way::SaysGoodbye: lobby.guests[1]->Leave(); break;
             case Way::Disconnects: lobby.GuestEnd(1).Disconnect(0); break;
@@ -365,6 +366,12 @@ TEST(Lobby, AGuestThatLeavesGivesUpItsSeats) {
         LobbyMessage seen = lobby.guests[0]->Lobby();
         seen.yourMachine = 0;
         EXPECT_EQ(seen, hosted) << "the guest that stayed sees the seats freed";
+        // The host is told who left, and how, once.
+        const Departure::Way how = way == Way::SaysGoodbye ? Departure::Way::Left
+                                   : way == Way::Disconnects ? Departure::Way::Lost
+                                                             : Departure::Way::Silent;
+        EXPECT_EQ(lobby.host->TakeDepartures(), (std::vector<Departure>{{2, "goes", how}}));
+        EXPECT_TRUE(lobby.host->TakeDepartures().empty());
     }
 }
 
