@@ -16,6 +16,7 @@
 #include "input/key_names.h"
 #include "media/computer_graphic.h"
 #include "media/font.h"
+#include "media/game_options.h"
 #include "media/music.h"
 #include "menu/menu.h"
 #include "race/course.h"
@@ -84,6 +85,7 @@ void RunScene() {
         case KeyConfigSetup:
         case CourseSelectSetup:
         case SushiSelectSetup:
+        case OptionsSetup:
             SetUpMenuPage(MenuMusic);
             RunMenu();
             break;
@@ -96,6 +98,7 @@ void RunScene() {
         case CourseSelect:
         case SushiSelect:
         case Result:
+        case Options:
             RunMenu();
             break;
         case RaceSetup:
@@ -139,7 +142,8 @@ int GameStartup(const DisplaySettings& display) {
     if (StartLibrary() != 0) return -1;
     SetDrawTarget(-2);
     // Every text from here on (the font box included) is in the player's language.
-    UseLanguage(SystemLanguage());
+    CurrentGameOptions() = LoadGameOptions();
+    UseLanguage(OptionsLanguage(CurrentGameOptions()));
 
     CreateService<CInput>();
     CreateService<CCamera>();
@@ -157,6 +161,9 @@ int GameStartup(const DisplaySettings& display) {
     raceRumble = RaceRumble{};
     CItem::GetInstance()->course = CCourse::GetInstance();
     BuildKeyNames();
+    const GameOptions& options = CurrentGameOptions();
+    if (options.musicPercent != kFullVolumePercent || options.effectsPercent != kFullVolumePercent)
+        CMusic::GetInstance()->SetVolumes(options.musicPercent, options.effectsPercent);
     StartReplays();
     return 0;
 }

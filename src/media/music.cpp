@@ -31,7 +31,24 @@ int TableVolume(int slot) {
         if (entry.slot == slot) return entry.volume;
     return 255;
 }
+
+bool IsMusic(int slot) { return slot >= RaceMusic && slot <= MenuMusic; }
 }  // namespace
+
+// The player's volume scales the slot's own: at 100 % every sound is as the
+// game was mixed (the library's volume is logarithmic, so a half is ~15 dB).
+int CMusic::Volume(int slot) const {
+    const int percent = IsMusic(slot) ? musicPercent : effectsPercent;
+    return (TableVolume(slot) * percent + 50) / 100;
+}
+
+void CMusic::SetVolumes(int music, int effects) {
+    musicPercent = music;
+    effectsPercent = effects;
+    for (const SoundFile& entry : kSoundFiles)
+        if (sounds[entry.slot] != -1) SetSoundVolume(Volume(entry.slot), sounds[entry.slot]);
+    if (softened) SoftenMusic(true);
+}
 
 int CMusic::Init() {
     currentMusic = -1;
@@ -39,7 +56,7 @@ int CMusic::Init() {
     for (const SoundFile& entry : kSoundFiles) {
         const int handle = LoadSoundFile(std::string("Data/Music/") + entry.file, 3, -1);
         sounds[entry.slot] = handle;
-        if (handle != -1) SetSoundVolume(entry.volume, handle);
+        if (handle != -1) SetSoundVolume(Volume(entry.slot), handle);
     }
     return 0;
 }
@@ -62,7 +79,8 @@ void CMusic::StopEffect(int slot) const {
 }
 
 void CMusic::SoftenMusic(bool soft) {
+    softened = soft;
     if (currentMusic < 0 || currentMusic >= kSoundSlotCount || sounds[currentMusic] == -1) return;
-    const int volume = TableVolume(currentMusic);
+    const int volume = Volume(currentMusic);
     SetSoundVolume(soft ? static_cast<int>(volume * kSoftenedVolume) : volume, sounds[currentMusic]);
 }

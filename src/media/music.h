@@ -34,7 +34,15 @@ public:
     void StopEffect(int slot) const;
     // The music goes on softer (a paused race) or at its own volume again.
     void SoftenMusic(bool soft);
+    // The player's volumes of the music and of the effects, in percent of
+    // the game's own mix; heard at once, the music as it plays.
+    void SetVolumes(int musicPercent, int effectsPercent);
+    // The library volume (0..255) a slot plays at.
+    int Volume(int slot) const;
 
     int currentMusic = -1;
+    int musicPercent = 100;
+    int effectsPercent = 100;
+    bool softened = false;
     int sounds[kSoundSlotCount] = {};
 };

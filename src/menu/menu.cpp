@@ -78,6 +78,7 @@ void CMenu::BuildPage() {
             break;
         case ResultSetup: BuildResultPage(); break;
         case KeyConfigSetup: BuildKeyConfigPage(); break;
+        case OptionsSetup: BuildOptionsPage(); break;
         default: break;
     }
 }

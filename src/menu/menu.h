@@ -69,6 +69,12 @@ public:
     int NextNetworkSteering(int seat, const std::vector<int>& values);
     int ReadyOrStartNetworkRace(int arg, const std::vector<int>& values);
     int LeaveNetworkSushiPage(int arg, const std::vector<int>& values);
+    // The options page (page_options.cpp): steps the option of a row
+    // (values[0] = +1 or -1), applies it and keeps it.
+    int ChangeOption(int row, const std::vector<int>& values);
+    // The texts, the pictures with words and the key names in the language
+    // the options give.
+    void UseGameLanguage();
 
     // Leave hooks.
     int DoNothing();
@@ -95,6 +101,8 @@ public:
     // The entry selected when the key configuration page is built again after
     // a device switch (-1: the page opens on player 1's device).
     int keyConfigCursor = -1;
+    // The same for the options page built again in another language.
+    int optionsCursor = -1;
     // The lobby of the network game under way; null outside one. The game
     // sets it when a network game opens and closes.
     NetworkLobby* network = nullptr;
@@ -108,11 +116,13 @@ private:
     void BuildResultPage();
     void BuildKeyConfigPage();
     void BuildNetworkSushiPage();
+    void BuildOptionsPage();
 
     // Frame hooks.
     int RefreshNetworkSushiPage();
     int PushNetworkCourseChoice();
     int FadeTitleNotice();
+    int RefreshOptionsPage();
     // The entry's text, changed only when it differs (font and colour kept).
     void ShowEntryText(int entry, const std::string& text);
 

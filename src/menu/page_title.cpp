@@ -1,5 +1,6 @@
-// The title page: start, key configuration, quit; after a network game,
+// The title page: start, key configuration, options, quit; after a network game,
 // why it ended.
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,23 +18,13 @@ void CMenu::BuildTitlePage() {
     const int white = PackColor(255, 255, 255);
     AddGraphicEntry(480, 300, 0, 1.0, {MenuBackgroundImage});
     AddGraphicEntry(480, 200, 0, 0.33, {TitleLogoImage});
+    // The options came later: their entry follows quit's (and the notice's),
+    // drawn above quit.
     AddStringEntry(480, 400, MenuFont, white, 0, {Tr("ゲーム開始")});
-    AddStringEntry(480, 450, MenuFont, white, 0, {Tr("キーコンフィグ")});
-    AddStringEntry(480, 500, MenuFont, white, 0, {Tr("ゲーム終了")});
+    AddStringEntry(480, 440, MenuFont, white, 0, {Tr("キーコンフィグ")});
+    AddStringEntry(480, 520, MenuFont, white, 0, {Tr("ゲーム終了")});
     cursor = 2;
     leaveHook = &CMenu::DoNothing;
-
-    constexpr int kQuitEntry = 4;
-    // A guest of a network game goes straight to the seats; the host chooses the course first.
-    const bool guest = network && !network->Hosting();
-    SetHandler(2, Accelerate, &CMenu::GoToScene, guest ? SushiSelectSetup : CourseSelectSetup, {-1});
-    SetHandler(2, Brake, &CMenu::SetCursor, kQuitEntry, {-1});
-    SetHandler(3, Accelerate, &CMenu::GoToScene, KeyConfigSetup, {-1});
-    SetHandler(3, Brake, &CMenu::SetCursor, kQuitEntry, {-1});
-    SetHandler(kQuitEntry, Accelerate, &CMenu::GoToScene, Quit, {-1});
-    SetHandler(kQuitEntry, Brake, &CMenu::GoToScene, Quit, {-1});
-    LinkCursor(Down, 2, +1);
-    LinkCursor(Up, 2, -1);
 
     // Why a network game ended, until a key is pressed or for a few seconds:
     // between the logo and the choices, well inside the gold frame, in as
@@ -51,6 +42,25 @@ void CMenu::BuildTitlePage() {
         entries.push_back(std::move(entry));
         noticeFrames = 0;
         frameHook = &CMenu::FadeTitleNotice;
+    }
+
+    const int optionsEntry = static_cast<int>(entries.size());
+    AddStringEntry(480, 480, MenuFont, white, 0, {Tr("オプション")});
+    constexpr int kStartEntry = 2, kKeyConfigEntry = 3, kQuitEntry = 4;
+    // A guest of a network game goes straight to the seats; the host chooses the course first.
+    const bool guest = network && !network->Hosting();
+    SetHandler(kStartEntry, Accelerate, &CMenu::GoToScene, guest ? SushiSelectSetup : CourseSelectSetup, {-1});
+    SetHandler(kKeyConfigEntry, Accelerate, &CMenu::GoToScene, KeyConfigSetup, {-1});
+    SetHandler(optionsEntry, Accelerate, &CMenu::GoToScene, OptionsSetup, {-1});
+    SetHandler(kQuitEntry, Accelerate, &CMenu::GoToScene, Quit, {-1});
+    for (int entry : {kStartEntry, kKeyConfigEntry, optionsEntry}) SetHandler(entry, Brake, &CMenu::SetCursor, kQuitEntry, {-1});
+    SetHandler(kQuitEntry, Brake, &CMenu::GoToScene, Quit, {-1});
+    // Top to bottom as drawn, round from the last to the first.
+    const int order[] = {kStartEntry, kKeyConfigEntry, optionsEntry, kQuitEntry};
+    constexpr int kCount = static_cast<int>(std::size(order));
+    for (int i = 0; i < kCount; ++i) {
+        SetHandler(order[i], Down, &CMenu::SetCursor, order[(i + 1) % kCount], {-1});
+        SetHandler(order[i], Up, &CMenu::SetCursor, order[(i + kCount - 1) % kCount], {-1});
     }
 }
 

@@ -18,6 +18,9 @@ enum SceneState {
     ResultSetup = 12,
     Result = 13,
     Quit = 14,
+    // Added later: after Quit, so the numbers of the others stay.
+    OptionsSetup = 16,
+    Options = 17,
 };
 
 extern int sceneState;

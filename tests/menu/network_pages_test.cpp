@@ -344,7 +344,7 @@ TEST_F(NetworkPagesTest, TheTitleNoticeFadesByItself) {
     Press(kKeyEnter);
     Press(kKeyBackSpace);
     EXPECT_EQ(sceneState, Title);
-    EXPECT_EQ(menu->entries.size(), 5u);
+    EXPECT_EQ(menu->entries.size(), 6u);
 }
 
 // The gold frame's inner line runs at x = 18..942, y = 30..570; the logo

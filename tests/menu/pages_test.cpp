@@ -5,7 +5,7 @@
 
 TEST_F(MenuTest, TitleCursorCyclesAndCancelGoesToQuit) {
     EXPECT_EQ(sceneState, Title);
-    EXPECT_EQ(menu->entries.size(), 5u);
+    EXPECT_EQ(menu->entries.size(), 6u);  // the options last
     EXPECT_EQ(menu->cursor, 2);
     EXPECT_EQ(menu->EntryText(2), "ゲーム開始");
     Tap(kKeyUp);

@@ -6,7 +6,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -260,10 +262,13 @@ TEST(CatalogueTexts, EveryJapaneseTextOfTheCodeIsInTheCatalogue) {
             for (auto it = std::sregex_iterator(code.begin(), code.end(), literal); it != std::sregex_iterator(); ++it) {
                 const std::string text = (*it)[1];
                 // Names of keys that are the same in every language.
-                const bool sameInEveryLanguage = text == "¥" || text == "＼" || text == "↑" || text == "↓" ||
-                                                 text == "←" || text == "→" || text == "← " || text == " →" ||
-                                                 text == "…" || text.find("★") != std::string::npos ||
-                                                 text.starts_with("テンキー");
+                // Arrows, stars and signs read the same in every language.
+                std::string letters = text;
+                for (const char* sign : {"←", "→", "↑", "↓", "★", "　", "…", "¥", "＼"})
+                    for (std::size_t at; (at = letters.find(sign)) != std::string::npos;) letters.erase(at, std::strlen(sign));
+                const bool sameInEveryLanguage =
+                    std::all_of(letters.begin(), letters.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) ||
+                    text.starts_with("テンキー");
                 if (sameInEveryLanguage) continue;
                 EXPECT_TRUE(catalogued.count(text)) << file.path().filename().string() << ":" << number << " \"" << text << "\"";
             }
