@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/hints.h"
 #include "platform/fps.h"
 #include "app/network_play.h"
 #include "app/network_race.h"
@@ -185,6 +186,7 @@ bool GameFrame() {
     // A start the host's sushi page asked for.
     ApplyNetworkGameEvents();
     for (const std::string& text : TakeNetworkGameNotices()) padNotices.Show(text);
+    DrawHint(CFont::GetInstance(), HintOfTheScene(input, CCourse::GetInstance(), racePause.IsPaused()), sceneState);
     padNotices.Update(*input);
     padNotices.Draw(CFont::GetInstance());
     PresentFrame();

@@ -9,6 +9,7 @@
 #include "app/replay_watch_line.h"
 #include "menu/scene_state.h"
 #include "input/input.h"
+#include "input/key_names.h"
 #include "media/font.h"
 #include "media/music.h"
 #include "platform/files/files.h"
@@ -171,6 +172,16 @@ void RunWatchedRace() {
         replays->watching = false;
         replays->titleAfterResults = replays->from == WatchedFrom::CommandLine;
     }
+}
+
+std::string ResultsReplayKeyName() {
+    const CInput* input = CInput::GetInstance();
+    return input && input->GetDevice(0) == Pad ? PadButtonName(kPadNorthButton) : KeyName(kKeyR);
+}
+
+bool ResultsReplayAvailable() {
+    const Replays* replays = State().get();
+    return replays && replays->recorder.LastRace().frameCount != 0;
 }
 
 void CheckResultsReplayKey() {

@@ -38,6 +38,10 @@ void RunWatchedRace();
 // The results page's own key: R (or the pad's north button) pressed there
 // watches the race just run. Call every frame before the scene runs.
 void CheckResultsReplayKey();
+// The key (or pad button, on player 1's pad) that watches the race again
+// from the results, and whether there is a race to watch.
+std::string ResultsReplayKeyName();
+bool ResultsReplayAvailable();
 // Where the menus go next: after a race watched from the command line its
 // results lead back to the title instead of the course page.
 void RedirectAfterWatching();

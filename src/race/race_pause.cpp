@@ -16,11 +16,13 @@ constexpr int kScreenWidth = 960;
 constexpr int kScreenHeight = 600;
 constexpr int kDimOpacity = 150;
 constexpr int kChoiceCount = 2;
-constexpr int kTitleY = 170;
-constexpr int kMissingPadsY = 250;
+constexpr int kTitleHeight = 60;  // the title font's 30 pixels and a gap
 constexpr int kLineHeight = 30;
-constexpr int kChoicesY = 330;
 constexpr int kChoiceSpacing = 50;
+// The countdown's plate is drawn at 400..600 x 200..400; the panel covers it.
+constexpr int kPanelWidth = 420;
+constexpr int kPanelMinHeight = 240;
+constexpr int kPanelPadding = 30;
 const char* const kChoiceTexts[kChoiceCount] = {"つづける", "レースをやめる"};
 
 void PlayEffect(CMusic* music, int slot) {
@@ -53,8 +55,16 @@ bool RacePause::Update(const CInput& input, CCourse& course, CMusic* music) {
         return paused_;
     }
 
-    // Start resumes once every lost pad is back; the menu resumes in any case.
+    // Start resumes once every lost pad is back; the menu resumes in any
+    // case, and so does going back (BackSpace, a pad's east button), as
+    // "つづける" does.
     if (input.PausePressed() && missingPads_ == 0) {
+        End(course, music);
+        return false;
+    }
+    if (input.MenuHoldFrames(Brake) == 1) {
+        PlayEffect(music, MenuCancelSound);
+        missingPads_ = 0;
         End(course, music);
         return false;
     }
@@ -108,23 +118,35 @@ void RacePause::End(CCourse& course, CMusic* music) {
     if (music) music->SoftenMusic(false);
 }
 
+// The overlay stands on a dark panel of its own, readable over any course,
+// and large enough to cover the countdown's plate whenever the countdown is
+// paused, so no choice is ever written over its digit.
 void RacePause::Draw(const CFont* font) const {
     if (!paused_) return;
     SetBlendMode(1, kDimOpacity);
     DrawRectangle(0, 0, kScreenWidth, kScreenHeight, PackColor(0, 0, 0), 1);
     SetBlendMode(0, 0);
 
-    DrawCentred(Tr("ポーズ"), kTitleY, FontHandle(font, TitleFont), PackColor(255, 128, 255));
-    int y = kMissingPadsY;
+    int missing = 0;
+    for (int seat = 0; seat < kSeatCount; ++seat) missing += (missingPads_ >> seat) & 1u;
+    const int content = kTitleHeight + kLineHeight * missing + kChoiceSpacing * kChoiceCount;
+    const int height = std::max(kPanelMinHeight, content + 2 * kPanelPadding);
+    const int top = kScreenHeight / 2 - height / 2;
+    const int left = kScreenWidth / 2 - kPanelWidth / 2;
+    DrawRectangle(left, top, left + kPanelWidth, top + height, PackColor(17, 21, 48), 1);
+    DrawRectangle(left, top, left + kPanelWidth, top + height, PackColor(201, 162, 74), 0);
+
+    int y = top + (height - content) / 2;
+    DrawCentred(Tr("ポーズ"), y, FontHandle(font, TitleFont), PackColor(255, 128, 255));
+    y += kTitleHeight;
     for (int seat = 0; seat < kSeatCount; ++seat) {
         if (!(missingPads_ & (1u << seat))) continue;
         DrawCentred(Tr("パッド{1} 切断", {std::to_string(seat + 1)}), y, FontHandle(font, MenuFont), PackColor(255, 160, 160));
         y += kLineHeight;
     }
     // The choices stand below however many missing pads are named.
-    const int choicesY = std::max(kChoicesY, y + kLineHeight);
     const int white = PackColor(255, 255, 255), highlight = PackColor(255, 255, 0);
     for (int choice = 0; choice < kChoiceCount; ++choice)
-        DrawCentred(Tr(kChoiceTexts[choice]), choicesY + kChoiceSpacing * choice, FontHandle(font, MenuFont),
+        DrawCentred(Tr(kChoiceTexts[choice]), y + kChoiceSpacing * choice, FontHandle(font, MenuFont),
                     choice == cursor_ ? highlight : white);
 }

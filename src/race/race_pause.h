@@ -1,8 +1,8 @@
 #pragma once
 // The pause of a race. Start on a pad or P / Pause during the countdown or the
-// race stops everything where it stands (race time too) under a dimmed
-// overlay with two choices, "つづける" and "レースをやめる"; Start or P again
-// goes on. A racer's pad unplugged mid-race, or already missing when the race
+// race stops everything where it stands (race time too) under a panel with
+// two choices, "つづける" and "レースをやめる"; Start or P again, BackSpace or
+// a pad's east button goes on. A racer's pad unplugged mid-race, or already missing when the race
 // starts, pauses the race the same way and the overlay names the pad until it
 // is back. The race update simply is not
 // run while paused, so the race itself knows nothing of the pause.

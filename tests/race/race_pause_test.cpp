@@ -284,3 +284,45 @@ TEST_F(RacePauseTest, MissingPadsNamesNeverOverlapTheChoices) {
         EXPECT_LE(lines.back() + kLineHeight, 600);
     }
 }
+
+// Paused in the countdown, the overlay's panel covers the countdown's plate
+// (drawn at 400..600 x 200..400) and every text of it stands on the panel;
+// BackSpace or a pad's east button goes on as "つづける" does.
+TEST_F(RacePauseTest, ThePanelCoversTheCountdownAndBackSpaceOrEastGoesOn) {
+    VirtualPad pad;
+    BeginRace();
+    game.RunFrames(70);  // "2" on its plate
+    const int countdown = course->countdownFrames;
+    TapKey(kKeyP);
+    ASSERT_TRUE(Pause().IsPaused());
+    ASSERT_EQ(course->countdownFrames, countdown);
+    ASSERT_TRUE(game.Frame());
+    const auto& calls = game.LastFrameCalls();
+    const auto plate = std::find_if(calls.begin(), calls.end(), [](const LoggedCall& call) {
+        return call.name == "DrawImageStretched" && call.args[0] == 400 && call.args[1] == 200;
+    });
+    ASSERT_NE(plate, calls.end()) << "the countdown's plate is drawn";
+    const auto panel = std::find_if(plate, calls.end(), [](const LoggedCall& call) {
+        return call.name == "DrawRectangle" && call.args[5] == 1 && call.args[0] <= 400 && call.args[1] <= 200 &&
+               call.args[2] >= 600 && call.args[3] >= 400 && call.args[2] - call.args[0] < 960;
+    });
+    ASSERT_NE(panel, calls.end()) << "a panel over the plate, not the whole screen";
+    int texts = 0;  // the overlay's, from its title to its last choice
+    for (auto call = panel; call != calls.end() && texts < 3; ++call) {
+        if (call->name != "DrawTextWithFont") continue;
+        ++texts;
+        EXPECT_GE(call->args[0], (*panel).args[0]) << call->text;
+        EXPECT_GE(call->args[1], (*panel).args[1]) << call->text;
+        EXPECT_LE(call->args[1] + 30, (*panel).args[3]) << call->text;
+    }
+    EXPECT_EQ(texts, 3);
+
+    TapKey(kKeyBackSpace);
+    EXPECT_FALSE(Pause().IsPaused());
+    EXPECT_FALSE(course->playersChoseToLeave);
+    TapKey(kKeyP);
+    ASSERT_TRUE(Pause().IsPaused());
+    PressOnce(pad, SDL_CONTROLLER_BUTTON_B);
+    EXPECT_FALSE(Pause().IsPaused());
+    EXPECT_FALSE(course->playersChoseToLeave);
+}
