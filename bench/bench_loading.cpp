@@ -2,6 +2,7 @@
 // of every picture at load.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "platform/render/png_check.h"
 #include "race/course.h"
 #include "race/course_file_reader.h"
+#include "race/course_rules.h"
 
 namespace {
 constexpr const char* kModelPath = "Data/Model/sushi5.mqo";
@@ -74,6 +76,45 @@ void BM_TrackGridOfOverlappingSlowZones(benchmark::State& state) {
         benchmark::DoNotOptimize(grid.Width());
     }
     state.counters["triangles"] = static_cast<double>(course.slowZones.empty() ? 0 : course.slowZones[0].size() - 2);
+}
+
+// The rules a course is loaded by, over each shipped course file.
+void BM_CheckCourse(benchmark::State& state) {
+    const CourseFileContents contents = ReadCourseText(ReadText(kCourseFiles[state.range(0)]));
+    for (auto _ : state) benchmark::DoNotOptimize(CheckCourse(contents));
+    state.SetLabel(kCourseFiles[state.range(0)]);
+}
+
+// The rules over a large sound course: a ring between two round walls of
+// the given number of points in all, with the most gates that are checked,
+// each across the ring. The cost grows with the points times the gates.
+void BM_CheckLargeCourse(benchmark::State& state) {
+    const int points = static_cast<int>(state.range(0));
+    constexpr double kOuter = 200000.0, kInner = 100000.0, kTurn = 6.283185307179586;
+    std::string text = "a.png -1";
+    for (const double radius : {kOuter, kInner}) {
+        text += " " + std::to_string(points / 2);
+        for (int i = 0; i < points / 2; ++i) {
+            // The island winds the other way, as it pushes outwards.
+            const double angle = (radius == kOuter ? 1 : -1) * kTurn * i / (points / 2);
+            text += " " + std::to_string(std::lround(radius * std::cos(angle))) + " " +
+                    std::to_string(std::lround(radius * std::sin(angle)));
+        }
+    }
+    text += " -1";
+    for (std::size_t g = 0; g < kMostGates; ++g) {
+        const double angle = kTurn * (static_cast<double>(g) + 0.5) / kMostGates;
+        text += " " + std::to_string(g) + " " + std::to_string(std::lround((kInner - 100) * std::cos(angle))) + " " +
+                std::to_string(std::lround((kInner - 100) * std::sin(angle))) + " " +
+                std::to_string(std::lround((kOuter + 100) * std::cos(angle))) + " " +
+                std::to_string(std::lround((kOuter + 100) * std::sin(angle)));
+    }
+    text += " -1  0 150000 0 90  1 150000 100 90  2 150000 -100 90  3 150000 200 90  -1  -1  -1";
+    const CourseFileContents contents = ReadCourseText(text);
+    std::size_t problems = 0;
+    for (auto _ : state) problems = CheckCourse(contents).size();
+    state.counters["file_bytes"] = static_cast<double>(text.size());
+    state.counters["problems"] = static_cast<double>(problems);
 }
 
 void BM_ParseMqo(benchmark::State& state) {
@@ -147,6 +188,8 @@ void BM_LoadAndDrawGamePictures(benchmark::State& state) {
 BENCHMARK(BM_ReadCourseText)->DenseRange(0, kCourseCount - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadZigZagCourse)->Arg(20000)->Arg(50000)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrackGridOfOverlappingSlowZones)->Arg(258)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckCourse)->DenseRange(0, kCourseCount - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckLargeCourse)->Arg(10000)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseMqo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadModelFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckGamePictures)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include "platform/model/model_data.h"
 #include "race/best_lap_file.h"
 #include "race/course_file_reader.h"
+#include "race/course_rules.h"
 #include "replay/frame_codec.h"
 #include "replay/ghost_path.h"
 #include "replay/replay.h"
@@ -23,6 +24,9 @@ std::string_view AsText(const std::uint8_t* data, std::size_t size) {
 void FuzzCourseFile(const std::uint8_t* data, std::size_t size) {
     const CourseFileContents contents = ReadCourseText(AsText(data, size));
     for (const std::string& name : contents.backgroundNames) (void)IsSafeBackgroundName(name);
+    // The rules the loader and the command line check it by.
+    for (const CourseProblem& problem : CheckCourse(contents))
+        if (problem.line < 0 || problem.what.empty()) __builtin_trap();
 }
 
 void FuzzCourseLoad(const std::uint8_t* data, std::size_t size) {

@@ -78,6 +78,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         } else if (option == "--replay") {
             if (!hasValue) return Failed("--replay takes a file");
             line.replayFile = argv[++i];
+        } else if (option == "--check-course") {
+            if (!hasValue) return Failed("--check-course takes a course file");
+            line.action = CommandLine::Action::CheckCourse;
+            line.courseFile = argv[++i];
         } else if (option == "--verify") {
             line.verify = true;
         } else if (option == "--host") {
@@ -110,6 +114,7 @@ std::string CommandLineHelp() {
            std::to_string(kDefaultNetworkPort) +
            ")\n"
            "  --join HOST[:PORT]     join a network race ([ADDRESS]:PORT for IPv6)\n"
+           "  --check-course FILE    list what keeps a course file from being raced\n"
            "  --help                 show this text\n"
            "  --version              show the version\n";
 }

@@ -6,7 +6,7 @@
 #include "app/display_settings.h"
 
 struct CommandLine {
-    enum class Action { Play, Help, Version, Error };
+    enum class Action { Play, Help, Version, CheckCourse, Error };
     Action action = Action::Play;
     std::string error;  // one line for Action::Error
 
@@ -23,6 +23,9 @@ struct CommandLine {
     bool host = false;
     int port = 0;  // 0: the default port
     std::string joinAddress;
+
+    // The course file to check instead of playing.
+    std::string courseFile;
 };
 
 inline constexpr int kDefaultNetworkPort = 27960;

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "app/command_line.h"
+#include "app/course_check.h"
 #include "app/game.h"
 #include "platform/files/files.h"
 
@@ -13,6 +14,11 @@ int main(int argc, char** argv) {
         case CommandLine::Action::Version:
             std::printf("zarnetto %s\n", GameVersion());
             return 0;
+        case CommandLine::Action::CheckCourse: {
+            const CourseCheck check = CheckCourseFile(options.courseFile);
+            std::fputs(check.report.c_str(), stdout);
+            return check.sound ? 0 : 1;
+        }
         case CommandLine::Action::Error:
             std::fprintf(stderr, "%s\n", options.error.c_str());
             return 2;

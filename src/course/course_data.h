@@ -3,6 +3,7 @@
 // item areas and slow zones, in world units on the ground plane.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/math.h"
@@ -25,6 +26,13 @@ struct ItemArea {
     std::int32_t radius = 0;
 };
 
+// Something that keeps a course file from being raced, with the file's line
+// it was found on (0: the file as a whole).
+struct CourseProblem {
+    int line = 0;
+    std::string what;
+};
+
 struct CourseData {
     std::unique_ptr<int[]> backgrounds;  // image handles, in file order
     std::uint32_t backgroundCount = 0;
@@ -37,4 +45,5 @@ struct CourseData {
     std::vector<std::vector<IntPoint2>> slowZones;  // triangle strips
     int bestLap = NoTime;
     std::uint64_t fileHash = 0;  // of the course file's bytes: a recorded race names its course by it
+    std::vector<CourseProblem> problems;  // none: the course can be raced
 };

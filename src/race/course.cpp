@@ -20,7 +20,12 @@ void CCourse::LoadCoursesAndSeats() {
     item = CItem::GetInstance();
     music = CMusic::GetInstance();
     input = CInput::GetInstance();
-    for (int index = 0; index < kCourseCount; ++index) LoadCourseFile(index, MediaFilePath(kCourseFiles[index]));
+    for (int index = 0; index < kCourseCount; ++index) {
+        LoadCourseFile(index, MediaFilePath(kCourseFiles[index]));
+        // A course breaking the rules is raced on as if its file were missing:
+        // nothing to drive round and no lap to count. Its problems stay known.
+        if (!courses[index].problems.empty()) SetCourseAside(courses[index]);
+    }
     for (int type = 0; type < kSushiTypeCount; ++type) handling[type] = MakeSushiHandling(type);
 
     lapCount = 7;
@@ -30,6 +35,18 @@ void CCourse::LoadCoursesAndSeats() {
         SetRacer(Tuna, seat);
         if (cars[seat]) cars[seat]->SetFreeSteering(true);
     }
+}
+
+void SetCourseAside(CourseData& course) {
+    course.walls.clear();
+    course.gates.clear();
+    course.gateCount = 0;
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        course.startPosition[seat] = {};
+        course.startHeading[seat] = 0.0;
+    }
+    course.itemAreas.clear();
+    course.slowZones.clear();
 }
 
 int CCourse::SelectCourse(int index) {

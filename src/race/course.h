@@ -31,6 +31,9 @@ inline constexpr const char* kCourseFiles[kCourseCount] = {
     "Data/Course/O-lane.scsd", "Data/Course/Fuji-Lane.scsd", "Data/Course/hakoniwa.scsd"};
 inline constexpr const char* kBestLapPath = "Data/Course/BestLap.dat";
 
+// Empties a course's shapes, as a course whose file could not be read has none.
+void SetCourseAside(CourseData& course);
+
 class CCourse : public SingletonTemplate<CCourse> {
 public:
     int Init() override;
@@ -64,7 +67,7 @@ public:
     // The leave fade has begun: the race can no longer be resumed.
     bool LeaveUnderWay() const;
     int AddBlackhole(const VectorD& position);
-    // Lap counting for a gate a seat's racer touched this frame.
+    // Lap counting for the gate a seat's racer touched this frame (-1: none).
     void CountGate(int seat, int gate);
 
     // The race view.

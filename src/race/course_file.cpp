@@ -1,15 +1,15 @@
 // Loading a course file into one of the three courses.
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/render/graphics.h"
 #include "race/course.h"
 #include "race/course_file_reader.h"
+#include "race/course_rules.h"
 
 namespace {
-// Far beyond any real course; a larger file is read only this far.
-constexpr std::size_t kMaxCourseFileBytes = 4 * 1024 * 1024;
 
 // FNV-1a over the file's bytes.
 std::uint64_t HashCourseText(const std::string& text) {
@@ -27,19 +27,26 @@ int LoadBackground(const std::string& name) {
 }
 }  // namespace
 
-int CCourse::LoadCourseFile(int index, const std::string& path) {
-    if (index < 0 || index >= kCourseCount) return -1;
+std::optional<std::string> ReadCourseFileText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) return -1;
+    if (!file) return std::nullopt;
     std::string text;
     char buffer[64 * 1024];
     while (text.size() < kMaxCourseFileBytes && file.read(buffer, sizeof buffer).gcount() > 0)
         text.append(buffer, static_cast<std::size_t>(file.gcount()));
     if (text.size() > kMaxCourseFileBytes) text.resize(kMaxCourseFileBytes);
+    return text;
+}
 
-    CourseFileContents contents = ReadCourseText(text);
+int CCourse::LoadCourseFile(int index, const std::string& path) {
+    if (index < 0 || index >= kCourseCount) return -1;
+    const std::optional<std::string> text = ReadCourseFileText(path);
+    if (!text) return -1;
+
+    CourseFileContents contents = ReadCourseText(*text);
     CourseData& course = courses[index];
-    course.fileHash = HashCourseText(text);
+    course.fileHash = HashCourseText(*text);
+    course.problems = CheckCourse(contents);
 
     course.backgroundCount = static_cast<std::uint32_t>(contents.backgroundNames.size());
     course.backgrounds = std::make_unique<int[]>(contents.backgroundNames.size());

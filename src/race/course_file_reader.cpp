@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/collision/plane_grid.h"
+#include "race/course_rules.h"
 
 namespace {
 constexpr std::string_view kEndMark = "-1";
@@ -18,12 +19,26 @@ public:
     explicit TokenStream(std::string_view text) : text_(text) {}
 
     std::optional<std::string_view> Next() {
-        while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
-        if (pos_ >= text_.size()) return std::nullopt;
+        while (pos_ < text_.size() && IsSpace(text_[pos_])) {
+            if (text_[pos_] == '\n') ++line_;
+            ++pos_;
+        }
+        ended_ = pos_ >= text_.size();
+        if (ended_) return std::nullopt;
         const std::size_t begin = pos_;
         while (pos_ < text_.size() && !IsSpace(text_[pos_])) ++pos_;
-        return text_.substr(begin, pos_ - begin);
+        ++taken_;
+        lastLine_ = line_;
+        last_ = text_.substr(begin, pos_ - begin);
+        return last_;
     }
+
+    // The line of the token taken last, the token itself, and how many were taken.
+    int Line() const { return lastLine_; }
+    std::string_view Last() const { return last_; }
+    std::size_t Taken() const { return taken_; }
+    // The text ran out where a token was due.
+    bool Ended() const { return ended_; }
 
     // A number outside [least, most] is damage, like one that is no number.
     std::optional<std::int32_t> NextInt(std::int32_t least, std::int32_t most) {
@@ -67,6 +82,10 @@ private:
 
     std::string_view text_;
     std::size_t pos_ = 0;
+    int line_ = 1, lastLine_ = 1;
+    std::size_t taken_ = 0;
+    std::string_view last_;
+    bool ended_ = false;
 };
 
 std::optional<std::int32_t> ReadCoordinate(TokenStream& tokens) {
@@ -83,11 +102,12 @@ std::optional<IntPoint2> ReadPoint(TokenStream& tokens) {
 
 // Groups of a count and that many points, ended by a count of -1. False when
 // the data broke off before the end mark.
-bool ReadPointGroups(TokenStream& tokens, std::vector<std::vector<IntPoint2>>& groups) {
+bool ReadPointGroups(TokenStream& tokens, std::vector<std::vector<IntPoint2>>& groups, std::vector<int>& lines) {
     for (;;) {
         const auto count = tokens.NextInt();
         if (!count) return false;
         if (*count == -1) return true;
+        const int line = tokens.Line();
         std::vector<IntPoint2> group;
         for (std::int32_t i = 0; i < *count; ++i) {
             const auto point = ReadPoint(tokens);
@@ -95,6 +115,7 @@ bool ReadPointGroups(TokenStream& tokens, std::vector<std::vector<IntPoint2>>& g
             group.push_back(*point);
         }
         groups.push_back(std::move(group));
+        lines.push_back(line);
     }
 }
 
@@ -107,24 +128,27 @@ bool ReadBackgrounds(TokenStream& tokens, std::vector<std::string>& names) {
     }
 }
 
-bool ReadGates(TokenStream& tokens, std::vector<Gate>& gates) {
+bool ReadGates(TokenStream& tokens, std::vector<Gate>& gates, std::vector<int>& lines) {
     for (;;) {
         const auto label = tokens.NextInt();
         if (!label) return false;
         if (*label == -1) return true;
+        const int line = tokens.Line();
         const auto a = ReadPoint(tokens);
         if (!a) return false;
         const auto b = ReadPoint(tokens);
         if (!b) return false;
         gates.push_back({*a, *b});
+        lines.push_back(line);
     }
 }
 
-bool ReadStarts(TokenStream& tokens, std::vector<StartEntry>& starts) {
+bool ReadStarts(TokenStream& tokens, std::vector<StartEntry>& starts, std::vector<int>& lines) {
     for (;;) {
         const auto label = tokens.NextInt();
         if (!label) return false;
         if (*label == -1) return true;
+        const int line = tokens.Line();
         StartEntry entry;
         for (double* value : {&entry.x, &entry.z, &entry.headingDegrees}) {
             const double most = value == &entry.headingDegrees ? kMostStartHeading : kCourseReach;
@@ -132,7 +156,10 @@ bool ReadStarts(TokenStream& tokens, std::vector<StartEntry>& starts) {
             if (!read) return false;
             *value = *read;
         }
-        if (starts.size() < kSeatCount) starts.push_back(entry);
+        if (starts.size() < kSeatCount) {
+            starts.push_back(entry);
+            lines.push_back(line);
+        }
     }
 }
 
@@ -182,7 +209,7 @@ void AddStripBoxes(const std::vector<IntPoint2>& strip, std::vector<PlaneBox>& b
 // is damage, and it and all after it are dropped. False when a group was.
 using AddBoxes = void (*)(const std::vector<IntPoint2>&, std::vector<PlaneBox>&);
 
-bool KeepUncrowdedGroups(PointGroups& groups, AddBoxes addBoxes) {
+bool KeepUncrowdedGroups(PointGroups& groups, std::vector<int>& lines, AddBoxes addBoxes) {
     const auto crowded = [&](std::size_t count) {
         std::vector<PlaneBox> boxes;
         for (std::size_t i = 0; i < count; ++i) addBoxes(groups[i], boxes);
@@ -196,36 +223,66 @@ bool KeepUncrowdedGroups(PointGroups& groups, AddBoxes addBoxes) {
         (crowded(middle) ? crowds : fits) = middle;
     }
     groups.resize(fits);
+    lines.resize(fits);
     return false;
 }
+
+constexpr const char* kSectionNames[] = {"background pictures", "wall outlines", "gates",
+                                         "start spots", "item areas", "slow ground"};
 }  // namespace
 
 CourseFileContents ReadCourseText(std::string_view text) {
     TokenStream tokens(text);
     CourseFileContents course;
+    // Groups that crowd the grids are damage from the first of them on.
+    const auto keepUncrowded = [&](PointGroups& groups, std::vector<int>& lines, AddBoxes addBoxes,
+                                   const char* what) {
+        const std::vector<int> readLines = lines;
+        if (KeepUncrowdedGroups(groups, lines, addBoxes)) return true;
+        course.damage = std::string(what) + " from here on lie over one another too much (long lines across the course)";
+        course.damageLine = readLines[lines.size()];
+        return false;
+    };
     // In file order; a section that breaks off leaves all later ones empty.
     const std::function<bool()> sections[] = {
         [&] { return ReadBackgrounds(tokens, course.backgroundNames); },
         [&] {
-            const bool whole = ReadPointGroups(tokens, course.walls);
-            return KeepUncrowdedGroups(course.walls, AddOutlineBoxes) && whole;
+            std::vector<int> lines;
+            const bool whole = ReadPointGroups(tokens, course.walls, lines);
+            const bool kept = keepUncrowded(course.walls, lines, AddOutlineBoxes, "wall outlines");
+            course.wallLines = std::move(lines);
+            return kept && whole;
         },
-        [&] { return ReadGates(tokens, course.gates); },
-        [&] { return ReadStarts(tokens, course.starts); },
+        [&] { return ReadGates(tokens, course.gates, course.gateLines); },
+        [&] { return ReadStarts(tokens, course.starts, course.startLines); },
         [&] { return ReadItemAreas(tokens, course.itemAreas); },
         [&] {
-            const bool whole = ReadPointGroups(tokens, course.slowZones);
-            return KeepUncrowdedGroups(course.slowZones, AddStripBoxes) && whole;
+            std::vector<int> lines;
+            const bool whole = ReadPointGroups(tokens, course.slowZones, lines);
+            return keepUncrowded(course.slowZones, lines, AddStripBoxes, "slow ground triangles") && whole;
         },
     };
-    for (const auto& read : sections) {
-        if (!read()) break;
-        ++course.completeSections;
+    for (std::size_t section = 0; section < std::size(sections); ++section) {
+        const std::size_t taken = tokens.Taken();
+        if (sections[section]()) {
+            ++course.completeSections;
+            continue;
+        }
+        // The text may end between two sections: the later ones are empty, no harm done.
+        if (!course.damage.empty() || (tokens.Ended() && tokens.Taken() == taken)) break;
+        course.damageLine = tokens.Line();
+        if (tokens.Ended())
+            course.damage = std::string("the file ends inside the ") + kSectionNames[section] + ", before their end mark -1";
+        else
+            course.damage = "'" + std::string(tokens.Last().substr(0, 40)) + "' is no number the " +
+                            kSectionNames[section] + " can use";
+        break;
     }
     return course;
 }
 
 void PutCourseShapes(CourseFileContents contents, CourseData& course) {
+    OrientWallsTowardsTheTrack(contents);
     course.walls = std::move(contents.walls);
     course.gates = std::move(contents.gates);
     course.gateCount = static_cast<int>(course.gates.size());

@@ -20,6 +20,7 @@
 // that makes them crowded. So the work of building the wall grid and the
 // computer drivers' track grid stays in proportion to the file's size.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,13 +47,27 @@ struct CourseFileContents {
     std::vector<ItemArea> itemAreas;
     std::vector<std::vector<IntPoint2>> slowZones;
     int completeSections = 0;  // sections read up to their end mark
+
+    // The line (from 1) each wall outline, gate and start entry begins on.
+    std::vector<int> wallLines, gateLines, startLines;
+    // Why reading stopped early, and on which line; empty when the file was
+    // read to its end mark or ended cleanly between two sections.
+    std::string damage;
+    int damageLine = 0;
 };
 
 CourseFileContents ReadCourseText(std::string_view text);
 
+// Far beyond any real course; a larger file is read only this far.
+inline constexpr std::size_t kMaxCourseFileBytes = 4 * 1024 * 1024;
+// The text of a course file, at most kMaxCourseFileBytes of it; nothing when
+// the file cannot be opened.
+std::optional<std::string> ReadCourseFileText(const std::string& path);
+
 // Puts the shapes a course file gives (walls, gates, start spots, item areas,
 // slow zones) into the course; seats the file gives no start keep theirs (the
-// origin, facing right, at first). The background images are the loader's.
+// origin, facing right, at first). Wall outlines are turned so that they push
+// towards the track. The background images are the loader's.
 void PutCourseShapes(CourseFileContents contents, CourseData& course);
 
 // A background name that stays inside the picture folder: not absolute, no ".." part.

@@ -116,8 +116,7 @@ const RaceEvents& CCourse::StepRace(const RaceInputFrame& frame) {
         car.ApplySlowZones(course.slowZones, blackholes);
         if (item) car.UpdateItem(items);
         car.Move(course.walls);
-        const int gate = car.TouchedGate(course.gates);
-        if (gate != -1) CountGate(seat, gate);
+        CountGate(seat, car.TouchedGate(course.gates));
     }
 
     if (item) item->Update();
@@ -175,13 +174,20 @@ void CCourse::AdvanceBackground() {
 void CCourse::CountGate(int seat, int gate) {
     if (seat < 0 || seat >= kSeatCount) return;
     std::vector<bool>& passed = gatesPassed[seat];
+    // A lap counts once per pass through its last gate. With more gates the
+    // one before the last must be passed again first; a lone gate both ends
+    // a lap and begins the next, so its flag stays set from the lap it
+    // counted until the racer has left it.
+    const bool loneGate = passed.size() == 1;
+    if (loneGate && passed[0] && gate != 0) passed[0] = false;
     if (gate < 0 || gate >= static_cast<int>(passed.size())) return;
+    if (loneGate && passed[0]) return;
     // Gates count only in order: each needs the one before it.
     if (gate != 0 && !passed[gate - 1]) return;
     passed[gate] = true;
     if (!std::all_of(passed.begin(), passed.end(), [](bool flag) { return flag; })) return;
 
-    std::fill(passed.begin(), passed.end(), false);
+    if (!loneGate) std::fill(passed.begin(), passed.end(), false);
     const std::size_t lapIndex = lap[seat] - 1;
     if (!(finished & (1u << seat)) && lapIndex < lapTimes[seat].size()) lapTimes[seat][lapIndex] = raceTime;
     lap[seat] += 1;

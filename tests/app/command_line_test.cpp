@@ -58,6 +58,10 @@ TEST(CommandLine, OptionsSetWhatTheySay) {
         EXPECT_EQ(line.port, c.port) << c.text;
     }
 
+    const CommandLine check = Parse({"--check-course", "my.scsd"});
+    EXPECT_EQ(check.action, CommandLine::Action::CheckCourse);
+    EXPECT_EQ(check.courseFile, "my.scsd");
+
     EXPECT_EQ(Parse({"--help"}).action, CommandLine::Action::Help);
     EXPECT_EQ(Parse({"--window", "640x400", "--version"}).action, CommandLine::Action::Version);
 }
@@ -69,6 +73,7 @@ TEST(CommandLine, BadOptionsAreRefusedWithOneLine) {
         {"--host", "0"},      {"--host", "70000"}, {"--host", "port"},    {"--join"},
         {"--join", ":4000"},  {"--join", "a:b"},   {"--host", "--join", "x"}, {"extra"},
         {"--join", "[::1"},   {"--join", "[::1]:"}, {"--join", "[::1]4000"}, {"--join", "[]:4000"},
+        {"--check-course"},
         // Smaller than the window can be made.
         {"--window", "100x100"}, {"--window", "319x600"}, {"--window", "960x199"},
     };
