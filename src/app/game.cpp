@@ -186,8 +186,10 @@ bool GameFrame() {
     // A start the host's sushi page asked for.
     ApplyNetworkGameEvents();
     for (const std::string& text : TakeNetworkGameNotices()) padNotices.Show(text);
-    DrawHint(CFont::GetInstance(), HintOfTheScene(input, CCourse::GetInstance(), racePause.IsPaused()), sceneState);
     padNotices.Update(*input);
+    // A notice is news: the hint at the foot of the screen gives way to it.
+    if (padNotices.Texts().empty())
+        DrawHint(CFont::GetInstance(), HintOfTheScene(input, CCourse::GetInstance(), racePause.IsPaused()), sceneState);
     padNotices.Draw(CFont::GetInstance());
     PresentFrame();
     const int wait = fps->MillisecondsToWait();

@@ -15,6 +15,7 @@
 #include "race/course.h"
 #include "support/headless_game.h"
 #include "support/sandbox.h"
+#include "support/virtual_pad.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST_F(HintsTest, NoPauseHintOncePausedOrRacingAndNoneWhenHintsAreOff) {
     UseLanguage(Language::Japanese);
 }
 
-TEST_F(HintsTest, TheTitlePageDrawsItsHintWhenHintsAreOn) {
+TEST_F(HintsTest, TheTitlePageDrawsItsHintWhenHintsAreOnAndNoNoticeIsShown) {
     const auto hintDrawn = [&] {
         const auto& calls = game.LastFrameCalls();
         return std::any_of(calls.begin(), calls.end(), [](const LoggedCall& call) {
@@ -95,5 +96,11 @@ TEST_F(HintsTest, TheTitlePageDrawsItsHintWhenHintsAreOn) {
     EXPECT_FALSE(hintDrawn());
     CurrentGameOptions().hints = true;
     game.Frame();
+    EXPECT_TRUE(hintDrawn());
+    // A pad's notice at the foot of the screen: the hint gives way to it.
+    VirtualPad pad;
+    game.Frame();
+    EXPECT_FALSE(hintDrawn());
+    game.RunFrames(3 * 60 + 1);
     EXPECT_TRUE(hintDrawn());
 }
