@@ -131,6 +131,12 @@ void EndNetworkGame(const std::string& message) {
     sceneState = TitleSetup;
 }
 
+void ShowTitleInNetworkGame(const std::string& message) {
+    if (CMenu* menu = CMenu::GetInstance()) menu->titleNotice = message;
+    LeaveCurrentPage();
+    sceneState = TitleSetup;
+}
+
 void StopNetworkGame() { Close(); }
 
 NetworkLobby* CurrentNetworkLobby() { return g_game.get(); }

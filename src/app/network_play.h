@@ -32,6 +32,10 @@ std::optional<NetworkRaceStart> TakeNetworkRaceStart();
 // Ends the network game: says goodbye, closes the connection, and shows the
 // message on the title page the game goes back to.
 void EndNetworkGame(const std::string& message);
+// Back to the title page with the message, still in the network game (a
+// guest out of a race the host goes on with): its "ゲーム開始" leads back to
+// the seats.
+void ShowTitleInNetworkGame(const std::string& message);
 // Says goodbye and closes (the game is quitting).
 void StopNetworkGame();
 

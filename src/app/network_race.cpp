@@ -73,6 +73,28 @@ void TellOutOfStep(NetworkRace& race) {
     }
 }
 
+// The host went: how, as far as this machine can tell.
+std::string HostGoneText(const NetworkRace& race) {
+    for (const Departure& departure : race.session->Departures()) {
+        if (departure.machine != 0) continue;
+        if (departure.way == Departure::Way::Left) return Tr("ホストがゲームを終えました");
+        if (departure.way == Departure::Way::Silent)
+            return Tr("ホストから{1}秒間応答がありません", {std::to_string(NetRaceSession::kSilentMs / 1000)});
+    }
+    return Tr(kHostGoneText);
+}
+
+// The host handed this machine's racers to the computer: it was not heard
+// from, because it was stopped itself or its packets did not get through.
+std::string HandedOverText(const NetworkRace& race) {
+    const std::int64_t stalledMs = race.session->OwnStallMs();
+    if (stalledMs >= NetRaceSession::kSilentMs)
+        return Tr("このマシンが{1}秒止まっていたため、ホストはこのマシンをレースから外しました。COMが代わりに走っています",
+                  {std::to_string(stalledMs / 1000)});
+    return Tr("このマシンの入力がホストに{1}秒間届かず、レースから外されました。COMが代わりに走っています",
+              {std::to_string(NetRaceSession::kSilentMs / 1000)});
+}
+
 // Other machines gone from the race (on the host: the guests): each is named
 // once, and whether the computer drives on for its racers.
 void TellDepartures(NetworkRace& race) {
@@ -199,9 +221,18 @@ void RunNetworkRace() {
     // The host tells of guests that left; a guest's only peer is the host,
     // whose going ends the game below.
     if (race->start.localMachine == 0) TellDepartures(*race);
+    // Out of the race while the host races on: the race is kept as it stood,
+    // and this machine waits in the game, on its title page, for the next.
+    if (race->session->HandedOver()) {
+        const std::string told = HandedOverText(*race);
+        KeepUnfinishedRace();
+        DropNetworkRace();
+        ShowTitleInNetworkGame(told);
+        return;
+    }
     // A race that cannot go on is kept as it stands, and the network game ends.
     const std::string ending = race->session->Desynced()  ? OwnOutOfStepText(*race)
-                               : race->session->HostGone() ? Tr(kHostGoneText)
+                               : race->session->HostGone() ? HostGoneText(*race)
                                                            : "";
     if (!ending.empty()) {
         KeepUnfinishedRace();

@@ -6,8 +6,28 @@
 LobbyGuest::LobbyGuest(NetEndpoint& endpoint, const HelloMessage& mine, std::int64_t nowMs)
     : endpoint_(endpoint), mine_(mine), startedMs_(nowMs) {}
 
+void LobbyGuest::Woke(std::int64_t nowMs) {
+    const std::int64_t gap = lastLookMs_ < 0 ? 0 : nowMs - lastLookMs_;
+    lastLookMs_ = std::max(lastLookMs_, nowMs);
+    if (gap <= kOwnStallMs) return;
+    lastHeardMs_ = std::min(lastHeardMs_ + gap, nowMs);
+    startedMs_ = std::min(startedMs_ + gap, nowMs);
+    stalledMs_ = gap;
+    stallEndedMs_ = nowMs;
+}
+
+bool LobbyGuest::StalledTooLong(std::int64_t nowMs) const {
+    return stallEndedMs_ >= 0 && stalledMs_ > kMachineSilentMs && nowMs - stallEndedMs_ <= kMachineSilentMs + kLobbyResendMs;
+}
+
+std::string LobbyGuest::StallReason() const {
+    return "this machine was stopped for " + std::to_string(stalledMs_ / 1000) +
+           " seconds, longer than the host waits for a machine";
+}
+
 void LobbyGuest::Handle(const NetEvent& event, std::int64_t nowMs) {
     if (state_ == State::Refused || state_ == State::HostGone) return;
+    Woke(nowMs);
     switch (event.type) {
         case NetEventType::Connected:
             // A guest connects to one machine only: the host.
@@ -19,8 +39,11 @@ void LobbyGuest::Handle(const NetEvent& event, std::int64_t nowMs) {
             endpoint_.Flush();
             return;
         case NetEventType::Disconnected:
-            if (hostPeer_ == -1) Lose("the host could not be reached");
-            else if (event.peer == hostPeer_) Lose("the host closed the connection");
+            if (hostPeer_ == -1) {
+                Lose("the host could not be reached");
+            } else if (event.peer == hostPeer_) {
+                Lose(StalledTooLong(nowMs) ? StallReason() : "the host closed the connection");
+            }
             return;
         case NetEventType::Received:
             break;
@@ -57,14 +80,17 @@ void LobbyGuest::Heard(int peer, std::int64_t nowMs) {
 }
 
 void LobbyGuest::Update(std::int64_t nowMs) {
+    if (state_ != State::Refused && state_ != State::HostGone) Woke(nowMs);
     switch (state_) {
         case State::Connecting:
             if (nowMs - startedMs_ > kConnectTimeoutMs) Lose("the host could not be reached");
             return;
         case State::Joining:
         case State::InLobby:
-            if (nowMs - lastHeardMs_ > kLobbySilentMs) {
-                Lose("the host has not been heard from for " + std::to_string(kLobbySilentMs / 1000) + " seconds");
+            if (nowMs - lastHeardMs_ > kMachineSilentMs) {
+                Lose(StalledTooLong(nowMs) ? StallReason()
+                                           : "the host has not been heard from for " +
+                                                 std::to_string(kMachineSilentMs / 1000) + " seconds");
                 return;
             }
             break;

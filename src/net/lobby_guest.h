@@ -30,7 +30,8 @@ public:
     void Handle(const NetEvent& event, std::int64_t nowMs);
     // Any packet of the host, the race's too, shows that it is still there.
     void Heard(int peer, std::int64_t nowMs);
-    // Once a frame: notices a silent host, shows the host this machine is there.
+    // Once a frame: notices a host silent for kMachineSilentMs of the time
+    // this machine was running, shows the host this machine is there.
     void Update(std::int64_t nowMs);
 
     // Asks the host; what it grants comes back in the lobby.
@@ -54,6 +55,13 @@ public:
 
 private:
     void Take(const NetMessage& message, std::int64_t nowMs);
+    // Time this machine did not look (a stall of its own) is not the host's
+    // silence; it is remembered, to say why the host let this machine go.
+    void Woke(std::int64_t nowMs);
+    // Just back from a stall of its own longer than the host waits: the
+    // host went on without this machine, and that is why it is lost.
+    bool StalledTooLong(std::int64_t nowMs) const;
+    std::string StallReason() const;
     void Lose(const std::string& reason);
     void Send(const NetMessage& message);
 
@@ -68,4 +76,7 @@ private:
     std::int64_t startedMs_ = 0;
     std::int64_t lastHeardMs_ = 0;
     std::int64_t lastSignMs_ = 0;
+    std::int64_t lastLookMs_ = -1;
+    std::int64_t stalledMs_ = 0;       // this machine's last stall
+    std::int64_t stallEndedMs_ = -1;   // and when it ended
 };

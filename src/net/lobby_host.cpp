@@ -18,7 +18,15 @@ LobbyHost::LobbyHost(NetEndpoint& endpoint, const HelloMessage& mine) : endpoint
     lobby_.machines[0].ready = true;  // the host is ready when it starts
 }
 
+void LobbyHost::Woke(std::int64_t nowMs) {
+    const std::int64_t gap = lastLookMs_ < 0 ? 0 : nowMs - lastLookMs_;
+    lastLookMs_ = std::max(lastLookMs_, nowMs);
+    if (gap <= kOwnStallMs) return;
+    for (auto& [peerNumber, peer] : peers_) peer.lastHeardMs = std::min(peer.lastHeardMs + gap, nowMs);
+}
+
 void LobbyHost::Handle(const NetEvent& event, std::int64_t nowMs) {
+    Woke(nowMs);
     switch (event.type) {
         case NetEventType::Connected:
             peers_[event.peer].lastHeardMs = nowMs;
@@ -208,9 +216,12 @@ std::optional<StartMessage> LobbyHost::Start(std::uint64_t seed) {
 }
 
 void LobbyHost::Update(std::int64_t nowMs) {
+    Woke(nowMs);
     std::vector<int> silent;
-    for (const auto& [peerNumber, peer] : peers_)
-        if (nowMs - peer.lastHeardMs > kLobbySilentMs) silent.push_back(peerNumber);
+    for (const auto& [peerNumber, peer] : peers_) {
+        const std::int64_t allowed = peer.machine != kNoMachine ? kMachineSilentMs : kLobbySilentMs;
+        if (nowMs - peer.lastHeardMs > allowed) silent.push_back(peerNumber);
+    }
     for (int peerNumber : silent) {
         // A machine in the game is told goodbye; a stranger's slot is freed at once.
         if (peers_[peerNumber].machine != kNoMachine) endpoint_.Disconnect(peerNumber);

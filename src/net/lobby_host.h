@@ -16,8 +16,14 @@
 #include "platform/network/net_endpoint.h"
 
 // Timings both sides of the lobby keep to.
-inline constexpr std::int64_t kLobbySilentMs = 3000;  // a peer not heard from this long is gone
-inline constexpr std::int64_t kLobbyResendMs = 1000;  // the lobby (host) and readiness (guest) are repeated this often
+// A connection that has not said hello by then is let go.
+inline constexpr std::int64_t kLobbySilentMs = 3000;
+// A machine in the game not heard from this long is gone: long enough that
+// one held up for a few seconds (a busy or stopped process, a stalled
+// link) carries on where it was. A race judges its own machines sooner.
+inline constexpr std::int64_t kMachineSilentMs = 10000;
+// The lobby (host) and the hello (guest) are repeated this often.
+inline constexpr std::int64_t kLobbyResendMs = 1000;
 
 class LobbyHost {
 public:
@@ -31,6 +37,7 @@ public:
     // kLobbySilentMs after it came, whatever it sends.
     void Heard(int peer, std::int64_t nowMs);
     // Once a frame: drops silent guests, measures pings, sends the lobby.
+    // Silence is measured in the time this machine was running.
     void Update(std::int64_t nowMs);
 
     // The host's own choices. Seat requests follow the rules a guest's do,
@@ -86,6 +93,8 @@ private:
     void SendLobby();
     void Send(int peer, const NetMessage& message);
     void Changed() { changed_ = true; }
+    // Time this machine did not look (a stall of its own) is nobody's silence.
+    void Woke(std::int64_t nowMs);
 
     NetEndpoint& endpoint_;
     HelloMessage mine_;
@@ -95,5 +104,6 @@ private:
     bool changed_ = true;
     bool raceRunning_ = false;
     std::int64_t lastSentMs_ = 0;
+    std::int64_t lastLookMs_ = -1;
     std::uint64_t dropped_ = 0;
 };

@@ -81,6 +81,7 @@ NetRaceSession::Peer* NetRaceSession::FindPeer(int peer) {
 bool NetRaceSession::Tick(std::int64_t nowMs, const SeatControls (&local)[kSeatCount]) {
     ticks_ += 1;
     nowMs_ = nowMs;
+    Woke(nowMs);
     Receive(nowMs);
     NoticeSilence(nowMs);
     HandOverGoneMachines();
@@ -107,6 +108,7 @@ bool NetRaceSession::Tick(std::int64_t nowMs, const SeatControls (&local)[kSeatC
 
 void NetRaceSession::Pump(std::int64_t nowMs) {
     nowMs_ = nowMs;
+    Woke(nowMs);
     Receive(nowMs);
     NoticeSilence(nowMs);
     HandOverGoneMachines();
@@ -154,6 +156,8 @@ void NetRaceSession::Take(Peer& from, const NetMessage& message) {
         else if (std::none_of(outOfStep_.begin(), outOfStep_.end(), [&](const OutOfStep& known) { return known.machine == outOfStep->machine; }))
             outOfStep_.push_back({outOfStep->machine, outOfStep->frame});
     } else if (const auto* handOver = std::get_if<HandOverMessage>(&message)) {
+        // This machine's own racers handed over: the host went on without it.
+        if (handOver->seats & SeatsOf(setup_.localMachine)) handedOver_ = true;
         session_.HandOver(handOver->seats & PlayerSeats(setup_) & ~SeatsOf(setup_.localMachine), handOver->fromFrame);
     } else if (std::holds_alternative<LeaveMessage>(message)) {
         Depart(from, Departure::Way::Left);
@@ -173,7 +177,18 @@ bool NetRaceSession::MachineGone(int machine) const {
     return false;
 }
 
+void NetRaceSession::Woke(std::int64_t nowMs) {
+    const std::int64_t gap = lastLookMs_ < 0 ? 0 : nowMs - lastLookMs_;
+    lastLookMs_ = std::max(lastLookMs_, nowMs);
+    if (gap <= kOwnStallMs) return;
+    ownStallMs_ = gap;
+    for (Peer& peer : peers_)
+        if (peer.lastHeardMs >= 0) peer.lastHeardMs = std::min(peer.lastHeardMs + gap, nowMs);
+}
+
 void NetRaceSession::NoticeSilence(std::int64_t nowMs) {
+    // Out of the race, a guest hears no more of it: that is no silence.
+    if (handedOver_) return;
     for (Peer& peer : peers_) {
         if (peer.lastHeardMs < 0) peer.lastHeardMs = nowMs;  // the clock starts at the first tick
         if (nowMs - peer.lastHeardMs >= kSilentMs) Depart(peer, Departure::Way::Silent);
@@ -201,8 +216,10 @@ void NetRaceSession::HandOverGoneMachines() {
             if (seats & (1u << seat)) fromFrame = std::min(fromFrame, wholeUpTo_[static_cast<std::size_t>(seat)] + 1);
         session_.HandOver(seats, fromFrame);
         const std::vector<std::uint8_t> bytes = EncodeNetMessage(HandOverMessage{seats, fromFrame});
+        // The machine itself hears it too, should it come back from a stall:
+        // it is out of the race, and the host is not lost.
         for (const Peer& other : peers_)
-            if (!other.gone) {
+            if (!other.gone || &other == &peer) {
                 endpoint_.Send(other.peer, kReliableChannel, bytes, true);
                 figures_.bytesSent += bytes.size();
                 figures_.packetsSent += 1;
@@ -254,8 +271,11 @@ bool NetRaceSession::InFlight(const Peer& peer, int seat, int frame) const {
 
 void NetRaceSession::Send() {
     sendRounds_ += 1;
-    for (Peer& peer : peers_)
-        if (!peer.gone && sendRounds_ - peer.lastSentRound >= SendInterval(peer)) SendTo(peer);
+    const bool host = setup_.localMachine == 0;
+    for (Peer& peer : peers_) {
+        const bool quiet = host && peer.lastHeardMs >= 0 && nowMs_ - peer.lastHeardMs > kQuietMs;
+        if (!peer.gone && !quiet && sendRounds_ - peer.lastSentRound >= SendInterval(peer)) SendTo(peer);
+    }
     endpoint_.Flush();
 }
 

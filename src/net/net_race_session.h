@@ -69,9 +69,14 @@ public:
     // Says goodbye to every peer (before closing the endpoint).
     void Leave();
     // A machine that said goodbye, dropped its connection or has not been
-    // heard from for kSilentMs.
+    // heard from for kSilentMs of the time this machine was running.
     bool MachineGone(int machine) const;
     bool HostGone() const { return setup_.localMachine != 0 && MachineGone(0); }
+    // A guest whose racers the host handed to the computer (it was not heard
+    // from for kSilentMs): this machine is out of the race, the host is fine.
+    bool HandedOver() const { return handedOver_; }
+    // This machine's last stall of its own (ms), 0 for none.
+    std::int64_t OwnStallMs() const { return ownStallMs_; }
 
     const RollbackSession& Rollback() const { return session_; }
     const NetRaceFigures& Figures() const { return figures_; }
@@ -90,6 +95,10 @@ public:
 
     static constexpr int kHashEveryFrames = 60;
     static constexpr std::int64_t kSilentMs = 3000;
+    // The host sends no inputs to a guest it has not heard from for this
+    // long, until it hears from it again: a stopped guest comes back to a
+    // short queue, not a flood its guard would cut with the news in it.
+    static constexpr std::int64_t kQuietMs = 1000;
 
 private:
     // When a seat's input for a frame last went to a peer, and how often.
@@ -126,6 +135,8 @@ private:
     unsigned SeatsSentTo(const Peer& peer) const;
     unsigned SeatsReceivedFrom(const Peer& peer) const;
     void Receive(std::int64_t nowMs);
+    // Time this machine did not run (a stall of its own) is nobody's silence.
+    void Woke(std::int64_t nowMs);
     void NoticeSilence(std::int64_t nowMs);
     // The peer is gone from the race, for the reason given (once).
     void Depart(Peer& peer, Departure::Way way);
@@ -161,5 +172,8 @@ private:
     int desyncFrame_ = -1;
     std::vector<OutOfStep> outOfStep_;
     std::vector<Departure> departures_;
+    bool handedOver_ = false;
+    std::int64_t lastLookMs_ = -1;
+    std::int64_t ownStallMs_ = 0;
     NetRaceFigures figures_;
 };

@@ -26,6 +26,10 @@ inline constexpr std::size_t kMaxReasonBytes = 200;
 inline constexpr int kMinLaps = 1;
 inline constexpr int kMaxLaps = 20;
 inline constexpr int kSushiKinds = 4;
+// A gap this long between two looks at the network is this machine's own
+// stall (stopped, suspended, starved of time), not the others' silence: it
+// is not held against them.
+inline constexpr std::int64_t kOwnStallMs = 500;
 
 // A joining machine introduces itself; the host answers with a lobby or a
 // refusal.

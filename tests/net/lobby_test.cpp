@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "lobby_hello.h"
@@ -41,19 +42,26 @@ public:
     }
     int Join(const std::string& name) { return Join(Hello(name)); }
 
-    // Runs every machine for `ms` milliseconds in 10 ms steps.
-    void Run(int ms) {
+    // Runs every machine for `ms` milliseconds in 10 ms steps; the guests
+    // first when asked.
+    void Run(int ms, bool guestsFirst = false) {
         for (int t = 0; t < ms; t += 10) {
             now += 10;
             network_.AdvanceTo(now);
-            NetEvent event;
-            while (hostEnd_->Poll(event)) host->Handle(event, now);
-            if (hostAlive_) host->Update(now);
+            if (!guestsFirst) RunHost();
             for (std::size_t g = 0; g < guests.size(); ++g) {
+                if (stopped.count(static_cast<int>(g))) continue;
+                NetEvent event;
                 while (ends_[g]->Poll(event)) guests[g]->Handle(event, now);
                 guests[g]->Update(now);
             }
+            if (guestsFirst) RunHost();
         }
+    }
+    // Time passes with every machine asleep.
+    void Sleep(int ms) {
+        now += ms;
+        network_.AdvanceTo(now);
     }
 
     // The network peer number the host knows guest g by.
@@ -65,9 +73,16 @@ public:
 
     std::unique_ptr<LobbyHost> host;
     std::vector<std::unique_ptr<LobbyGuest>> guests;
+    std::set<int> stopped;  // guests whose process is stopped: they neither read nor send
     std::int64_t now = 0;
 
 private:
+    void RunHost() {
+        NetEvent event;
+        while (hostEnd_->Poll(event)) host->Handle(event, now);
+        if (hostAlive_) host->Update(now);
+    }
+
     SimulatedNetwork network_;
     std::unique_ptr<NetEndpoint> hostEnd_;
     std::vector<std::unique_ptr<NetEndpoint>> ends_;
@@ -353,9 +368,9 @@ TEST(Lobby, AGuestThatLeavesGivesUpItsSeats) {
             case Way::Disconnects: lobby.GuestEnd(1).Disconnect(0); break;
             case Way::FallsSilent: lobby.Network().Silence(2); break;
         }
-        lobby.Run(way == Way::FallsSilent ? 2000 : 500);
+        lobby.Run(way == Way::FallsSilent ? kMachineSilentMs - 1000 : 500);
         if (way == Way::FallsSilent) {
-            EXPECT_TRUE(lobby.host->Lobby().machines[2].present) << "not yet three seconds";
+            EXPECT_TRUE(lobby.host->Lobby().machines[2].present) << "not yet silent long enough";
             lobby.Run(1500);
         }
         const LobbyMessage& hosted = lobby.host->Lobby();
@@ -400,10 +415,55 @@ TEST(Lobby, GuestsNoticeTheHostLeaving) {
             case Way::FallsSilent: lobby.Network().Silence(0); break;
         }
         lobby.StopHost();
-        lobby.Run(3500);
+        lobby.Run(kMachineSilentMs + 500);
         for (auto& guest : lobby.guests) {
             EXPECT_EQ(guest->GetState(), LobbyGuest::State::HostGone);
             EXPECT_NE(guest->Reason().find(c.words), std::string::npos) << guest->Reason();
+        }
+    }
+}
+
+// A guest whose process is stopped for a few seconds, or a machine put to
+// sleep with its host, carries on where it was; one stopped for longer than
+// the host waits is let go and says so, not that the host was lost.
+TEST(Lobby, AMachineStoppedForAFewSecondsCarriesOnAndALongerStopIsToldTruthfully) {
+    const struct {
+        const char* what;
+        int stopMs;
+        bool hostSleepsToo;  // the guest looks first on waking
+        const char* lostBecause;  // nothing: still in the lobby
+    } cases[] = {
+        {"the guest stopped for five seconds", 5000, false, nullptr},
+        {"both asleep for five seconds", 5000, true, nullptr},
+        {"both asleep for a minute", 60000, true, nullptr},
+        {"the guest stopped for fifteen seconds", 15000, false, "this machine was stopped for 15 seconds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lobby lobby;
+        lobby.Join("sleepy");
+        lobby.Run(500);
+        lobby.guests[0]->Request(Claim(2));
+        lobby.Run(500);
+        ASSERT_EQ(lobby.host->Lobby().seats[2].owner, 1);
+        if (c.hostSleepsToo) {
+            lobby.Sleep(c.stopMs);
+        } else {
+            lobby.stopped.insert(0);
+            lobby.Run(c.stopMs);
+            lobby.stopped.clear();
+        }
+        lobby.Run(2000, true);
+        const LobbyGuest& guest = *lobby.guests[0];
+        if (!c.lostBecause) {
+            EXPECT_EQ(guest.GetState(), LobbyGuest::State::InLobby) << guest.Reason();
+            EXPECT_TRUE(lobby.host->Lobby().machines[1].present);
+            EXPECT_EQ(lobby.host->Lobby().seats[2].owner, 1) << "its seat kept";
+            EXPECT_TRUE(lobby.host->TakeDepartures().empty());
+        } else {
+            EXPECT_EQ(guest.GetState(), LobbyGuest::State::HostGone);
+            EXPECT_NE(guest.Reason().find(c.lostBecause), std::string::npos) << guest.Reason();
+            EXPECT_EQ(lobby.host->TakeDepartures(), (std::vector<Departure>{{1, "sleepy", Departure::Way::Silent}}));
         }
     }
 }

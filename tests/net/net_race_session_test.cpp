@@ -190,6 +190,69 @@ TEST(NetRaceSession, AMachineThatLeavesOrFallsSilentIsNoticed) {
     }
 }
 
+// A guest whose process is stopped for a while (or a machine put to sleep
+// with its host) comes back to the truth: a short stop costs nothing, a long
+// one leaves it out of the race while the host races on, and the host is
+// never taken for lost.
+TEST(NetRaceSession, AGuestStoppedForAWhileCarriesOnOrIsToldItWasLeftOut) {
+    const struct {
+        const char* what;
+        int stopMs;
+        bool hostStopsToo;  // both asleep; the guest looks first on waking
+        bool leftOut;
+    } cases[] = {
+        {"the guest stopped for two seconds", 2000, false, false},
+        {"the guest stopped for five seconds", 5000, false, true},
+        {"both asleep for five seconds", 5000, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulatedNetwork network(5);
+        network.SetConditions({20, 5, 0.02, 0.0});
+        NetRaceSetup setup;
+        setup.seatOwner = {0, 1, kNoMachine, kNoMachine};
+        std::vector<std::unique_ptr<Machine>> machines = Machines(network, 2, setup);
+        NetRaceSession& host = *machines[0]->session;
+        NetRaceSession& guest = *machines[1]->session;
+        std::int64_t nowMs = 0;
+        auto tick = [&](NetRaceSession& session, int t) {
+            SeatControls local[kSeatCount];
+            for (int seat = 0; seat < kSeatCount; ++seat) local[seat] = Hand(seat, t);
+            session.Tick(nowMs, local);
+        };
+        int t = 0;
+        for (; t < 120; ++t) {
+            nowMs = t * 1000 / 60;
+            network.AdvanceTo(nowMs);
+            tick(host, t);
+            tick(guest, t);
+        }
+        const int guestFrameBefore = guest.Rollback().CurrentFrame();
+        const int stopTicks = c.stopMs * 60 / 1000;
+        for (int stopped = 0; stopped < stopTicks; ++stopped, ++t) {
+            nowMs = t * 1000 / 60;
+            network.AdvanceTo(nowMs);
+            if (!c.hostStopsToo) tick(host, t);
+        }
+        bool hostLost = false;
+        for (int after = 0; after < 4 * 60; ++after, ++t) {
+            nowMs = t * 1000 / 60;
+            network.AdvanceTo(nowMs);
+            tick(guest, t);
+            tick(host, t);
+            hostLost = hostLost || guest.HostGone();
+        }
+        EXPECT_FALSE(hostLost) << "the host was fine all along";
+        EXPECT_EQ(guest.HandedOver(), c.leftOut);
+        EXPECT_EQ(host.MachineGone(1), c.leftOut);
+        EXPECT_FALSE(guest.Desynced());
+        EXPECT_NEAR(static_cast<double>(guest.OwnStallMs()), c.stopMs, 50.0);
+        if (!c.leftOut) {
+            EXPECT_GT(guest.Rollback().ConfirmedFrame(), guestFrameBefore + 120) << "the race went on";
+        }
+    }
+}
+
 namespace {
 // Runs every machine but those that are out of the race, guests first when
 // asked (their fingerprints then reach the host before it has confirmed

@@ -21,6 +21,16 @@ void LimitToWhatTheGameSends(ENetHost* host) {
     host->maximumWaitingData = kMaxWaitingBytesPerPeer;
 }
 
+// ENet would give up on a peer that acknowledges nothing after about five
+// seconds; a machine stopped for a few seconds would come back to find its
+// connection gone before the game had judged it. The game judges silence
+// itself (ten seconds at most), so once connected ENet waits longer than
+// that; connecting keeps ENet's own patience.
+constexpr enet_uint32 kPeerTimeoutMinimumMs = 15000;
+constexpr enet_uint32 kPeerTimeoutMaximumMs = 30000;
+
+void WaitForSilentPeers(ENetPeer* peer) { enet_peer_timeout(peer, 0, kPeerTimeoutMinimumMs, kPeerTimeoutMaximumMs); }
+
 // ENet speaks IPv4 only. The IPv6 loopback and IPv4-mapped addresses name
 // IPv4 hosts; no other IPv6 address can be reached. Names pass as they are.
 std::optional<std::string> Ipv4Host(const std::string& host) {
@@ -63,6 +73,7 @@ public:
             event.data.clear();
             switch (raw.type) {
                 case ENET_EVENT_TYPE_CONNECT:
+                    WaitForSilentPeers(raw.peer);
                     event.type = NetEventType::Connected;
                     return true;
                 case ENET_EVENT_TYPE_DISCONNECT:
