@@ -444,6 +444,31 @@ TEST_F(NetworkPagesTest, TheHostIsToldWhenAGuestLeaves) {
     }
 }
 
+// The host handed the game's racer to the computer (the game was not heard
+// from): the game leaves the race for its title page saying so, still in the
+// network game, and its start leads back to the seats.
+TEST_F(NetworkPagesTest, AGuestLeftOutOfARaceWaitsInTheGameOnItsTitlePage) {
+    Connect(false, LocalHello(GameVersion(), "host machine", kCourseFiles));
+    CurrentNetworkLobby()->ClaimSeat(1, 0);
+    CurrentNetworkLobby()->SetReady(true);
+    Frames(3);
+    ASSERT_TRUE(host->Start(9));
+    Frames(2);
+    ASSERT_TRUE(NetworkRaceUnderWay());
+    otherEnd->Send(host->PeerOfMachine(1), kReliableChannel, EncodeNetMessage(HandOverMessage{0b0010, 30}), true);
+    Frames(3);
+    ASSERT_EQ(sceneState, Title);
+    EXPECT_FALSE(NetworkRaceUnderWay());
+    EXPECT_TRUE(InNetworkGame()) << "the host races on; this machine waits for the next race";
+    EXPECT_EQ(menu->EntryText(kTitleNotice),
+              "このマシンの入力がホストに3秒間届かず、レースから外されました。COMが代わりに走っています");
+    host->RaceOver();
+    Frames(2);
+    Press(kKeyEnter);
+    EXPECT_EQ(sceneState, SushiSelect);
+    EXPECT_EQ(menu->EntryText(kSeatEntry + 1), "プレイヤー1") << "its seat kept";
+}
+
 TEST_F(NetworkPagesTest, TheRaceHearsOnlyItsOwnTraffic) {
     Connect(true);
     ASSERT_EQ(guest->GetState(), LobbyGuest::State::InLobby);

@@ -117,3 +117,49 @@ TEST(LobbyOverUdp, ConnectionsThatNeverSayHelloKeepNoMachineOut) {
     }
     StopNetwork();
 }
+
+// A guest whose process stops for longer than ENet would wait on its own
+// (about five seconds) while its host runs on: over real UDP it comes back to
+// the lobby it left, its connection kept, and the host never let it go.
+TEST(LobbyOverUdp, AGuestStoppedForSixSecondsIsStillInTheLobby) {
+    ASSERT_TRUE(StartNetwork());
+    std::string error;
+    std::unique_ptr<NetEndpoint> hostEnd;
+    int port = 0;
+    for (int candidate = 39531; candidate < 39551 && !hostEnd; ++candidate)
+        hostEnd = OpenHostEndpoint(port = candidate, kListenSlots, error);
+    ASSERT_TRUE(hostEnd) << error;
+    std::unique_ptr<NetEndpoint> guestEnd = OpenClientEndpoint("127.0.0.1", port, error);
+    ASSERT_TRUE(guestEnd) << error;
+    LobbyHost host(*hostEnd, Hello("host"));
+    const auto start = std::chrono::steady_clock::now();
+    auto now = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    };
+    LobbyGuest guest(*guestEnd, Hello("stopped"), now());
+    auto runFor = [&](std::int64_t ms, bool guestRuns) {
+        for (const std::int64_t until = now() + ms; now() < until;) {
+            NetEvent event;
+            while (hostEnd->Poll(event)) host.Handle(event, now());
+            host.Update(now());
+            while (guestRuns && guestEnd->Poll(event)) guest.Handle(event, now());
+            if (guestRuns) guest.Update(now());
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+    };
+    runFor(1000, true);
+    ASSERT_EQ(guest.GetState(), LobbyGuest::State::InLobby);
+    guest.Request({SeatRequestMessage::Kind::Claim, 1, 0, true});
+    runFor(500, true);
+    ASSERT_EQ(host.Lobby().seats[1].owner, 1);
+
+    runFor(6000, false);
+    runFor(2000, true);
+    EXPECT_EQ(guest.GetState(), LobbyGuest::State::InLobby) << guest.Reason();
+    EXPECT_TRUE(host.Lobby().machines[1].present);
+    EXPECT_EQ(host.Lobby().seats[1].owner, 1);
+    EXPECT_TRUE(host.TakeDepartures().empty());
+    guestEnd.reset();
+    hostEnd.reset();
+    StopNetwork();
+}
