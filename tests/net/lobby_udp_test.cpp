@@ -119,9 +119,10 @@ TEST(LobbyOverUdp, ConnectionsThatNeverSayHelloKeepNoMachineOut) {
 }
 
 // A guest whose process stops for longer than ENet would wait on its own
-// (about five seconds) while its host runs on: over real UDP it comes back to
-// the lobby it left, its connection kept, and the host never let it go.
-TEST(LobbyOverUdp, AGuestStoppedForSixSecondsIsStillInTheLobby) {
+// (five seconds and a few resends) while its host runs on: over real UDP it
+// comes back to the lobby it left, its connection kept, and the host never
+// let it go.
+TEST(LobbyOverUdp, AGuestStoppedForEightSecondsIsStillInTheLobby) {
     ASSERT_TRUE(StartNetwork());
     std::string error;
     std::unique_ptr<NetEndpoint> hostEnd;
@@ -152,8 +153,18 @@ TEST(LobbyOverUdp, AGuestStoppedForSixSecondsIsStillInTheLobby) {
     guest.Request({SeatRequestMessage::Kind::Claim, 1, 0, true});
     runFor(500, true);
     ASSERT_EQ(host.Lobby().seats[1].owner, 1);
+    // A connection that has been up a while: ENet has measured its round trip
+    // (a millisecond, not the half second it starts from), so it resends
+    // soon and would give up after its five seconds.
+    LobbyMessage lobby = host.Lobby();
+    lobby.yourMachine = 1;
+    for (int i = 0; i < 80; ++i) {
+        hostEnd->Send(host.PeerOfMachine(1), kReliableChannel, EncodeNetMessage(lobby), true);
+        runFor(20, true);
+    }
+    EXPECT_LT(hostEnd->RoundTripMs(host.PeerOfMachine(1)), 100);
 
-    runFor(6000, false);
+    runFor(8000, false);
     runFor(2000, true);
     EXPECT_EQ(guest.GetState(), LobbyGuest::State::InLobby) << guest.Reason();
     EXPECT_TRUE(host.Lobby().machines[1].present);
