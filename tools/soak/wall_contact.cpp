@@ -8,15 +8,17 @@
 //   zarnetto_wall_contact [seeds] [frames]   (defaults 60 and 4000)
 //   zarnetto_wall_contact trace COURSE free|wheel SEED [frames]
 //     runs one race and prints every racer every frame, marking centres off the track
-//   zarnetto_wall_contact computers [races] [laps] [COURSEFILE]   (defaults 20 and 3)
+//   zarnetto_wall_contact computers [races] [laps] [COURSEFILE|family]   (defaults 20 and 3)
 //     races four strong computer racers on every course (or on the given
-//     course file alone) instead, and counts racers whose centre got off the
-//     track (into a wall) and for how long
+//     course file alone, or on each course made in code of course_family.h)
+//     instead, and counts racers whose centre got off the track (into a
+//     wall) and for how long
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <string>
@@ -25,6 +27,7 @@
 #include "app/game.h"
 #include "menu/scene_state.h"
 #include "autopilot.h"
+#include "course_family.h"
 #include "input/input.h"
 #include "media/music.h"
 #include "media_folder.h"
@@ -157,14 +160,15 @@ double BumpsWhileHolding(int courseIndex, int gate, bool towardA, int sushi) {
 // Races of four strong computer racers (tuna, salmon, squid, octopus) on
 // every course, stepped at 60 frames a second to the results: racer-races
 // whose centre got off the track, and the longest stretch of frames off it.
-void ComputerRaces(int races, unsigned laps, int courses) {
+// prepare(k) readies the k-th of the courses and returns its index.
+void ComputerRaces(int races, unsigned laps, int courses, const std::function<int(int)>& prepare) {
     CCourse& course = *CCourse::GetInstance();
     int racerRaces = 0, racerRacesOff = 0, longestOff = 0;
     long offFrames = 0, raceFrames = 0;
-    for (int courseIndex = 0; courseIndex < courses; ++courseIndex)
+    for (int courseNumber = 0; courseNumber < courses; ++courseNumber)
         for (int seed = 1; seed <= races; ++seed) {
             course.lapCount = laps;
-            course.SelectCourse(courseIndex);
+            course.SelectCourse(prepare(courseNumber));
             for (int seat = 0; seat < kSeatCount; ++seat) {
                 course.SetRacer(seat, seat);
                 course.seatDriver[seat] = SeatDriver::ComStrong;
@@ -190,7 +194,7 @@ void ComputerRaces(int races, unsigned laps, int courses) {
                 racerRacesOff += longest[seat] > 0;
                 longestOff = std::max(longestOff, longest[seat]);
                 if (longest[seat] > 0)
-                    std::printf("course %d seed %d seat %d: off the track for up to %d frames running\n", courseIndex,
+                    std::printf("course %d seed %d seat %d: off the track for up to %d frames running\n", courseNumber,
                                 seed, seat, longest[seat]);
             }
         }
@@ -216,11 +220,17 @@ int main(int argc, char** argv) {
 
     SetCallLogging(false);
     if (argc > 1 && std::string(argv[1]) == "computers") {
-        // A course file of one's own takes the first course's place.
-        const bool ownCourse = argc > 4 && CCourse::GetInstance()->LoadCourseFile(0, argv[4]) == 0;
+        // A course file of one's own, or each course made in code, takes the first course's place.
+        CCourse& course = *CCourse::GetInstance();
+        const bool family = argc > 4 && std::string(argv[4]) == "family";
+        const bool ownCourse = argc > 4 && !family && course.LoadCourseFile(0, argv[4]) == 0;
+        const int courses = family ? static_cast<int>(std::size(kCourseFamily)) : ownCourse ? 1 : kCourseCount;
         ComputerRaces(argc > 2 ? std::max(1, std::atoi(argv[2])) : 20,
-                      argc > 3 ? static_cast<unsigned>(std::max(1, std::atoi(argv[3]))) : 3,
-                      ownCourse ? 1 : kCourseCount);
+                      argc > 3 ? static_cast<unsigned>(std::max(1, std::atoi(argv[3]))) : 3, courses, [&](int k) {
+                          if (!family) return k;
+                          course.courses[0] = kCourseFamily[k].make(1.0);
+                          return 0;
+                      });
         GameShutdown();
         fs::current_path(source);
         fs::remove_all(work);
