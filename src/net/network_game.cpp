@@ -8,6 +8,7 @@
 #include "net/lobby_guest.h"
 #include "net/lobby_host.h"
 #include "net/race_inbox.h"
+#include "net/reason_text.h"
 #include "platform/network/net_endpoint.h"
 #include "platform/random.h"
 #include "platform/text/catalogue.h"
@@ -55,10 +56,10 @@ void NetworkGame::Pump(std::int64_t nowMs, NetworkGameStage stage) {
     if (racing) return;
     switch (lobby.GetState()) {
         case LobbyGuest::State::Refused:
-            events_.push_back(GameOverEvent{Tr("参加できませんでした: {1}", {lobby.Reason()})});
+            events_.push_back(GameOverEvent{Tr("参加できませんでした: {1}", {ShownReason(lobby.Reason())})});
             return;
         case LobbyGuest::State::HostGone:
-            events_.push_back(GameOverEvent{Tr("ネットワーク対戦が終わりました: {1}", {lobby.Reason()})});
+            events_.push_back(GameOverEvent{Tr("ネットワーク対戦が終わりました: {1}", {ShownReason(lobby.Reason())})});
             return;
         default:
             break;

@@ -313,8 +313,8 @@ TEST_F(NetworkPagesTest, AGuestIsSentBackToItsTitlePageWithTheReason) {
         bool hostLeaves;
         const char* words;
     } cases[] = {
-        {"refused", otherCourses, false, "参加できませんでした: course 1 file differs"},
-        {"host leaves", LocalHello(GameVersion(), "host", kCourseFiles), true, "ネットワーク対戦が終わりました: the host left the game"},
+        {"refused", otherCourses, false, "参加できませんでした: コース1のファイルが違います"},
+        {"host leaves", LocalHello(GameVersion(), "host", kCourseFiles), true, "ネットワーク対戦が終わりました: ホストがゲームを抜けました"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

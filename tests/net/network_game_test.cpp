@@ -119,9 +119,9 @@ TEST(NetworkGame, AGuestRefusedOrLeftByItsHostGetsTheEndWithTheReason) {
         NetworkGameStage guestStage;
         std::string why;
     } cases[] = {
-        {"refused", otherCourses, false, NetworkGameStage::Lobby, "参加できませんでした: course 1 file differs"},
+        {"refused", otherCourses, false, NetworkGameStage::Lobby, "参加できませんでした: コース1のファイルが違います"},
         {"host leaves", Hello("guest"), true, NetworkGameStage::AfterRace,
-         "ネットワーク対戦が終わりました: the host left the game"},
+         "ネットワーク対戦が終わりました: ホストがゲームを抜けました"},
         // The race itself notices a host that is gone.
         {"host leaves a race", Hello("guest"), true, NetworkGameStage::Race, "(no end)"},
     };
