@@ -17,8 +17,11 @@ TEST(ReasonText, EachKnownReasonIsShownWithItsValuesAndAnUnknownOneAsItCame) {
         const char* english;
     } cases[] = {
         {"the host left the game", "ホストがゲームを抜けました", "the host left the game"},
-        {"the host has not been heard from for 3 seconds", "ホストから3秒間応答がありません",
-         "the host has not been heard from for 3 seconds"},
+        {"the host has not been heard from for 10 seconds", "ホストからの応答が10秒間ありません",
+         "the host has not been heard from for 10 seconds"},
+        {"this machine was stopped for 12 seconds, longer than the host waits for a machine",
+         "この機械が12秒間止まり、ホストが待てる時間を過ぎました",
+         "this machine was stopped for 12 seconds, longer than the host waits for a machine"},
         {"the game is full (4 machines)", "満員です（4台）", "the game is full (4 machines)"},
         // Its own "; " does not split it.
         {"a race is running; join again when it is over", "レース中です。終わってから参加してください",
