@@ -10,6 +10,7 @@
 #include "menu/menu.h"
 #include "menu/scene_state.h"
 #include "net/local_hello.h"
+#include "net/machine_name_file.h"
 #include "platform/network/net_endpoint.h"
 #include "platform/system.h"
 #include "race/course.h"
@@ -86,7 +87,7 @@ bool StartNetworkGame(bool host, const std::string& address, int port, std::stri
         StopNetwork();
         return false;
     }
-    Open(std::move(endpoint), host, SystemUserName(), NowMilliseconds(), address + ":" + std::to_string(port));
+    Open(std::move(endpoint), host, LoadMachineName(), NowMilliseconds(), address + ":" + std::to_string(port));
     g_usesNetwork = true;
     return true;
 }

@@ -63,7 +63,10 @@ void CMenu::SetCancelToScene(int first, int scene, const std::vector<int>& value
     for (int i = first; i < static_cast<int>(entries.size()); ++i) SetHandler(i, Brake, &CMenu::GoToScene, scene, values);
 }
 
-void CMenu::ClearEntries() { entries.clear(); }
+void CMenu::ClearEntries() {
+    entries.clear();
+    typingHook = nullptr;
+}
 
 void CMenu::BuildPage() {
     // The page left before has emptied the list; a stale one would shift every entry number.
@@ -85,6 +88,10 @@ void CMenu::BuildPage() {
 
 int CMenu::HandleInput() {
     if (frameHook) (this->*frameHook)();
+    if (typingHook) {
+        (this->*typingHook)();
+        return 0;
+    }
     if (!input) return 0;
     for (int action = 0; action < kActionCount; ++action) {
         if (input->MenuHoldFrames(action) != 1) continue;

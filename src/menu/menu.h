@@ -69,6 +69,7 @@ public:
     int NextNetworkSteering(int seat, const std::vector<int>& values);
     int ReadyOrStartNetworkRace(int arg, const std::vector<int>& values);
     int LeaveNetworkSushiPage(int arg, const std::vector<int>& values);
+    int StartNamingMachine(int arg, const std::vector<int>& values);
     // The options page (page_options.cpp): steps the option of a row
     // (values[0] = +1 or -1), applies it and keeps it.
     int ChangeOption(int row, const std::vector<int>& values);
@@ -95,6 +96,10 @@ public:
     LeaveHook leaveHook = &CMenu::DoNothing;
     // Run every frame before the input: pages that show what changes by itself.
     LeaveHook frameHook = nullptr;
+    // While text is typed (a machine's name), run every frame instead of the
+    // entries' handlers: the keys type.
+    LeaveHook typingHook = nullptr;
+    std::string typedText;
     int cursor = 0;
     // Frames the title page's notice has been shown.
     int noticeFrames = 0;
@@ -122,6 +127,7 @@ private:
     int RefreshNetworkSushiPage();
     int PushNetworkCourseChoice();
     int FadeTitleNotice();
+    int TypeMachineName();
     int RefreshOptionsPage();
     // The entry's text, changed only when it differs (font and colour kept).
     void ShowEntryText(int entry, const std::string& text);

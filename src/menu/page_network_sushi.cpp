@@ -10,6 +10,9 @@
 #include "media/computer_graphic.h"
 #include "media/font.h"
 #include "menu/menu.h"
+#include "menu/typed_text.h"
+#include "net/local_hello.h"
+#include "net/machine_name_file.h"
 #include "net/network_lobby.h"
 #include "platform/render/graphics.h"
 #include "race/course.h"
@@ -25,6 +28,7 @@ constexpr int kSeatEntry = 21;      // four: who drives the seat
 constexpr int kSushiEntry = 25;     // four
 constexpr int kSteeringEntry = 29;  // four
 constexpr int kActionEntry = 33;    // ready, or the host's start
+constexpr int kNameEntry = 34;      // this machine's name, typed with keys
 
 int SeatX(int seat) { return 220 + 200 * seat; }
 
@@ -44,6 +48,14 @@ std::string ShownName(const std::string& name) {
         end += length;
     }
     return name;
+}
+
+// The end of a name being typed, where the typing goes on, within the same bytes.
+std::string TypedTail(const std::string& name) {
+    if (name.size() <= kShownNameBytes) return name;
+    std::size_t start = name.size() - (kShownNameBytes - 1);
+    while (start < name.size() && (static_cast<unsigned char>(name[start]) & 0xC0) == 0x80) ++start;
+    return "…" + name.substr(start);
 }
 
 std::string PlayerName(int player) { return Tr("プレイヤー{1}", {std::to_string(player + 1)}); }
@@ -95,7 +107,8 @@ void CMenu::BuildNetworkSushiPage() {
     AddStringEntry(70, 300, MenuFont, white, 0, {Tr("寿司")});
     AddStringEntry(70, 340, MenuFont, white, 0, {Tr("操作")});
     AddStringEntry(70, 400, MenuFont, white, 0, {Tr("マシン")});
-    AddStringEntry(480, 553, PanelSmallFont, grey, 0, {Tr("席：自分のアクセルキーで参加・解除　　Backspace：戻る")});
+    // Above the gold frame's foot (its inner line at y = 570).
+    AddStringEntry(480, 545, PanelSmallFont, grey, 0, {Tr("席：自分のアクセルキーで参加・解除　　Backspace：戻る")});
     for (int p = 0; p < kSeatCount; ++p) AddStringEntry(SeatX(p), 160, PanelSmallFont, grey, 0, {""});
     for (int p = 0; p < kSeatCount; ++p)
         AddGraphicEntry(SeatX(p), 235, 0, 0.8, {-1, TunaImage, SalmonImage, SquidImage, OctopusImage});
@@ -105,6 +118,7 @@ void CMenu::BuildNetworkSushiPage() {
     for (int p = 0; p < kSeatCount; ++p) AddStringEntry(SeatX(p), 300, MenuFont, white, 0, {""});
     for (int p = 0; p < kSeatCount; ++p) AddStringEntry(SeatX(p), 340, MenuFont, white, 0, {""});
     AddStringEntry(480, 510, MenuFont, white, 0, {""});
+    AddStringEntry(740, 514, PanelSmallFont, white, 0, {""});
     cursor = kSeatEntry;
     leaveHook = &CMenu::DoNothing;
     frameHook = &CMenu::RefreshNetworkSushiPage;
@@ -128,11 +142,22 @@ void CMenu::BuildNetworkSushiPage() {
     SetHandler(kActionEntry, Up, &CMenu::SetCursor, kSteeringEntry, {-1});
     SetHandler(kActionEntry, Down, &CMenu::SetCursor, kSeatEntry, {-1});
     SetHandler(kActionEntry, Accelerate, &CMenu::ReadyOrStartNetworkRace, 0, {});
-    for (int e = kSeatEntry; e <= kActionEntry; ++e) SetHandler(e, Brake, &CMenu::LeaveNetworkSushiPage, 0, {});
+    // The machine's name stands beside the ready line.
+    for (const int e : {kActionEntry, kNameEntry}) {
+        const int other = e == kActionEntry ? kNameEntry : kActionEntry;
+        SetHandler(e, Right, &CMenu::SetCursor, other, {-1});
+        SetHandler(e, Left, &CMenu::SetCursor, other, {-1});
+    }
+    SetHandler(kNameEntry, Up, &CMenu::SetCursor, kSteeringEntry + kSeatCount - 1, {-1});
+    SetHandler(kNameEntry, Down, &CMenu::SetCursor, kSeatEntry + kSeatCount - 1, {-1});
+    SetHandler(kNameEntry, Accelerate, &CMenu::StartNamingMachine, 0, {});
+    for (int e = kSeatEntry; e <= kNameEntry; ++e) SetHandler(e, Brake, &CMenu::LeaveNetworkSushiPage, 0, {});
     RefreshNetworkSushiPage();
 }
 
 int CMenu::RefreshNetworkSushiPage() {
+    if (network)
+        ShowEntryText(kNameEntry, Tr("名前：{1}", {typingHook ? TypedTail(typedText) + "_" : ShownName(network->MachineName())}));
     const LobbyMessage* lobby = LobbyOf(network);
     if (!lobby) {
         ShowEntryText(kCourseLine, "");
@@ -202,8 +227,40 @@ int CMenu::RefreshNetworkSushiPage() {
         status = "参加する席を選んでください";
         action = "";
     }
+    if (typingHook) status = "名前を入力　Enter：決定　BackSpace：一字消す";
     ShowEntryText(kStatusLine, Tr(status));
     ShowEntryText(kActionEntry, action.empty() ? action : Tr(action));
+    return 0;
+}
+
+int CMenu::StartNamingMachine(int, const std::vector<int>&) {
+    if (!network) return 0;
+    typedText = network->MachineName();
+    typingHook = &CMenu::TypeMachineName;
+    RefreshNetworkSushiPage();
+    return 0;
+}
+
+// A frame of typing: letters, digits and a few signs add to the name,
+// BackSpace takes one off, Enter keeps it (in the players' file, and on
+// every machine's screen). An empty name goes back to the account name.
+int CMenu::TypeMachineName() {
+    if (!input || !network) {
+        typingHook = nullptr;
+        return 0;
+    }
+    if (input->keyHoldFrames[kKeyEnter] == 1) {
+        const bool blank = typedText.find_first_not_of(' ') == std::string::npos;
+        const std::string name = blank ? std::string() : CleanMachineName(typedText);
+        SaveMachineName(name);
+        network->RenameMachine(name.empty() ? LoadMachineName() : name);
+        typingHook = nullptr;
+        RefreshNetworkSushiPage();
+        return 0;
+    }
+    if (input->keyHoldFrames[kKeyBackSpace] == 1) EraseLastCharacter(typedText);
+    for (const char c : TypedCharacters(*input))
+        if (typedText.size() < kMaxNameBytes) typedText += c;
     return 0;
 }
 

@@ -114,6 +114,11 @@ void LobbyGuest::SetReady(bool ready) {
     if (state_ == State::InLobby) Send(ReadyMessage{ready});
 }
 
+void LobbyGuest::Rename(const std::string& name) {
+    mine_.machineName = name;
+    if (state_ == State::Joining || state_ == State::InLobby) Send(mine_);
+}
+
 bool LobbyGuest::Ready() const {
     return state_ == State::InLobby && lobby_.machines[static_cast<std::size_t>(lobby_.yourMachine)].ready;
 }

@@ -37,6 +37,9 @@ public:
     // Asks the host; what it grants comes back in the lobby.
     void Request(const SeatRequestMessage& request);
     void SetReady(bool ready);
+    // This machine's players named it: the host hears the new name in the
+    // hello at once (and in every hello after).
+    void Rename(const std::string& name);
     // Ready as the host has it.
     bool Ready() const;
 

@@ -71,6 +71,7 @@ int LobbyHost::MachineOfPeer(int peer) const {
 void LobbyHost::Take(int peerNumber, Peer& peer, const NetMessage& message, std::int64_t) {
     if (const auto* hello = std::get_if<HelloMessage>(&message)) {
         if (peer.machine == kNoMachine) Greet(peerNumber, peer, *hello);
+        else Rename(peer.machine, *hello);
         return;
     }
     if (std::holds_alternative<LeaveMessage>(message)) {
@@ -108,6 +109,23 @@ void LobbyHost::Greet(int peerNumber, Peer& peer, const HelloMessage& hello) {
     entry.present = true;
     entry.name = hello.machineName;
     entry.pingMs = std::min(endpoint_.RoundTripMs(peerNumber), kMaxPingMs);
+    Changed();
+}
+
+void LobbyHost::Rename(int machine, const HelloMessage& hello) {
+    // A machine in the game repeats its hello as a sign of life; one whose
+    // players renamed it carries the new name (checked like any name).
+    if (!HelloMismatch(mine_, hello).empty()) return;
+    LobbyMachine& entry = lobby_.machines[static_cast<std::size_t>(machine)];
+    if (entry.name == hello.machineName) return;
+    entry.name = hello.machineName;
+    Changed();
+}
+
+void LobbyHost::RenameHost(const std::string& name) {
+    mine_.machineName = name;
+    if (lobby_.machines[0].name == name) return;
+    lobby_.machines[0].name = name;
     Changed();
 }
 

@@ -48,6 +48,8 @@ public:
     bool SetComputer(int seat, SeatDriver driver);
     // Course and laps for everyone; a change clears everyone's readiness.
     void SetCourse(int course, int laps);
+    // The host's players named their machine (a name as CleanMachineName keeps it).
+    void RenameHost(const std::string& name);
 
     // Whether a machine's players hold a seat: a guest is ready only then.
     bool HasSeat(int machine) const;
@@ -88,6 +90,7 @@ private:
     void Take(int peerNumber, Peer& peer, const NetMessage& message, std::int64_t nowMs);
     void Greet(int peerNumber, Peer& peer, const HelloMessage& hello);
     void Refuse(int peerNumber, Peer& peer, const std::string& reason);
+    void Rename(int machine, const HelloMessage& hello);
     void Forget(int peerNumber, Departure::Way way);
     bool Apply(int machine, const SeatRequestMessage& request);
     void SendLobby();

@@ -7,6 +7,7 @@
 #include "input/input_action.h"
 #include "net/lobby_guest.h"
 #include "net/lobby_host.h"
+#include "net/local_hello.h"
 #include "net/race_inbox.h"
 #include "net/reason_text.h"
 #include "platform/network/net_endpoint.h"
@@ -26,7 +27,8 @@ const std::uint8_t kLeaveKind = KindOf(LeaveMessage{});
 
 NetworkGame::NetworkGame(std::unique_ptr<NetEndpoint> endpoint, bool host, const HelloMessage& hello,
                          std::int64_t nowMs, std::string address)
-    : host_(host), address_(std::move(address)), endpoint_(std::move(endpoint)), nowMs_(nowMs) {
+    : host_(host), address_(std::move(address)), endpoint_(std::move(endpoint)), machineName_(hello.machineName),
+      nowMs_(nowMs) {
     race_ = std::make_unique<RaceInbox>(*endpoint_);
     if (host_) lobbyHost_ = std::make_unique<LobbyHost>(*endpoint_, hello);
     else lobbyGuest_ = std::make_unique<LobbyGuest>(*endpoint_, hello, nowMs);
@@ -235,6 +237,12 @@ void NetworkGame::SetReady(bool ready) {
 bool NetworkGame::Ready() const { return host_ || lobbyGuest_->Ready(); }
 
 bool NetworkGame::CanStart() const { return host_ && lobbyHost_->CanStart(); }
+
+void NetworkGame::RenameMachine(const std::string& name) {
+    machineName_ = CleanMachineName(name);
+    if (host_) lobbyHost_->RenameHost(machineName_);
+    else lobbyGuest_->Rename(machineName_);
+}
 
 bool NetworkGame::StartRace() {
     if (!host_) return false;

@@ -94,6 +94,8 @@ public:
     bool Ready() const override;
     bool CanStart() const override;
     bool StartRace() override;
+    std::string MachineName() const override { return machineName_; }
+    void RenameMachine(const std::string& name) override;
 
 private:
     bool OwnSeat(const LobbyMessage& lobby, int seat) const;
@@ -111,5 +113,6 @@ private:
     // Who of this machine's players asked for each seat.
     std::array<int, kSeatCount> seatPlayer_{-1, -1, -1, -1};
     std::deque<NetworkGameEvent> events_;
+    std::string machineName_;
     std::int64_t nowMs_;
 };

@@ -39,4 +39,9 @@ public:
     virtual bool CanStart() const = 0;
     // The host starts the race for everyone; false when it cannot start.
     virtual bool StartRace() = 0;
+    // What this machine is called on every machine's screen.
+    virtual std::string MachineName() const = 0;
+    // This machine's players named it (any text: it is cleaned as a hello's
+    // name is); every machine's lobby shows the new name.
+    virtual void RenameMachine(const std::string& name) = 0;
 };

@@ -16,6 +16,7 @@
 #include "net/lobby_guest.h"
 #include "net/lobby_host.h"
 #include "net/local_hello.h"
+#include "net/machine_name_file.h"
 #include "net/network_lobby.h"
 #include "platform/network/simulated_network.h"
 #include "platform/text/text.h"
@@ -31,6 +32,7 @@ constexpr int kSeatEntry = 21;
 constexpr int kSushiEntry = 25;
 constexpr int kSteeringEntry = 29;
 constexpr int kActionEntry = 33;
+constexpr int kNameEntry = 34;
 constexpr int kTitleNotice = 5;
 // Default accelerate keys of players 1 and 2.
 constexpr int kPlayer1Accelerate = 44;
@@ -123,7 +125,7 @@ TEST_F(NetworkPagesTest, TheHostChoosesTheCourseAndSeatsAndStartsForEveryone) {
     Press(kKeyDown);
     Press(kKeyEnter);
     ASSERT_EQ(sceneState, SushiSelect);
-    ASSERT_EQ(menu->entries.size(), 34u);
+    ASSERT_EQ(menu->entries.size(), 35u);
     EXPECT_EQ(menu->EntryText(kCourseLine), "コース　富士　　周回数　" + std::to_string(laps));
 
     // Player 2 takes seat 0 with their own key, then moves to seat 1 and
@@ -301,7 +303,7 @@ TEST_F(NetworkPagesTest, AGuestFollowsTheLobbyOnItsSushiPage) {
     Frames(2);
     Press(kKeyEnter);
     EXPECT_EQ(sceneState, SushiSelect);
-    EXPECT_EQ(menu->entries.size(), 34u);
+    EXPECT_EQ(menu->entries.size(), 35u);
 }
 
 TEST_F(NetworkPagesTest, AGuestIsSentBackToItsTitlePageWithTheReason) {
@@ -467,6 +469,62 @@ TEST_F(NetworkPagesTest, AGuestLeftOutOfARaceWaitsInTheGameOnItsTitlePage) {
     Press(kKeyEnter);
     EXPECT_EQ(sceneState, SushiSelect);
     EXPECT_EQ(menu->EntryText(kSeatEntry + 1), "プレイヤー1") << "its seat kept";
+}
+
+// On the network sushi page, beside the ready line, players name their
+// machine with the keyboard; the name is kept for the next game and every
+// machine's lobby shows it. An empty name goes back to the account name.
+TEST_F(NetworkPagesTest, PlayersNameTheirMachineWithTheKeyboard) {
+    constexpr int kShift = 0x2A, kK = 0x25, kI = 0x17, kT = 0x14, kMinus = 0x0C, kOne = 0x02, kSpace = 0x39, kA = 0x1E;
+    for (const bool gameHosts : {true, false}) {
+        SCOPED_TRACE(gameHosts ? "the host" : "a guest");
+        sandbox.WriteFile(kMachineNamePath, "");
+        Connect(gameHosts);
+        if (gameHosts) {
+            sceneState = SushiSelectSetup;
+            Frames(2);
+        }
+        ASSERT_EQ(sceneState, SushiSelect);
+        auto seenElsewhere = [&] {
+            const LobbyMessage& lobby = gameHosts ? guest->Lobby() : host->Lobby();
+            return lobby.machines[gameHosts ? 0 : 1].name;
+        };
+        MoveCursorTo(kActionEntry);
+        Press(kKeyRight);
+        ASSERT_EQ(menu->cursor, kNameEntry);
+        EXPECT_EQ(menu->EntryText(kNameEntry), "名前：the game");
+        Press(kKeyEnter);
+        EXPECT_EQ(menu->EntryText(kNameEntry), "名前：the game_");
+        EXPECT_EQ(menu->EntryText(kStatusLine), "名前を入力　Enter：決定　BackSpace：一字消す");
+        PressTimes(kKeyBackSpace, 9);
+        EXPECT_EQ(menu->EntryText(kNameEntry), "名前：_");
+        game.Hold(kShift);
+        Press(kK);
+        game.Release(kShift);
+        for (int key : {kI, kT}) Press(key);
+        game.Hold(kShift);
+        Press(kMinus);
+        game.Release(kShift);
+        for (int key : {kOne, kSpace, kA}) Press(key);
+        // A player's own accelerate key (z) types too, and takes no seat.
+        Press(kPlayer1Accelerate);
+        EXPECT_EQ(menu->EntryText(kNameEntry), "名前：Kit_1 az_");
+        EXPECT_EQ(CurrentNetworkLobby()->SeatPlayer(menu->cursor), -1);
+        EXPECT_EQ(seenElsewhere(), "the game") << "kept only with Enter";
+        Press(kKeyEnter);
+        EXPECT_EQ(menu->EntryText(kNameEntry), "名前：Kit_1 az");
+        EXPECT_EQ(seenElsewhere(), "Kit_1 az");
+        EXPECT_EQ(sandbox.ReadFile(kMachineNamePath), "Kit_1 az\n");
+        EXPECT_EQ(LoadMachineName(), "Kit_1 az") << "the next game's name";
+        EXPECT_EQ(sceneState, SushiSelect) << "Enter kept the name and did nothing else";
+
+        // Nothing typed: the account name again.
+        Press(kKeyEnter);
+        PressTimes(kKeyBackSpace, 10);
+        Press(kKeyEnter);
+        EXPECT_EQ(seenElsewhere(), CleanMachineName(SystemUserName()));
+        EXPECT_EQ(sandbox.ReadFile(kMachineNamePath), "");
+    }
 }
 
 TEST_F(NetworkPagesTest, TheRaceHearsOnlyItsOwnTraffic) {

@@ -585,6 +585,34 @@ TEST(Lobby, MachineNamesAreCutToPrintableText) {
     }
 }
 
+// Players may name their machine while in the lobby: the new name reaches
+// every machine's lobby; a hello carrying a name the protocol refuses changes
+// nothing.
+TEST(Lobby, AMachineRenamedInTheLobbyIsCalledSoEverywhere) {
+    Lobby lobby;
+    lobby.Join("root");
+    lobby.Join("root");
+    lobby.Run(500);
+    lobby.guests[0]->Rename("kitchen");
+    lobby.host->RenameHost("台所のPC");
+    lobby.Run(300);
+    for (const LobbyMessage* seen : {&lobby.host->Lobby(), &lobby.guests[1]->Lobby()}) {
+        EXPECT_EQ(seen->machines[0].name, "台所のPC");
+        EXPECT_EQ(seen->machines[1].name, "kitchen");
+        EXPECT_EQ(seen->machines[2].name, "root");
+    }
+    EXPECT_TRUE(lobby.host->TakeDepartures().empty()) << "a rename is no leaving";
+
+    HelloMessage tooLong = Hello(std::string(kMaxNameBytes + 1, 'x'));
+    HelloMessage otherVersion = Hello("sneaky");
+    otherVersion.gameVersion = "0.9";
+    for (const HelloMessage& hello : {tooLong, otherVersion})
+        lobby.GuestEnd(1).Send(0, kReliableChannel, EncodeNetMessage(hello), true);
+    lobby.Run(300);
+    EXPECT_EQ(lobby.host->Lobby().machines[2].name, "root");
+    EXPECT_TRUE(lobby.host->Lobby().machines[2].present);
+}
+
 TEST(Lobby, CourseHashesAreOfTheCourseFilesAsTheGameReadsThem) {
     // A media folder of our own, with one course file changed by a byte.
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zarnetto_lobby_hashes";
