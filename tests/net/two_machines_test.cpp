@@ -2,16 +2,23 @@
 // hosts, one joins, each puts its player (steered by the autopilot) on a
 // seat, and both must reach the same results. When the guest's process dies
 // mid-race, the host's race goes on with the guest's racer driven by the
-// computer, to the results. A stranger's flood of input messages leaves the
-// race as it would have been.
+// computer, to the results; so it does when the guest's process is stopped
+// for five seconds, and the guest, let go on, is told it was left out of the
+// race, not that the host was lost. A stranger's flood of input messages
+// leaves the race as it would have been.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
+
+#include "support/child_process.h"
 
 namespace {
 struct Finished {
@@ -99,4 +106,27 @@ TEST(TwoMachines, AStrangersFloodLeavesTheRaceUndisturbed) {
     EXPECT_NE(Results(hosted.output).find("seat 3 sushi 2 driver 0 "), std::string::npos) << hosted.output;
     EXPECT_EQ(Results(hosted.output), Results(joined.output));
     std::printf("%s%s", hosted.output.c_str(), flood.output.c_str());
+}
+
+TEST(TwoMachines, AGuestStoppedForFiveSecondsIsToldItWasLeftOutAndTheRaceGoesOn) {
+    const int port = 30000 + static_cast<int>((getpid() + 19) % 20000);
+    FILE* host = Launch("host " + std::to_string(port) + " 1 1 1");
+    ChildProcess guest({std::string(ZARNETTO_BUILD_DIR) + "/zarnetto_net_peer", "join", std::to_string(port), "3", "stop", "240"},
+                       {});
+    ASSERT_TRUE(guest.Started());
+    // The guest stops itself four seconds into the race; five seconds later it goes on.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!guest.IsStopped() && guest.Poll() == -1 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(guest.IsStopped()) << guest.Errors();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    guest.Signal(SIGCONT);
+    const int guestStatus = guest.Wait(std::chrono::seconds(60));
+    const Finished hosted = Collect(host);
+    EXPECT_EQ(hosted.status, 0) << hosted.output;
+    EXPECT_NE(Results(hosted.output).find("seat 3 sushi 2 driver 2 "), std::string::npos) << hosted.output;
+    EXPECT_EQ(guestStatus, 1) << guest.Errors();
+    EXPECT_NE(guest.Errors().find("レースから外されました。COMが代わりに走っています"), std::string::npos) << guest.Errors();
+    EXPECT_EQ(guest.Errors().find("ホストとの接続が切れました"), std::string::npos) << guest.Errors();
+    std::printf("%s", guest.Errors().c_str());
 }

@@ -75,6 +75,18 @@ void ChildProcess::Terminate() {
     if (pid_ > 0) kill(pid_, SIGTERM);
 }
 
+void ChildProcess::Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
+}
+
+bool ChildProcess::IsStopped() const {
+    if (pid_ <= 0) return false;
+    // The state follows the command's name, which ends with ')'.
+    const std::string stat = ReadWhole("/proc/" + std::to_string(pid_) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'T';
+}
+
 int ChildProcess::Wait(std::chrono::milliseconds limit) {
     if (pid_ <= 0) return -1;
     const auto end = std::chrono::steady_clock::now() + limit;

@@ -22,6 +22,10 @@ public:
     bool Started() const { return pid_ > 0; }
     // Asks the program to end (SIGTERM).
     void Terminate();
+    // Sends it a signal (SIGSTOP, SIGCONT...).
+    void Signal(int signal);
+    // Whether it is stopped now (by SIGSTOP or the like).
+    bool IsStopped() const;
     // The exit status once it has ended; -1 when it did not end in time (it
     // is then killed), 128 + n when signal n ended it.
     int Wait(std::chrono::milliseconds limit);

@@ -5,14 +5,17 @@
 // replay it kept of the race. Two of these
 // racing each other are the test of the whole game over a real network.
 //   zarnetto_net_peer host PORT SEAT [COURSE LAPS [figures]]
-//   zarnetto_net_peer join PORT SEAT [VANISH_AFTER_RACE_FRAMES]
+//   zarnetto_net_peer join PORT SEAT [VANISH_AFTER_RACE_FRAMES | stop RACE_FRAMES]
 //   zarnetto_net_peer flood PORT MESSAGES_A_SECOND SECONDS
 // A host asked for figures prints what its race's inbox dropped. A flood is
 // a stranger's connection (stranger_flood.h), not a machine of the game.
 // Exits 0 after printing the results, 1 when the game ended otherwise. A
 // guest told to vanish ends its process that many frames into the race,
-// without a word, as a machine that crashes or loses its cable does.
+// without a word, as a machine that crashes or loses its cable does; one
+// told to stop stops its own process (SIGSTOP) that many frames into the
+// race, until whoever started it lets it go on (SIGCONT).
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -68,7 +71,9 @@ int main(int argc, char** argv) {
     const int seat = std::atoi(argv[3]) - 1;
     const int courseIndex = argc > 5 ? std::atoi(argv[4]) : 1;
     const int laps = argc > 5 ? std::atoi(argv[5]) : 1;
-    const int vanishAfter = !host && argc > 4 ? std::atoi(argv[4]) : -1;
+    const bool stops = !host && argc > 5 && std::string(argv[4]) == "stop";
+    const int vanishAfter = !host && argc > 4 && !stops ? std::atoi(argv[4]) : -1;
+    const int stopAfter = stops ? std::atoi(argv[5]) : -1;
 
     const fs::path repo = ZARNETTO_SOURCE_DIR;
     const fs::path source = fs::exists(repo / "Data/Graphic") ? repo : fs::current_path();
@@ -110,6 +115,7 @@ int main(int argc, char** argv) {
         }
         if (IsRaceRunning(sceneState)) {
             if (++raceFrames == vanishAfter) std::_Exit(3);
+            if (raceFrames == stopAfter) std::raise(SIGSTOP);
             CInput::GetInstance()->SetDevice(0, Pad);
             SetScriptedPad(1, AutopilotPad(seat));
         }
