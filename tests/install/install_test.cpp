@@ -107,7 +107,8 @@ TEST_F(InstalledGame, PutsEveryPartInItsUsualFolder) {
     for (const fs::path& file :
          {Prefix() / "bin/zarnetto", share / "zarnetto/Data/Graphic/tuna.png", share / "zarnetto/Data/Model/sushi5.mqo",
           share / "zarnetto/Data/Music/se-02.wav", share / "zarnetto/Data/Course/O-lane.scsd",
-          share / "zarnetto/Data/Font/ume-tmo3-LICENSE.txt", share / ("applications/" + kAppId + ".desktop"),
+          share / "zarnetto/Data/Font/ume-tmo3-LICENSE.txt", share / "zarnetto/Data/Locale/en.mo",
+          share / "zarnetto/Data/Graphic/titleZZZZZ-en.png", share / ("applications/" + kAppId + ".desktop"),
           share / ("metainfo/" + kAppId + ".metainfo.xml"), share / ("icons/hicolor/scalable/apps/" + kAppId + ".svg"),
           share / ("icons/hicolor/64x64/apps/" + kAppId + ".png"),
           share / ("icons/hicolor/128x128/apps/" + kAppId + ".png"),
