@@ -4,11 +4,8 @@
 // writes the Japanese texts as ever.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "input/input_action.h"
 #include "media/game_options.h"
@@ -17,6 +14,7 @@
 #include "platform/text/catalogue.h"
 #include "race/course.h"
 #include "support/headless_game.h"
+#include "support/locale_setting.h"
 #include "support/sandbox.h"
 
 namespace {
@@ -41,18 +39,6 @@ bool HasJapanese(std::string text) {
     }
     return false;
 }
-
-struct LocaleSetting {
-    explicit LocaleSetting(const char* lcAll) {
-        if (const char* now = std::getenv("LC_ALL")) before = now;
-        setenv("LC_ALL", lcAll, 1);
-    }
-    ~LocaleSetting() {
-        if (before) setenv("LC_ALL", before->c_str(), 1);
-        else unsetenv("LC_ALL");
-    }
-    std::optional<std::string> before;
-};
 
 // Walks every screen, collecting the texts drawn on each frame.
 std::set<std::string> TextsOfEveryScreen(HeadlessGame& game) {

@@ -16,6 +16,7 @@
 #include "platform/system.h"
 #include "platform/text/catalogue.h"
 #include "support/headless_game.h"
+#include "support/locale_setting.h"
 #include "support/sandbox.h"
 
 namespace {
@@ -52,19 +53,6 @@ struct OptionsGame {
     Sandbox sandbox;
     HeadlessGame game;
     CMenu* menu = nullptr;
-};
-
-// The environment's locale for one test.
-struct LocaleSetting {
-    explicit LocaleSetting(const char* lcAll) {
-        if (const char* now = std::getenv("LC_ALL")) before = now;
-        setenv("LC_ALL", lcAll, 1);
-    }
-    ~LocaleSetting() {
-        if (before) setenv("LC_ALL", before->c_str(), 1);
-        else unsetenv("LC_ALL");
-    }
-    std::optional<std::string> before;
 };
 }  // namespace
 
