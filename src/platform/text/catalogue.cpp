@@ -69,7 +69,7 @@ std::optional<std::unordered_map<std::string, std::string>> ReadMessageCatalogue
     for (std::uint32_t i = 0; i < *count; ++i) {
         std::optional<std::string> id = reader.String(*originals, i), text = reader.String(*translated, i);
         if (!id || !text) return std::nullopt;
-        // Plural and context forms carry a NUL or EOT; the game uses neither.
+        // Plural forms hold a NUL between their forms; the game has none.
         if (id->empty() || text->empty() || id->find('\0') != std::string::npos) continue;
         catalogue.emplace(std::move(*id), std::move(*text));
     }
