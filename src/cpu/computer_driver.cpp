@@ -33,12 +33,16 @@ constexpr double kSlowest = 1.0;
 constexpr double kKeepDrive = 0.36;
 // Off the line by more than this, or out of sight of it: find the line again.
 constexpr double kLostDistance = 48.0;
-constexpr int kLostBehind = 12;
-constexpr int kLostAhead = 60;
-// Getting going again: nearly standing this long (while it should drive) starts a recovery.
-constexpr double kStandingSpeed = 0.6;
-constexpr int kStuckLimit = 40;
-constexpr int kRecoveryFrames = 50;
+// Getting free: a second and a half without coming nearer the next gate along
+// the line starts a way out: stop, turn toward the line ahead, drive there.
+// Each way out tried in a row without getting on turns a little further to
+// one side and then the other, to get round whatever the last one met.
+constexpr int kStuckLimit = 90;
+constexpr int kRecoveryFrames = 70;
+constexpr double kFacingOut = 0.35;
+constexpr double kTurnSpeed = 0.8;
+constexpr int kRecoveryReach = 8;
+constexpr double kRecoverySides[] = {0.0, 0.9, -0.9, 1.8, -1.8};
 // Things on the course worth a detour, and how far to the side they may lie.
 constexpr double kItemReachAhead = 160.0;
 constexpr double kItemReachSide = 45.0;
@@ -79,22 +83,20 @@ void Slip(const DriverStyle& style, DriverMemory& memory) {
 
 bool Slipping(const DriverMemory& memory, int kind) { return memory.mistakeFrames > 0 && memory.mistakeKind == kind; }
 
-// Where on the line the racer is; after a push off the line, the nearest point it can see.
-int FindPlace(const DrivingLine& line, const DriverCarView& car, int hint) {
-    if (hint >= 0) {
-        const int near = line.NearestAround(car.x, car.z, hint);
+// Where on the line the racer is, sought only on the part leading to the gate
+// it needs next, so another pass of a route crossing itself or the other leg
+// of a lane is never taken for its own. After a push off the line: the
+// nearest point of that part it can see.
+int FindPlace(const DrivingLine& line, const DriverCarView& car, int hint, int from, int count) {
+    const bool hintOnWay = hint >= 0 && line.Wrap(hint - from) < count;
+    if (hintOnWay) {
+        const int near = line.NearestAround(car.x, car.z, hint, from, count);
         const LinePoint& p = line.At(near);
         if (std::hypot(p.x - car.x, p.z - car.z) <= kLostDistance) return near;
     }
-    // The stretch just behind and ahead first: where the line crosses itself
-    // the other stretch may lie nearer.
-    if (hint >= 0) {
-        const int ahead = line.NearestInSight(car.x, car.z, hint - kLostBehind, kLostBehind + kLostAhead);
-        if (ahead >= 0) return ahead;
-    }
-    const int seen = line.NearestInSight(car.x, car.z, 0, line.Size());
+    const int seen = line.NearestInSight(car.x, car.z, from, count);
     if (seen >= 0) return seen;
-    return hint >= 0 ? line.NearestAround(car.x, car.z, hint) : 0;
+    return line.NearestAround(car.x, car.z, hintOnWay ? hint : from, from, count);
 }
 
 // The slowest speed a corner ahead asks for, or the straight-line speed.
@@ -205,6 +207,70 @@ DriverMemory StartDriverMemory(int seat, int courseIndex) {
     return memory;
 }
 
+// Whether the straight way from the racer to a point passes through the gate,
+// its ends stretched a little: a racer aiming past a gate it is not lined up
+// for would drive round it.
+bool WayCutsGate(const DriverCarView& car, double x, double z, const Gate& gate) {
+    constexpr double kStretch = 32.0;
+    double ax = gate.a.x, az = gate.a.z, bx = gate.b.x, bz = gate.b.z;
+    const double length = std::hypot(bx - ax, bz - az);
+    if (length > 0.0) {
+        const double ux = (bx - ax) / length * kStretch, uz = (bz - az) / length * kStretch;
+        ax -= ux, az -= uz, bx += ux, bz += uz;
+    }
+    const auto side = [](double px, double pz, double qx, double qz, double rx, double rz) {
+        return (qx - px) * (rz - pz) - (qz - pz) * (rx - px);
+    };
+    const double d1 = side(car.x, car.z, x, z, ax, az), d2 = side(car.x, car.z, x, z, bx, bz);
+    const double d3 = side(ax, az, bx, bz, car.x, car.z), d4 = side(ax, az, bx, bz, x, z);
+    return (d1 > 0) != (d2 > 0) && (d3 > 0) != (d4 > 0);
+}
+
+// Progress is counted towards the next gate along its part of the line; a
+// spin or the wait before the start counts neither way.
+void WatchProgress(const DriverView& view, int along, DriverMemory& memory) {
+    if (memory.progressGate != view.nextGate) {
+        memory.progressGate = view.nextGate;
+        memory.bestProgress = along;
+        memory.stuckFrames = 0;
+        memory.recoveryTries = 0;
+        return;
+    }
+    if (!view.started || view.car.spinFrames > 0) return;
+    if (along > memory.bestProgress) {
+        // Getting on by a few points more than the last way out reached means it worked.
+        if (along > memory.bestProgress + 2 && memory.recoveryFrames == 0) memory.recoveryTries = 0;
+        memory.bestProgress = along;
+        memory.stuckFrames = 0;
+        return;
+    }
+    if (memory.recoveryFrames > 0 || ++memory.stuckFrames <= kStuckLimit) return;
+    memory.stuckFrames = 0;
+    memory.recoveryFrames = kRecoveryFrames;
+    ++memory.recoveryTries;
+}
+
+// The way out: toward the farthest point a little way on that can be reached
+// in a straight line, turned to one side after ways out that failed; turning
+// on the spot first, then driving.
+void RecoveryControls(const DrivingLine& line, const DriverCarView& car, int from, int along, int lastAlong,
+                      double speed, DriverMemory& memory, double& aimAngle, bool& accelerate, bool& brake) {
+    --memory.recoveryFrames;
+    int target = from + std::min(along + 3, lastAlong);
+    for (int k = kRecoveryReach; k >= 1; --k) {
+        const int i = from + std::min(along + k, lastAlong);
+        if (line.Grid().ClearWay(car.x, car.z, line.At(i).x, line.At(i).z, 0.5)) {
+            target = i;
+            break;
+        }
+    }
+    const int side = (memory.recoveryTries - 1) % static_cast<int>(std::size(kRecoverySides));
+    aimAngle = ScreenAngle(line.At(target).x - car.x, line.At(target).z - car.z) + kRecoverySides[side];
+    const bool facingOut = std::abs(Wrap(aimAngle - car.heading)) < kFacingOut;
+    accelerate = facingOut;
+    brake = !facingOut && speed > kTurnSpeed;
+}
+
 SeatControls DecideControls(SeatDriver level, const DrivingLine& line, const DriverView& view, DriverMemory& memory) {
     SeatControls controls;
     const DriverCarView& car = view.car;
@@ -214,33 +280,32 @@ SeatControls DecideControls(SeatDriver level, const DrivingLine& line, const Dri
     if (line.Ready()) {
         const double speed = std::hypot(car.vx, car.vz);
         const double travel = speed > 0.5 ? ScreenAngle(car.vx, car.vz) : car.heading;
-        memory.lineIndex = FindPlace(line, car, memory.lineIndex);
+        int from = 0, count = line.Size();
+        const bool byGates = view.nextGate >= 0 && view.nextGate < line.GateCount() && line.GateCount() > 1;
+        if (byGates) line.WayTo(view.nextGate, from, count);
+        memory.lineIndex = FindPlace(line, car, memory.lineIndex, from, count);
         const int place = memory.lineIndex;
+        const int along = line.Wrap(place - from);
+        // The aim may look on past the next gate as far as the line goes on
+        // from it, but not round the end of a lane the racer has yet to reach.
+        const int aimLimit = byGates ? count - 1 - DrivingLine::kWayAhead + line.RunOn(view.nextGate)
+                                     : along + line.Size();
 
-        if (view.started) {
-            const bool standing = speed < kStandingSpeed && car.spinFrames <= 0;
-            memory.stuckFrames = standing ? memory.stuckFrames + 1 : std::max(0, memory.stuckFrames - 2);
-            if (memory.stuckFrames > kStuckLimit) {
-                memory.stuckFrames = 0;
-                memory.recoveryFrames = kRecoveryFrames;
-            }
-            Slip(style, memory);
-        }
+        WatchProgress(view, along, memory);
+        if (view.started) Slip(style, memory);
 
         double aimAngle;
         if (memory.recoveryFrames > 0) {
-            // Point straight at a piece of line in sight a little ahead and drive there.
-            --memory.recoveryFrames;
-            int target = place + 5;
-            for (int k = 5; k >= 1; --k)
-                if (line.Grid().ClearWay(car.x, car.z, line.At(place + k).x, line.At(place + k).z, 0.5)) {
-                    target = place + k;
-                    break;
-                }
-            aimAngle = ScreenAngle(line.At(target).x - car.x, line.At(target).z - car.z);
+            const int lastAlong = byGates ? count - 1 : along + line.Size();
+            RecoveryControls(line, car, from, along, lastAlong, speed, memory, aimAngle, accelerate, brake);
         } else {
             const int lookPoints = static_cast<int>((style.lookBase + kLookPerSpeed * speed) / DrivingLine::kSpacing);
-            const LinePoint& aim = line.At(place + std::max(1, lookPoints));
+            int aimAlong = std::min(along + std::max(1, lookPoints), aimLimit);
+            const int gateAlong = count - 1 - DrivingLine::kWayAhead;
+            if (byGates && aimAlong > gateAlong &&
+                !WayCutsGate(car, line.At(from + aimAlong).x, line.At(from + aimAlong).z, line.GateAt(view.nextGate)))
+                aimAlong = std::max(along + 1, gateAlong);
+            const LinePoint& aim = line.At(from + aimAlong);
             double aimX = aim.x, aimZ = aim.z;
             if (style.usesItems) AdjustAimForThings(line, view, place, aimX, aimZ);
             const double wanted = ScreenAngle(aimX - car.x, aimZ - car.z);
@@ -255,6 +320,12 @@ SeatControls DecideControls(SeatDriver level, const DrivingLine& line, const Dri
             const double allowed = turnAbout ? kSlowest : AllowedSpeed(line, car, place, travel, style);
             brake = speed > allowed && !Slipping(memory, SlipLateBrake);
             accelerate = (!brake && speed < allowed + 0.05) || car.throttle < kKeepDrive;
+            // Turning about, the drive would only carry it round a circle into
+            // the walls; turning on the spot is no standing still.
+            if (turnAbout) {
+                accelerate = false;
+                if (memory.stuckFrames > 0) --memory.stuckFrames;
+            }
             if (Slipping(memory, SlipLift)) accelerate = false;
         }
         aimAngle = std::fmod(aimAngle, kFullTurn);

@@ -35,6 +35,7 @@ inline constexpr int kSlickThing = 4;  // a soy-sauce slick
 struct DriverView {
     DriverCarView car;
     bool started = false;  // the start signal has gone
+    int nextGate = 0;      // the gate the racer needs next, from the race's count
     const DriverThing* things = nullptr;
     int thingCount = 0;
 };
@@ -43,13 +44,16 @@ struct DriverView {
 // the race can copy it, compare it and hash it with the rest of its state.
 struct DriverMemory {
     int lineIndex = -1;        // where on the driving line the racer was last frame
-    int stuckFrames = 0;       // frames spent nearly standing while it should drive
-    int recoveryFrames = 0;    // frames left of getting going again
+    int stuckFrames = 0;       // frames without coming any nearer the next gate along the line
+    int recoveryFrames = 0;    // frames left of getting free again
     int mistakeFrames = 0;     // frames left of the current slip (the weak driver's)
     int mistakeKind = 0;
     double mistakeSteer = 0.0;
     std::uint32_t randomState = 1;  // the weak driver's own generator
     int holdFrames[kActionCount] = {};
+    int progressGate = -1;     // the gate progress is counted towards
+    int bestProgress = 0;      // the furthest point on the way to it reached so far
+    int recoveryTries = 0;     // ways out tried since the racer last got on
 
     bool operator==(const DriverMemory&) const = default;
 };

@@ -20,8 +20,31 @@ constexpr int kResampleEvery = 40;
 constexpr double kSkipCost = 2.0;
 constexpr double kBackCost = 6.0;
 
+// Room round a point: its distance from the walls, or from slow ground plus
+// the difference of the two clearances, whichever is less. A point with room
+// for the wall clearance keeps both clearances.
+double Room(const TrackGrid& grid, double x, double z) {
+    return std::min(grid.WallDistanceAt(x, z),
+                    grid.SlowDistanceAt(x, z) + DrivingLine::kClearance - DrivingLine::kSlowClearance);
+}
+
+// The direction in which the room grows fastest (unit, or zero).
+void RoomGradient(const TrackGrid& grid, double x, double z, double& gx, double& gz) {
+    const double h = TrackGrid::kCellSize;
+    gx = Room(grid, x + h, z) - Room(grid, x - h, z);
+    gz = Room(grid, x, z + h) - Room(grid, x, z - h);
+    const double length = std::hypot(gx, gz);
+    if (!(length > 1e-9)) {
+        gx = gz = 0.0;
+        return;
+    }
+    gx /= length;
+    gz /= length;
+}
+
 double StepCost(const TrackGrid& grid, int cell) {
-    const double d = grid.WallDistance(cell);
+    const double d = std::min<double>(grid.WallDistance(cell),
+                                      grid.SlowDistance(cell) + DrivingLine::kClearance - DrivingLine::kSlowClearance);
     return 1.0 + kMiddlePull * std::max(0.0, 1.0 - d / kMiddleReach) + (grid.Slow(cell) ? kSlowGroundCost : 0.0);
 }
 
@@ -115,13 +138,13 @@ std::vector<Point> Resample(const std::vector<Point>& in, double spacing) {
     return out;
 }
 
-// Whether a point may take a new position: on the track, no nearer to the
-// walls than the clearance (or at least no nearer than it was), and not onto
-// slow ground from firm ground.
+// Whether a point may take a new position: on the track, with room for the
+// clearance (or at least no less room than it had), and not onto slow ground
+// from firm ground.
 bool MayMove(const TrackGrid& grid, const Point& from, const Point& to, double clearance) {
     if (!grid.OnTrackAt(to.x, to.z)) return false;
-    const double d = grid.WallDistanceAt(to.x, to.z);
-    if (d < clearance && d < grid.WallDistanceAt(from.x, from.z)) return false;
+    const double d = Room(grid, to.x, to.z);
+    if (d < clearance && d < Room(grid, from.x, from.z)) return false;
     return !grid.SlowAt(to.x, to.z) || grid.SlowAt(from.x, from.z);
 }
 
@@ -138,13 +161,13 @@ void Tighten(const TrackGrid& grid, std::vector<Point>& stretch, double clearanc
                 break;
             }
         }
-        const double d = grid.WallDistanceAt(p.x, p.z);
+        const double d = Room(grid, p.x, p.z);
         if (d < clearance) {
             double gx, gz;
-            grid.WallGradientAt(p.x, p.z, gx, gz);
+            RoomGradient(grid, p.x, p.z, gx, gz);
             const double push = std::min(2.0, clearance - d);
             const Point to{p.x + gx * push, p.z + gz * push};
-            if (grid.OnTrackAt(to.x, to.z) && grid.WallDistanceAt(to.x, to.z) > d) p = to;
+            if (grid.OnTrackAt(to.x, to.z) && Room(grid, to.x, to.z) > d) p = to;
         }
     }
 }
@@ -157,13 +180,15 @@ void PinToGate(const TrackGrid& grid, const Gate& gate, Point& p, double clearan
     if (length2 <= 0.0) return;
     const double t = std::clamp(((p.x - ax) * dx + (p.z - az) * dz) / length2, 0.0, 1.0);
     const Point to{ax + dx * t, az + dz * t};
-    if (grid.OnTrackAt(to.x, to.z) && grid.WallDistanceAt(to.x, to.z) >= std::min(clearance, grid.WallDistanceAt(p.x, p.z)))
-        p = to;
+    if (grid.OnTrackAt(to.x, to.z) && Room(grid, to.x, to.z) >= std::min(clearance, Room(grid, p.x, p.z))) p = to;
 }
 }  // namespace
 
 void DrivingLine::Build(const CourseData& course) {
     points_.clear();
+    gatePoints_.clear();
+    runOn_.clear();
+    gates_.clear();
     grid_.Build(course);
     const std::size_t gateCount = course.gates.size();
     if (grid_.Empty() || gateCount == 0) return;
@@ -217,12 +242,22 @@ void DrivingLine::Build(const CourseData& course) {
             for (std::vector<Point>& stretch : stretches) stretch = Resample(stretch, kSpacing);
     }
 
+    // Where each gate's stretch begins, as a length along the loop.
     std::vector<Point> loop;
-    for (const std::vector<Point>& stretch : stretches) loop.insert(loop.end(), stretch.begin(), stretch.end() - 1);
+    std::vector<double> gateAt;
+    double walked = 0.0;
+    for (std::size_t k = 0; k < stretches.size(); ++k) {
+        const std::vector<Point>& stretch = stretches[k];
+        if (k < gateCount) gateAt.push_back(walked);
+        for (std::size_t i = 1; i < stretch.size(); ++i)
+            walked += std::hypot(stretch[i].x - stretch[i - 1].x, stretch[i].z - stretch[i - 1].z);
+        loop.insert(loop.end(), stretch.begin(), stretch.end() - 1);
+    }
     loop.push_back(loop.front());
     loop = Resample(loop, kSpacing);
     loop.pop_back();
     if (loop.size() < 3) return;
+    const double step = walked / static_cast<double>(loop.size());
     points_.resize(loop.size());
     for (std::size_t i = 0; i < loop.size(); ++i) {
         const Point& p = loop[i];
@@ -232,12 +267,41 @@ void DrivingLine::Build(const CourseData& course) {
         if (angle < 0) angle += 2 * 3.14159265358979323846;
         points_[i] = {p.x, p.z, angle};
     }
+    for (double at : gateAt) gatePoints_.push_back(Wrap(static_cast<int>(std::lround(at / step))));
+    for (int point : gatePoints_) runOn_.push_back(RunOnPast(point));
+    gates_ = course.gates;
 }
 
-int DrivingLine::NearestAround(double x, double z, int hint) const {
+// A gate at the end of a lane: the line comes in and goes straight back out.
+// How far the line goes on past the gate before it turns back on itself, in
+// points; the whole line where it never does.
+int DrivingLine::RunOnPast(int gatePoint) const {
+    constexpr int kCuspReach = 4;
+    constexpr double kTurnedBack = 2.0;
+    const double coming = At(gatePoint - 2).angle;
+    for (int k = 1; k <= kCuspReach; ++k)
+        if (std::abs(std::remainder(At(gatePoint + k).angle - coming, 2 * 3.14159265358979323846)) > kTurnedBack)
+            return k - 1;
+    return Size();
+}
+
+void DrivingLine::WayTo(int gate, int& from, int& count) const {
+    const int gates = static_cast<int>(gatePoints_.size());
+    if (gates <= 1 || gate < 0 || gate >= gates) {
+        from = 0;
+        count = Size();
+        return;
+    }
+    const int start = gatePoints_[(gate + gates - 1) % gates];
+    from = Wrap(start - kWayBehind);
+    count = std::min(Size(), Wrap(gatePoints_[gate] - start) + kWayBehind + kWayAhead + 1);
+}
+
+int DrivingLine::NearestAround(double x, double z, int hint, int from, int count) const {
     int best = hint;
     double bestDistance = std::numeric_limits<double>::max();
-    for (int k = -12; k <= 40; ++k) {
+    const int offset = Wrap(hint - from);
+    for (int k = std::max(-12, -offset); k <= std::min(40, count - 1 - offset); ++k) {
         const LinePoint& p = At(hint + k);
         // Each point away from the hint costs a little, a step back more than
         // a step on, so that where the line comes back along itself the racer

@@ -21,6 +21,15 @@ public:
     // How far the line keeps from the walls: a racer's collision box reaches
     // about 29 units from its centre.
     static constexpr double kClearance = 32.0;
+    // How far it keeps from slow ground, where the track leaves room: a
+    // racer is slowed once a fair part of it is on it. Further costs the
+    // way round the bends more than the sand would.
+    static constexpr double kSlowClearance = 12.0;
+    // The part of the line leading to a gate reaches this many points back
+    // past the gate before, and on past its own gate, as a racer's body
+    // touches a gate before its centre comes to it.
+    static constexpr int kWayBehind = 4;
+    static constexpr int kWayAhead = 1;
 
     void Build(const CourseData& course);
 
@@ -35,13 +44,31 @@ public:
     double Length() const { return Size() * kSpacing; }
     const TrackGrid& Grid() const { return grid_; }
 
-    // The point nearest to (x, z) among those a little behind and ahead of hint.
-    int NearestAround(double x, double z, int hint) const;
+    // Where the line crosses each gate, as an index into the line.
+    int GatePoint(int gate) const { return gatePoints_[gate]; }
+    int GateCount() const { return static_cast<int>(gatePoints_.size()); }
+    // How many points the line goes on past the gate before it turns back on
+    // itself (at the end of a lane); Size() where it never does.
+    int RunOn(int gate) const { return runOn_[gate]; }
+    const Gate& GateAt(int gate) const { return gates_[gate]; }
+    // The part of the line a racer drives while it needs the given gate:
+    // its first point and how many points it has. All of the line on a
+    // course of one gate.
+    void WayTo(int gate, int& from, int& count) const;
+
+    // The point nearest to (x, z) among those a little behind and ahead of
+    // hint, of the `count` points from `from` on (hint among them).
+    int NearestAround(double x, double z, int hint, int from, int count) const;
     // The nearest of `count` points from `from` on that can be reached in a
     // straight line; -1 if none.
     int NearestInSight(double x, double z, int from, int count) const;
 
 private:
+    int RunOnPast(int gatePoint) const;
+
     std::vector<LinePoint> points_;
+    std::vector<int> gatePoints_;
+    std::vector<int> runOn_;
+    std::vector<Gate> gates_;
     TrackGrid grid_;
 };

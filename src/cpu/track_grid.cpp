@@ -102,6 +102,7 @@ void TrackGrid::Build(const CourseData& course) {
     onTrack_.clear();
     slow_.clear();
     wallDistance_.clear();
+    slowDistance_.clear();
     if (!b.Valid()) return;
     const double margin = walled ? kWalledMargin : kOpenMargin;
     originX_ = b.minX - margin;
@@ -117,6 +118,7 @@ void TrackGrid::Build(const CourseData& course) {
     FillFrom(course);
     MeasureWallDistance();
     MarkSlowGround(course);
+    MeasureSlowDistance();
 }
 
 void TrackGrid::MarkWalls(const CourseData& course) {
@@ -179,26 +181,43 @@ void TrackGrid::FillFrom(const CourseData& course) {
     }
 }
 
-// Two chamfer passes: distances in cells, then in world units.
-void TrackGrid::MeasureWallDistance() {
-    const float far = static_cast<float>(width_ + height_);
-    for (std::size_t i = 0; i < wallDistance_.size(); ++i) wallDistance_[i] = onTrack_[i] ? far : 0.0f;
-    const auto at = [&](int cx, int cz) { return InGrid(cx, cz) ? wallDistance_[Index(cx, cz)] : 0.0f; };
-    for (int cz = 0; cz < height_; ++cz)
-        for (int cx = 0; cx < width_; ++cx) {
-            float& d = wallDistance_[Index(cx, cz)];
+// Two chamfer passes over cells holding 0 where the distance is measured
+// from and something far elsewhere: distances in cells, then in world units.
+void TrackGrid::Chamfer(std::vector<float>& distance, int width, int height, float outside) {
+    const auto at = [&](int cx, int cz) {
+        return cx >= 0 && cz >= 0 && cx < width && cz < height ? distance[cz * width + cx] : outside;
+    };
+    for (int cz = 0; cz < height; ++cz)
+        for (int cx = 0; cx < width; ++cx) {
+            float& d = distance[cz * width + cx];
             if (d == 0.0f) continue;
             d = std::min({d, at(cx - 1, cz) + 1.0f, at(cx, cz - 1) + 1.0f, at(cx - 1, cz - 1) + kDiagonal,
                           at(cx + 1, cz - 1) + kDiagonal});
         }
-    for (int cz = height_ - 1; cz >= 0; --cz)
-        for (int cx = width_ - 1; cx >= 0; --cx) {
-            float& d = wallDistance_[Index(cx, cz)];
+    for (int cz = height - 1; cz >= 0; --cz)
+        for (int cx = width - 1; cx >= 0; --cx) {
+            float& d = distance[cz * width + cx];
             if (d == 0.0f) continue;
             d = std::min({d, at(cx + 1, cz) + 1.0f, at(cx, cz + 1) + 1.0f, at(cx + 1, cz + 1) + kDiagonal,
                           at(cx - 1, cz + 1) + kDiagonal});
         }
-    for (float& d : wallDistance_) d *= static_cast<float>(kCellSize);
+    for (float& d : distance) d *= static_cast<float>(kCellSize);
+}
+
+void TrackGrid::MeasureWallDistance() {
+    const float far = static_cast<float>(width_ + height_);
+    for (std::size_t i = 0; i < wallDistance_.size(); ++i) wallDistance_[i] = onTrack_[i] ? far : 0.0f;
+    Chamfer(wallDistance_, width_, height_, 0.0f);
+}
+
+// Measured over the whole grid; off the track the distance means nothing and
+// nobody asks for it.
+void TrackGrid::MeasureSlowDistance() {
+    if (std::find(slow_.begin(), slow_.end(), 1) == slow_.end()) return;
+    const float far = static_cast<float>(width_ + height_);
+    slowDistance_.resize(slow_.size());
+    for (std::size_t i = 0; i < slow_.size(); ++i) slowDistance_[i] = slow_[i] ? 0.0f : far;
+    Chamfer(slowDistance_, width_, height_, far);
 }
 
 // A triangle's cells are marked row by row as runs, added up per row and
@@ -276,21 +295,31 @@ bool TrackGrid::SlowAt(double x, double z) const {
     return InGrid(cx, cz) && slow_[Index(cx, cz)];
 }
 
-double TrackGrid::DistanceOrZero(int cx, int cz) const {
-    return InGrid(cx, cz) ? wallDistance_[Index(cx, cz)] : 0.0;
+double TrackGrid::Interpolated(const std::vector<float>& field, int width, int height, double fx, double fz) {
+    // Beyond a cell past the grid every corner reads 0, as at that cell.
+    fx = std::clamp(fx, -2.0, width + 1.0);
+    fz = std::clamp(fz, -2.0, height + 1.0);
+    if (std::isnan(fx) || std::isnan(fz)) return 0.0;
+    const int cx = static_cast<int>(std::floor(fx)), cz = static_cast<int>(std::floor(fz));
+    const double tx = fx - cx, tz = fz - cz;
+    const auto at = [&](int x, int z) -> double {
+        return x >= 0 && z >= 0 && x < width && z < height ? field[static_cast<std::size_t>(z) * width + x] : 0.0;
+    };
+    const double top = at(cx, cz) * (1 - tx) + at(cx + 1, cz) * tx;
+    const double bottom = at(cx, cz + 1) * (1 - tx) + at(cx + 1, cz + 1) * tx;
+    return top * (1 - tz) + bottom * tz;
 }
 
 double TrackGrid::WallDistanceAt(double x, double z) const {
     if (Empty()) return 0.0;
-    // Beyond a cell past the grid every corner reads 0, as at that cell.
-    const double fx = std::clamp((x - originX_) / kCellSize - 0.5, -2.0, width_ + 1.0);
-    const double fz = std::clamp((z - originZ_) / kCellSize - 0.5, -2.0, height_ + 1.0);
-    if (std::isnan(fx) || std::isnan(fz)) return 0.0;
-    const int cx = static_cast<int>(std::floor(fx)), cz = static_cast<int>(std::floor(fz));
-    const double tx = fx - cx, tz = fz - cz;
-    const double top = DistanceOrZero(cx, cz) * (1 - tx) + DistanceOrZero(cx + 1, cz) * tx;
-    const double bottom = DistanceOrZero(cx, cz + 1) * (1 - tx) + DistanceOrZero(cx + 1, cz + 1) * tx;
-    return top * (1 - tz) + bottom * tz;
+    return Interpolated(wallDistance_, width_, height_, (x - originX_) / kCellSize - 0.5,
+                        (z - originZ_) / kCellSize - 0.5);
+}
+
+double TrackGrid::SlowDistanceAt(double x, double z) const {
+    if (slowDistance_.empty()) return (width_ + height_) * kCellSize;
+    return Interpolated(slowDistance_, width_, height_, (x - originX_) / kCellSize - 0.5,
+                        (z - originZ_) / kCellSize - 0.5);
 }
 
 void TrackGrid::WallGradientAt(double x, double z, double& gx, double& gz) const {

@@ -1,7 +1,7 @@
 #pragma once
 // The course seen as a grid of small cells: which cells a racer can reach
 // from the start grid without crossing a wall, how far each lies from the
-// nearest wall, and which are slow ground. Made once per race from the
+// nearest wall and from the nearest slow ground, and which are slow ground. Made once per race from the
 // course file's shapes; the computer drivers plan and look with it.
 #include <cstdint>
 #include <vector>
@@ -34,8 +34,12 @@ public:
     // cell centres it is interpolated.
     double WallDistanceAt(double x, double z) const;
     double WallDistance(int cell) const { return wallDistance_[cell]; }
+    double SlowDistance(int cell) const { return slowDistance_.empty() ? (width_ + height_) * kCellSize : slowDistance_[cell]; }
     // The direction in which the wall distance grows fastest (unit, or zero).
     void WallGradientAt(double x, double z, double& gx, double& gz) const;
+    // Distance to the nearest slow ground over the track, 0 on it; far off
+    // (the width of the grid) on a course without any.
+    double SlowDistanceAt(double x, double z) const;
     // Whether the straight way between two points stays on the track with at
     // least the given distance from the walls.
     bool ClearWay(double ax, double az, double bx, double bz, double clearance) const;
@@ -44,10 +48,12 @@ private:
     void MarkWalls(const CourseData& course);
     void FillFrom(const CourseData& course);
     void MeasureWallDistance();
+    void MeasureSlowDistance();
+    static void Chamfer(std::vector<float>& distance, int width, int height, float outside);
     void MarkSlowGround(const CourseData& course);
     bool RunInTriangle(int cz, int x0, int x1, const IntPoint2& a, const IntPoint2& b, const IntPoint2& c, int& low,
                        int& high) const;
-    double DistanceOrZero(int cx, int cz) const;
+    static double Interpolated(const std::vector<float>& field, int width, int height, double fx, double fz);
 
     double originX_ = 0.0, originZ_ = 0.0;
     int width_ = 0, height_ = 0;
@@ -55,4 +61,5 @@ private:
     std::vector<std::uint8_t> onTrack_;  // reachable from the start grid
     std::vector<std::uint8_t> slow_;
     std::vector<float> wallDistance_;
+    std::vector<float> slowDistance_;  // empty without slow ground
 };

@@ -51,17 +51,23 @@ void CCourse::DriveComputerSeats() {
                     car.spinFrames, car.itemKind, car.topSpeed, car.baseTurnRate, car.brakeRate,
                     car.accelRate, car.baseDrag};
         view.started = raceStartTime >= 0;
+        view.nextGate = NextGate(seat);
         view.things = things;
         view.thingCount = thingCount;
         raceInput.seats[seat] = DecideControls(seatDriver[seat], drivingLine, view, driverMemory[seat]);
     }
 }
 
-double CCourse::DistanceToNextGate(int seat) const {
-    const std::vector<Gate>& gates = CurrentCourse().gates;
+int CCourse::NextGate(int seat) const {
     const std::vector<bool>& passed = gatesPassed[seat];
     std::size_t next = 0;
     while (next < passed.size() && passed[next]) ++next;
+    return static_cast<int>(next);
+}
+
+double CCourse::DistanceToNextGate(int seat) const {
+    const std::vector<Gate>& gates = CurrentCourse().gates;
+    const std::size_t next = static_cast<std::size_t>(NextGate(seat));
     if (next >= gates.size() || !cars[seat]) return 0.0;
     const Gate& gate = gates[next];
     const VectorD& p = cars[seat]->position;

@@ -69,6 +69,8 @@ public:
     int AddBlackhole(const VectorD& position);
     // Lap counting for the gate a seat's racer touched this frame (-1: none).
     void CountGate(int seat, int gate);
+    // The gate the seat's racer must cross next: the first one not yet passed this lap.
+    int NextGate(int seat) const;
 
     // The race view.
     void DrawRace();

@@ -133,6 +133,12 @@ std::uint64_t HashRaceState(const CCourse& course) {
         h.Add(m.mistakeSteer);
         h.Add(static_cast<unsigned>(m.randomState));
         for (int held : m.holdFrames) h.Add(held);
+        // Only a computer's progress is counted, so races of players hash as they always did.
+        if (IsComputer(course.seatDriver[seat])) {
+            h.Add(m.progressGate);
+            h.Add(m.bestProgress);
+            h.Add(m.recoveryTries);
+        }
         h.Add(course.progressPlace[seat]);
     }
     h.Add(course.placedByProgress);

@@ -25,6 +25,10 @@ struct RaceRun {
 };
 
 class CpuRaceTest : public ::testing::Test {
+public:
+    // One frame with no player controls.
+    void StepOnce() { Step(); }
+
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -72,7 +72,7 @@ CourseData CrossingCourse(double size) {
     const VectorD spots[kSeatCount] = {{s.At(-430.0), 0, s.At(70.0)}, {s.At(-500.0), 0, s.At(70.0)}, {s.At(-430.0), 0, s.At(140.0)},
                                        {s.At(-500.0), 0, s.At(140.0)}};
     Start(course, spots, HeadingOf(1, 1));
-    course.itemAreas = {{0, s(180), 25}};
+    course.itemAreas = {{s(470), s(-150), 20}};
     return Finish(std::move(course));
 }
 
@@ -85,13 +85,15 @@ CourseData OutAndBackCourse(double size) {
     const int half = 65;  // the lane is 130 wide at every size
     const int west = s(-450), east = s(250), north = s(400), bend = east - 2 * half;
     course.walls = {Outline{{west, -half}, {east, -half}, {east, north}, {bend, north}, {bend, half}, {west, half}}};
+    // The third gate, half way up the bend's leg, counts only on the way back.
     course.gates = {{{s(-100), -half}, {s(-100), half}},
                     {{bend, north - s(70)}, {east, north - s(70)}},
+                    {{bend, s(160)}, {east, s(160)}},
                     {{west + s(70), -half}, {west + s(70), half}}};
     const VectorD spots[kSeatCount] = {{s.At(-290.0), 0, -30}, {s.At(-290.0), 0, 30}, {s.At(-350.0), 0, -30},
                                        {s.At(-350.0), 0, 30}};
     Start(course, spots, 0.0);
-    course.itemAreas = {{s(-220), 0, 20}};
+    // No items: in a single lane every racer would run over every gari.
     return Finish(std::move(course));
 }
 
