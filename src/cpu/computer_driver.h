@@ -35,7 +35,7 @@ inline constexpr int kSlickThing = 4;  // a soy-sauce slick
 struct DriverView {
     DriverCarView car;
     bool started = false;  // the start signal has gone
-    int nextGate = 0;      // the gate the racer needs next, from the race's count
+    int nextGate = -1;     // the gate the racer needs next, from the race's count; -1 to drive by the line alone
     const DriverThing* things = nullptr;
     int thingCount = 0;
 };

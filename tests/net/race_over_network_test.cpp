@@ -43,6 +43,7 @@ SeatControls PlayerHand(const CCourse& course, int seat, DriverMemory& memory, b
     view.car.turnRate = car.baseTurnRate;
     view.car.brakeRate = car.brakeRate;
     view.started = course.raceStartTime >= 0;
+    view.nextGate = course.NextGate(seat);
     SeatControls hand = DecideControls(SeatDriver::ComStrong, course.drivingLine, view, memory);
     // A player's hand travels as what is held; the hold counts are the race's business.
     for (int& hold : hand.holdFrames) hold = hold > 0 ? 1 : 0;
