@@ -1,9 +1,11 @@
 // The computer drivers: one frame's decisions of four computer seats mid-race
 // (seven items and twelve slicks to look at), and preparing a course's
-// driving line when a race starts.
+// driving line when a race starts, for the shipped courses and the kinds of
+// course made in code.
 #include <benchmark/benchmark.h>
 
 #include "bench_world.h"
+#include "course_family.h"
 #include "race/course.h"
 
 namespace {
@@ -46,7 +48,18 @@ void BM_PrepareDrivingLine(benchmark::State& state) {
     for (auto _ : state) course->drivingLine.Build(course->courses[index]);
     state.SetLabel(kCourseFiles[index]);
 }
+
+void BM_PrepareDrivingLineMadeInCode(benchmark::State& state) {
+    const CourseKind& kind = kCourseFamily[state.range(0)];
+    const CourseData course = kind.make(1.0);
+    DrivingLine line;
+    for (auto _ : state) line.Build(course);
+    state.SetLabel(kind.name);
+}
 }  // namespace
 
+BENCHMARK(BM_PrepareDrivingLineMadeInCode)
+    ->DenseRange(0, static_cast<int>(std::size(kCourseFamily)) - 1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DriveFourComputerSeats)->DenseRange(0, kCourseCount - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PrepareDrivingLine)->DenseRange(0, kCourseCount - 1)->Unit(benchmark::kMillisecond);
