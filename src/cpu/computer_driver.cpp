@@ -230,9 +230,11 @@ bool WayCutsGate(const DriverCarView& car, double x, double z, const Gate& gate)
 // spin or the wait before the start counts neither way.
 void WatchProgress(const DriverView& view, int along, DriverMemory& memory) {
     if (memory.progressGate != view.nextGate) {
+        // A gate passed: whatever way out was under way has worked.
         memory.progressGate = view.nextGate;
         memory.bestProgress = along;
         memory.stuckFrames = 0;
+        memory.recoveryFrames = 0;
         memory.recoveryTries = 0;
         return;
     }
@@ -264,7 +266,7 @@ void RecoveryControls(const DrivingLine& line, const DriverCarView& car, int fro
             break;
         }
     }
-    const int side = (memory.recoveryTries - 1) % static_cast<int>(std::size(kRecoverySides));
+    const int side = std::max(0, memory.recoveryTries - 1) % static_cast<int>(std::size(kRecoverySides));
     aimAngle = ScreenAngle(line.At(target).x - car.x, line.At(target).z - car.z) + kRecoverySides[side];
     const bool facingOut = std::abs(Wrap(aimAngle - car.heading)) < kFacingOut;
     accelerate = facingOut;
