@@ -23,8 +23,8 @@ const Car& RacerMidRace() {
 }
 
 VectorF At(const Car& car, float dx, float dz) {
-    return {static_cast<float>(car.position.x) + dx, static_cast<float>(kCourseShapeHeight),
-            static_cast<float>(car.position.z) + dz};
+    return {static_cast<float>(car.state.position.x) + dx, static_cast<float>(kCourseShapeHeight),
+            static_cast<float>(car.state.position.z) + dz};
 }
 
 void BM_SegmentThroughRacer(benchmark::State& state) {

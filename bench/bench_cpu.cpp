@@ -12,7 +12,7 @@ namespace {
 void HandSeatsToComputers(CCourse& course) {
     const SeatDriver levels[kSeatCount] = {SeatDriver::ComStrong, SeatDriver::ComMedium, SeatDriver::ComWeak,
                                            SeatDriver::ComStrong};
-    for (int seat = 0; seat < kSeatCount; ++seat) course.seatDriver[seat] = levels[seat];
+    for (int seat = 0; seat < kSeatCount; ++seat) course.race.seatDriver[seat] = levels[seat];
     course.PrepareComputerDrivers();
 }
 
@@ -33,11 +33,11 @@ void BM_DriveFourComputerSeats(benchmark::State& state) {
             state.ResumeTiming();
         }
         course->DriveComputerSeats();
-        benchmark::DoNotOptimize(course->raceInput);
+        benchmark::DoNotOptimize(course->race.raceInput);
     }
     state.SetItemsProcessed(state.iterations() * kSeatCount);
     state.SetLabel(kCourseFiles[state.range(0)]);
-    for (SeatDriver& driver : course->seatDriver) driver = SeatDriver::Player;
+    for (SeatDriver& driver : course->race.seatDriver) driver = SeatDriver::Player;
 }
 
 void BM_PrepareDrivingLine(benchmark::State& state) {

@@ -27,7 +27,7 @@ bool EnsureWorld() {
 // game's own frames to its end; the game saves it, and it is read back.
 Replay RecordRace(std::uint32_t laps) {
     CCourse* course = CCourse::GetInstance();
-    course->lapCount = laps;
+    course->race.lapCount = laps;
     course->SelectCourse(0);
     for (int seat = 0; seat < kSeatCount; ++seat) course->SetRacer(seat, seat);
     sceneState = RaceSetup;
@@ -52,7 +52,7 @@ void BM_StateHash(benchmark::State& state) {
     if (!EnsureWorld()) return state.SkipWithError("the game did not start");
     world->StartRace(0);
     const CCourse* course = CCourse::GetInstance();
-    for (auto _ : state) benchmark::DoNotOptimize(HashRaceState(*course));
+    for (auto _ : state) benchmark::DoNotOptimize(HashRaceState(course->race));
 }
 
 // One frame recorded: its input appended to the stream, and once a second the

@@ -55,7 +55,7 @@ void BM_KeepOneFrame(benchmark::State& state) {
     CCourse* course = CCourse::GetInstance();
     RaceState kept;
     for (auto _ : state) {
-        CaptureRaceState(*course, kept);
+        kept = course->race;
         benchmark::DoNotOptimize(kept);
     }
 }
@@ -65,7 +65,7 @@ void BM_FingerprintOneFrame(benchmark::State& state) {
     if (!world.Started()) return state.SkipWithError("the game did not start");
     world.StartRace(1);
     CCourse* course = CCourse::GetInstance();
-    for (auto _ : state) benchmark::DoNotOptimize(HashRaceState(*course));
+    for (auto _ : state) benchmark::DoNotOptimize(HashRaceState(course->race));
 }
 }  // namespace
 

@@ -63,19 +63,19 @@ void BenchWorld::TopUpRace() {
     CCourse* course = CCourse::GetInstance();
     if (sceneState != Racing) StartRace(courseIndex_);
     CItem* items = CItem::GetInstance();
-    for (int kind = 0; course->items.size() < kBenchItems; ++kind) {
-        const std::size_t before = course->items.size();
+    for (int kind = 0; course->race.items.size() < kBenchItems; ++kind) {
+        const std::size_t before = course->race.items.size();
         items->SpawnItem(kind % kItemKindCount);
-        if (course->items.size() == before) break;  // a course without item areas
+        if (course->race.items.size() == before) break;  // a course without item areas
     }
     // Slicks and balls where the racers are, so the queries have work to do.
-    for (int n = 0; course->blackholes.size() < kBenchSlicks; ++n) {
+    for (int n = 0; course->race.blackholes.size() < kBenchSlicks; ++n) {
         const Car& car = *course->cars[n % kSeatCount];
-        course->AddBlackhole({car.position.x + 30.0 * (n / kSeatCount), 1.0, car.position.z});
+        course->AddBlackhole({car.state.position.x + 30.0 * (n / kSeatCount), 1.0, car.state.position.z});
     }
-    for (int n = 0; course->ikuraBalls.size() < kBenchRoeBalls; ++n) {
+    for (int n = 0; course->race.ikuraBalls.size() < kBenchRoeBalls; ++n) {
         const Car& car = *course->cars[n % kSeatCount];
-        course->ikuraBalls.push_back({{car.position.x - 80.0, 20.0, car.position.z}, (n + 1) % kSeatCount, 60});
+        course->race.ikuraBalls.push_back({{car.state.position.x - 80.0, 20.0, car.state.position.z}, (n + 1) % kSeatCount, 60});
     }
     SteerAll();
     CInput::GetInstance()->Update();

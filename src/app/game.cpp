@@ -108,7 +108,7 @@ void RunScene() {
             if (const std::optional<NetworkRaceStart> start = TakeNetworkRaceStart()) {
                 if (!BeginNetworkRace(*start)) break;
             } else {
-                CCourse::GetInstance()->raceSeed = NewRaceSeed();
+                CCourse::GetInstance()->race.raceSeed = NewRaceSeed();
                 CCourse::GetInstance()->StartRace();
             }
             raceRumble.Reset(*CCourse::GetInstance());

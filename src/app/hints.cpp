@@ -44,7 +44,7 @@ std::string HintOfTheScene(const CInput* input, const CCourse* course, bool race
         case Result: return ResultsReplayAvailable() ? Tr("{1}：リプレイを見る", {ResultsReplayKeyName()}) : std::string();
         case RaceCountdown: {
             // A network race cannot pause; a replay says its own keys.
-            const bool pausable = course && course->phase == RacePhase::Countdown && !course->LeaveUnderWay() &&
+            const bool pausable = course && course->race.phase == RacePhase::Countdown && !course->LeaveUnderWay() &&
                                   !racePaused && !NetworkRaceUnderWay() && !WatchingReplay();
             return pausable ? Tr("{1}：ポーズ", {PauseKeyName(*input)}) : std::string();
         }

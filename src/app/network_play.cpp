@@ -58,7 +58,7 @@ void Open(std::unique_ptr<NetEndpoint> endpoint, bool host, const std::string& m
     g_game = std::make_unique<NetworkGame>(std::move(endpoint), host, hello, nowMs, address);
     // The host's lobby opens on the course and laps last chosen.
     if (const CCourse* course = CCourse::GetInstance())
-        g_game->SetCourse(course->courseIndex, static_cast<int>(course->lapCount));
+        g_game->SetCourse(course->race.courseIndex, static_cast<int>(course->race.lapCount));
     ShowLobbyToMenu(g_game.get());
     if (CMenu* menu = CMenu::GetInstance()) menu->titleNotice.clear();
     // The host chooses the course; a guest waits for the lobby on the sushi page.

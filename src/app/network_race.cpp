@@ -169,8 +169,8 @@ bool BeginNetworkRace(const NetworkRaceStart& start) {
 
     // Every machine starts from the same state: the same seed, and no input
     // carried over from whatever this machine did before.
-    course->raceSeed = static_cast<std::uint32_t>(start.start.seed);
-    course->raceInput = RaceInputFrame{};
+    course->race.raceSeed = static_cast<std::uint32_t>(start.start.seed);
+    course->race.raceInput = RaceInputFrame{};
     course->recordsLater = true;
     course->StartRace();
     sceneState = RaceCountdown;

@@ -3,14 +3,14 @@
 #include "race/course.h"
 
 void SetUpRaceFromStart(CCourse& course, const StartMessage& start) {
-    course.lapCount = static_cast<std::uint32_t>(start.laps);
-    for (std::uint32_t& lap : course.lap) lap = 1;
+    course.race.lapCount = static_cast<std::uint32_t>(start.laps);
+    for (std::uint32_t& lap : course.race.lap) lap = 1;
     course.SelectCourse(start.course);
-    course.raceSeed = static_cast<std::uint32_t>(start.seed);
+    course.race.raceSeed = static_cast<std::uint32_t>(start.seed);
     for (int p = 0; p < kSeatCount; ++p) {
         const LobbySeat& seat = start.seats[static_cast<std::size_t>(p)];
         course.SetRacer(seat.Taken() ? seat.sushi : NoSushi, p);
-        course.seatDriver[p] = seat.Taken() ? seat.driver : SeatDriver::Player;
+        course.race.seatDriver[p] = seat.Taken() ? seat.driver : SeatDriver::Player;
         // A computer racer points where it wants to go: free steering.
         if (course.cars[p]) course.cars[p]->SetFreeSteering(seat.freeSteering || IsComputer(seat.driver));
     }

@@ -6,7 +6,7 @@
 
 void SceneFollowsRace(const CCourse& course) {
     if (!IsRaceRunning(sceneState)) return;
-    switch (course.phase) {
+    switch (course.race.phase) {
         case RacePhase::Countdown:
             sceneState = RaceCountdown;
             break;

@@ -22,14 +22,14 @@ const char* SushiName(int sushi) {
 void PrintLapTimes(const CCourse& course, bool finalised) {
     for (int seat = 0; seat < kSeatCount; ++seat) {
         if (!course.cars[seat]) continue;
-        std::printf("seat %d %s:", seat + 1, SushiName(course.sushiType[seat]));
+        std::printf("seat %d %s:", seat + 1, SushiName(course.race.sushiType[seat]));
         int previous = 0;
-        for (int time : course.lapTimes[seat]) {
+        for (int time : course.race.lapTimes[seat]) {
             if (time == NoTime) break;
             std::printf(" %d", finalised ? time : time - previous);
             previous = time;
         }
-        if (course.totalTime[seat] != NoTime) std::printf(" (total %d)", course.totalTime[seat]);
+        if (course.race.totalTime[seat] != NoTime) std::printf(" (total %d)", course.race.totalTime[seat]);
         std::printf("\n");
     }
 }
@@ -94,7 +94,7 @@ int VerifyReplayFile(const std::string& path) {
         std::printf("mismatch after frame %u of %u\n", player.MismatchFrame(), player.FrameCount());
         status = 3;
     } else {
-        PrintLapTimes(*course, course->phase == RacePhase::Results);
+        PrintLapTimes(*course, course->race.phase == RacePhase::Results);
         std::printf("state hash %016llx\n", static_cast<unsigned long long>(player.LastHash()));
     }
     player.End(*course);

@@ -96,10 +96,10 @@ std::string WatchReplay(const Replay& replay, WatchedFrom from) {
     Replays* replays = State().get();
     CCourse* course = CCourse::GetInstance();
     if (!replays || !course) return "the game is not running";
-    if (from == WatchedFrom::Results) CaptureRaceState(*course, replays->results);
+    if (from == WatchedFrom::Results) replays->results = course->race;
     const std::string refused = replays->player.Begin(*course, replay);
     if (!refused.empty()) {
-        if (from == WatchedFrom::Results) RestoreRaceState(*course, replays->results);
+        if (from == WatchedFrom::Results) course->RestoreRace(replays->results);
         return refused;
     }
     sceneState = RaceCountdown;
@@ -136,7 +136,7 @@ void LeaveWatching(Replays& replays, CCourse& course) {
     replays.watching = false;
     SetPaused(replays, false);
     if (replays.from == WatchedFrom::Results) {
-        RestoreRaceState(course, replays.results);
+        course.RestoreRace(replays.results);
         sceneState = ResultSetup;
     } else {
         sceneState = TitleSetup;
@@ -153,7 +153,7 @@ void RunWatchedRace() {
     if (!leaving && input && input->PausePressed()) SetPaused(*replays, !replays->paused);
     const bool fast = input && input->MenuHoldFrames(Accelerate) > 0;
     const int steps = leaving || replays->paused ? 0 : fast ? kFastForwardSteps : 1;
-    for (int step = 0; step < steps && IsRaceOn(course->phase); ++step) {
+    for (int step = 0; step < steps && IsRaceOn(course->race.phase); ++step) {
         if (!replays->player.Step(*course)) break;
         HearRace(course->events);
     }

@@ -22,8 +22,8 @@ constexpr int kLapChoices = 20;
 
 void CMenu::BuildCourseSelectPage() {
     const int white = PackColor(255, 255, 255);
-    const int courseIndex = course ? course->courseIndex : 0;
-    const int lapCount = course ? static_cast<int>(course->lapCount) : 1;
+    const int courseIndex = course ? course->race.courseIndex : 0;
+    const int lapCount = course ? static_cast<int>(course->race.lapCount) : 1;
 
     std::vector<std::string> bestLaps;
     for (int k = 0; k < kCourseCount; ++k) bestLaps.push_back(LapTimeText(course ? course->courses[k].bestLap : NoTime));
@@ -69,8 +69,8 @@ int CMenu::PushNetworkCourseChoice() {
 // Also on the way back to the title: the choice is kept either way.
 int CMenu::ApplyCourseChoice() {
     if (!course) return 0;
-    course->lapCount = static_cast<std::uint32_t>(EntryIndex(kLapEntry) + 1);
-    for (std::uint32_t& lap : course->lap) lap = 1;
+    course->race.lapCount = static_cast<std::uint32_t>(EntryIndex(kLapEntry) + 1);
+    for (std::uint32_t& lap : course->race.lap) lap = 1;
     course->SelectCourse(EntryIndex(kCourseEntry));
     return 0;
 }

@@ -40,12 +40,12 @@ void CMenu::BuildResultPage() {
     const int heading = PackColor(0, 150, 255);
     std::array<RankingRow, kSeatCount> rows;
     for (int p = 0; p < kSeatCount; ++p) {
-        rows[p] = {course ? course->totalTime[p] : NoTime, p + 1, course ? course->sushiType[p] : -1};
+        rows[p] = {course ? course->race.totalTime[p] : NoTime, p + 1, course ? course->race.sushiType[p] : -1};
         if (!course) continue;
         rows[p].computer = course->IsComputerSeat(p);
-        rows[p].driver = course->seatDriver[p];
-        rows[p].unfinished = (course->placedByProgress >> p) & 1u;
-        rows[p].placeAmongUnfinished = course->progressPlace[p];
+        rows[p].driver = course->race.seatDriver[p];
+        rows[p].unfinished = (course->race.placedByProgress >> p) & 1u;
+        rows[p].placeAmongUnfinished = course->race.progressPlace[p];
     }
     rows = RankBySeatTime(rows);
 

@@ -37,8 +37,8 @@ constexpr int kFirstComputerChoice = 2;
 
 int SteeringChoice(const CCourse* course, int seat) {
     if (!course) return kFreeChoice;
-    if (IsComputer(course->seatDriver[seat]))
-        return kFirstComputerChoice + static_cast<int>(course->seatDriver[seat]) - static_cast<int>(SeatDriver::ComWeak);
+    if (IsComputer(course->race.seatDriver[seat]))
+        return kFirstComputerChoice + static_cast<int>(course->race.seatDriver[seat]) - static_cast<int>(SeatDriver::ComWeak);
     const bool handleSteering = course->cars[seat] && !course->cars[seat]->IsFreeSteering();
     return handleSteering ? kHandleChoice : kFreeChoice;
 }
@@ -54,7 +54,7 @@ void CMenu::BuildSushiSelectPage() {
     int sushiChoice[kSeatCount];
     int steeringChoice[kSeatCount];
     for (int p = 0; p < kSeatCount; ++p) {
-        sushiChoice[p] = course ? course->sushiType[p] + 1 : 0;
+        sushiChoice[p] = course ? course->race.sushiType[p] + 1 : 0;
         steeringChoice[p] = SteeringChoice(course, p);
     }
 
@@ -118,7 +118,7 @@ int CMenu::ApplySushiChoice() {
         const int sushi = EntryIndex(kSushiEntry + p) - 1;
         const int steering = EntryIndex(kSteeringEntry + p);
         course->SetRacer(sushi, p);
-        course->seatDriver[p] = DriverOfChoice(steering);
+        course->race.seatDriver[p] = DriverOfChoice(steering);
         if (sushi == -1) continue;
         anyone = true;
         // A computer racer points where it wants to go: free steering.

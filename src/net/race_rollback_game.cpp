@@ -18,12 +18,12 @@ void RaceRollbackGame::Release() {
 
 void RaceRollbackGame::SaveState(int slot) {
     if (released_) return;
-    CaptureRaceState(course_, saved_[static_cast<std::size_t>(slot) % saved_.size()]);
+    saved_[static_cast<std::size_t>(slot) % saved_.size()] = course_.race;
 }
 
 void RaceRollbackGame::LoadState(int slot) {
     if (released_) return;
-    RestoreRaceState(course_, saved_[static_cast<std::size_t>(slot) % saved_.size()]);
+    course_.RestoreRace(saved_[static_cast<std::size_t>(slot) % saved_.size()]);
 }
 
 int RaceRollbackGame::ClockAtFrame(int frame) {
@@ -40,7 +40,7 @@ void RaceRollbackGame::Step(int frame, const SeatControls (&seats)[kSeatCount], 
         input.seats[seat] = seats[seat];
         for (int action = 0; action < kActionCount; ++action)
             input.seats[seat].holdFrames[action] =
-                seats[seat].holdFrames[action] > 0 ? course_.raceInput.seats[seat].holdFrames[action] + 1 : 0;
+                seats[seat].holdFrames[action] > 0 ? course_.race.raceInput.seats[seat].holdFrames[action] + 1 : 0;
     }
     sounds_.BeginFrame(frame, resimulating);
     for (int slot : course_.StepRace(input)) sounds_.EffectCaused(slot);
@@ -49,12 +49,12 @@ void RaceRollbackGame::Step(int frame, const SeatControls (&seats)[kSeatCount], 
     SteppedFrame& kept = stepped_[static_cast<std::size_t>(frame) % stepped_.size()];
     kept.frame = frame;
     kept.input = input;
-    kept.phaseAfter = course_.phase;
+    kept.phaseAfter = course_.race.phase;
     kept.handedOver = handedOverNow_;
     handedOverNow_ = 0;
 }
 
-std::uint64_t RaceRollbackGame::StateHash() const { return HashRaceState(course_); }
+std::uint64_t RaceRollbackGame::StateHash() const { return HashRaceState(course_.race); }
 
 void RaceRollbackGame::HandOver(unsigned seats, int /*frame*/) {
     if (released_) return;

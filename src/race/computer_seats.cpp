@@ -18,19 +18,19 @@ bool CCourse::HasComputerRacer() const {
 }
 
 void CCourse::PrepareComputerDrivers() {
-    for (int seat = 0; seat < kSeatCount; ++seat) driverMemory[seat] = StartDriverMemory(seat, courseIndex);
-    placedByProgress = 0;
-    for (int& place : progressPlace) place = 0;
-    if (HasComputerRacer() && courseIndex >= 0 && courseIndex < kCourseCount) drivingLine.Build(courses[courseIndex]);
+    for (int seat = 0; seat < kSeatCount; ++seat) race.driverMemory[seat] = StartDriverMemory(seat, race.courseIndex);
+    race.placedByProgress = 0;
+    for (int& place : race.progressPlace) place = 0;
+    if (HasComputerRacer() && race.courseIndex >= 0 && race.courseIndex < kCourseCount) drivingLine.Build(courses[race.courseIndex]);
 }
 
 void CCourse::HandSeatToComputer(int seat, SeatDriver driver) {
     if (seat < 0 || seat >= kSeatCount || !cars[seat] || !IsComputer(driver)) return;
     // With no computer in the race so far, the line may be another course's:
     // it is made from the course alone, so making it now gives every machine the same.
-    if (!HasComputerRacer() && courseIndex >= 0 && courseIndex < kCourseCount) drivingLine.Build(courses[courseIndex]);
-    seatDriver[seat] = driver;
-    driverMemory[seat] = StartDriverMemory(seat, courseIndex);
+    if (!HasComputerRacer() && race.courseIndex >= 0 && race.courseIndex < kCourseCount) drivingLine.Build(courses[race.courseIndex]);
+    race.seatDriver[seat] = driver;
+    race.driverMemory[seat] = StartDriverMemory(seat, race.courseIndex);
 }
 
 void CCourse::DriveComputerSeats() {
@@ -38,28 +38,28 @@ void CCourse::DriveComputerSeats() {
     DriverThing things[kMaxThings];
     int thingCount = 0;
     if (item)
-        for (const FieldItem& lying : items)
+        for (const FieldItem& lying : race.items)
             if (thingCount < kMaxThings) things[thingCount++] = {lying.position.x, lying.position.z, lying.kind};
-    for (const Blackhole& slick : blackholes)
+    for (const Blackhole& slick : race.blackholes)
         if (thingCount < kMaxThings) things[thingCount++] = {slick.position.x, slick.position.z, kSlickThing};
 
     for (int seat = 0; seat < kSeatCount; ++seat) {
         if (!IsComputerSeat(seat)) continue;
         const Car& car = *cars[seat];
         DriverView view;
-        view.car = {car.position.x, car.position.z, car.velocity.x, car.velocity.z, car.heading, car.throttle,
-                    car.spinFrames, car.itemKind, car.topSpeed, car.baseTurnRate, car.brakeRate,
+        view.car = {car.state.position.x, car.state.position.z, car.state.velocity.x, car.state.velocity.z, car.state.heading, car.state.throttle,
+                    car.state.spinFrames, car.state.itemKind, car.topSpeed, car.baseTurnRate, car.brakeRate,
                     car.accelRate, car.baseDrag};
-        view.started = raceStartTime >= 0;
+        view.started = race.raceStartTime >= 0;
         view.nextGate = NextGate(seat);
         view.things = things;
         view.thingCount = thingCount;
-        raceInput.seats[seat] = DecideControls(seatDriver[seat], drivingLine, view, driverMemory[seat]);
+        race.raceInput.seats[seat] = DecideControls(race.seatDriver[seat], drivingLine, view, race.driverMemory[seat]);
     }
 }
 
 int CCourse::NextGate(int seat) const {
-    const std::vector<bool>& passed = gatesPassed[seat];
+    const std::vector<bool>& passed = race.gatesPassed[seat];
     std::size_t next = 0;
     while (next < passed.size() && passed[next]) ++next;
     return static_cast<int>(next);
@@ -70,7 +70,7 @@ double CCourse::DistanceToNextGate(int seat) const {
     const std::size_t next = static_cast<std::size_t>(NextGate(seat));
     if (next >= gates.size() || !cars[seat]) return 0.0;
     const Gate& gate = gates[next];
-    const VectorD& p = cars[seat]->position;
+    const VectorD& p = cars[seat]->state.position;
     const double dx = gate.b.x - gate.a.x, dz = gate.b.z - gate.a.z;
     const double length2 = dx * dx + dz * dz;
     const double t = length2 > 0 ? std::clamp(((p.x - gate.a.x) * dx + (p.z - gate.a.z) * dz) / length2, 0.0, 1.0) : 0.0;
@@ -78,9 +78,9 @@ double CCourse::DistanceToNextGate(int seat) const {
 }
 
 bool CCourse::AheadInRace(int seat, int other) const {
-    if (lap[seat] != lap[other]) return lap[seat] > lap[other];
+    if (race.lap[seat] != race.lap[other]) return race.lap[seat] > race.lap[other];
     const auto count = [](const std::vector<bool>& flags) { return std::count(flags.begin(), flags.end(), true); };
-    const auto gates = count(gatesPassed[seat]), otherGates = count(gatesPassed[other]);
+    const auto gates = count(race.gatesPassed[seat]), otherGates = count(race.gatesPassed[other]);
     if (gates != otherGates) return gates > otherGates;
     return DistanceToNextGate(seat) < DistanceToNextGate(other);
 }
@@ -88,9 +88,9 @@ bool CCourse::AheadInRace(int seat, int other) const {
 bool CCourse::PlayersAllFinished() const {
     bool anyPlayer = false;
     for (int seat = 0; seat < kSeatCount; ++seat) {
-        if (!cars[seat] || IsComputer(seatDriver[seat])) continue;
+        if (!cars[seat] || IsComputer(race.seatDriver[seat])) continue;
         anyPlayer = true;
-        if (!(finished & (1u << seat))) return false;
+        if (!(race.finished & (1u << seat))) return false;
     }
     return anyPlayer;
 }
@@ -101,11 +101,11 @@ void CCourse::PlaceUnfinishedComputers() {
     int order[kSeatCount];
     int count = 0;
     for (int seat = 0; seat < kSeatCount; ++seat)
-        if (IsComputerSeat(seat) && !(finished & (1u << seat))) order[count++] = seat;
+        if (IsComputerSeat(seat) && !(race.finished & (1u << seat))) order[count++] = seat;
     std::stable_sort(order, order + count, [&](int a, int b) { return AheadInRace(a, b); });
     for (int place = 0; place < count; ++place) {
-        progressPlace[order[place]] = place;
-        placedByProgress |= 1u << order[place];
-        finished |= 1u << order[place];
+        race.progressPlace[order[place]] = place;
+        race.placedByProgress |= 1u << order[place];
+        race.finished |= 1u << order[place];
     }
 }

@@ -28,8 +28,8 @@ void CCourse::LoadCoursesAndSeats() {
     }
     for (int type = 0; type < kSushiTypeCount; ++type) handling[type] = MakeSushiHandling(type);
 
-    lapCount = 7;
-    for (auto& seatLap : lap) seatLap = 1;
+    race.lapCount = 7;
+    for (auto& seatLap : race.lap) seatLap = 1;
     SelectCourse(0);
     for (int seat = 0; seat < kSeatCount; ++seat) {
         SetRacer(Tuna, seat);
@@ -51,12 +51,12 @@ void SetCourseAside(CourseData& course) {
 
 int CCourse::SelectCourse(int index) {
     if (index < 0 || index >= kCourseCount) return -1;
-    courseIndex = index;
-    backgroundFrame = 0;
+    race.courseIndex = index;
+    race.backgroundFrame = 0;
     const int gateCount = courses[index].gateCount > 0 ? courses[index].gateCount : 0;
     for (int seat = 0; seat < kSeatCount; ++seat) {
-        gatesPassed[seat].resize(static_cast<std::size_t>(gateCount), false);
-        lapTimes[seat].resize(lapCount, 0);
+        race.gatesPassed[seat].resize(static_cast<std::size_t>(gateCount), false);
+        race.lapTimes[seat].resize(race.lapCount, 0);
     }
     return 0;
 }
@@ -65,21 +65,36 @@ int CCourse::SetRacer(int sushi, int seat) {
     if (seat < 0 || seat >= kSeatCount) return -1;
     if (sushi == NoSushi) {
         cars[seat].reset();
-        sushiType[seat] = NoSushi;
+        race.sushiType[seat] = NoSushi;
+        race.racers[seat] = RacerState{};
         return 0;
     }
     if (sushi < 0 || sushi >= kSushiTypeCount || !handling[sushi]) return -1;
-    if (courseIndex < 0 || courseIndex >= kCourseCount) return -1;
-    const CourseData& course = courses[courseIndex];
+    if (race.courseIndex < 0 || race.courseIndex >= kCourseCount) return -1;
+    const CourseData& course = courses[race.courseIndex];
     std::unique_ptr<ControllableCar> racer =
-        MakeControllableCar(seat, *handling[sushi], course.startPosition[seat], course.startHeading[seat]);
+        MakeControllableCar(seat, *handling[sushi], course.startPosition[seat], course.startHeading[seat],
+                            &race.racers[seat]);
     racer->world = &racerWorld;
     cars[seat] = std::move(racer);
-    sushiType[seat] = sushi;
+    race.sushiType[seat] = sushi;
     return 0;
 }
 
 bool CCourse::IsSeatFreeSteering(int seat) const {
     if (seat < 0 || seat >= kSeatCount || !cars[seat]) return true;
     return cars[seat]->IsFreeSteering();
+}
+
+void CCourse::RestoreRace(const RaceState& saved) {
+    SelectCourse(saved.courseIndex);
+    for (int seat = 0; seat < kSeatCount; ++seat) {
+        const bool seated = saved.sushiType[seat] != NoSushi;
+        if (race.sushiType[seat] != saved.sushiType[seat] || static_cast<bool>(cars[seat]) != seated)
+            SetRacer(saved.sushiType[seat], seat);
+    }
+    // Assignment keeps the lists' room, so a rollback allocates nothing.
+    race = saved;
+    for (const std::unique_ptr<Car>& car : cars)
+        if (car) car->PlaceModelAsSaved();
 }

@@ -15,6 +15,7 @@
 #include "race/race_input.h"
 #include "race/race_listener.h"
 #include "race/race_phase.h"
+#include "race/race_state.h"
 #include "racer/controllable_car.h"
 #include "racer/race_events.h"
 #include "racer/racer_world.h"
@@ -67,6 +68,10 @@ public:
     // The leave fade has begun: the race can no longer be resumed.
     bool LeaveUnderWay() const;
     int AddBlackhole(const VectorD& position);
+    // Puts a saved race back (a copy of race): seats whose sushi differs get
+    // a new racer first, and every racer's collision part goes back where the
+    // saved race had placed it.
+    void RestoreRace(const RaceState& saved);
     // Lap counting for the gate a seat's racer touched this frame (-1: none).
     void CountGate(int seat, int gate);
     // The gate the seat's racer must cross next: the first one not yet passed this lap.
@@ -76,11 +81,11 @@ public:
     void DrawRace();
     int DrawPlayerPanel(int seat, int x, int y);
 
-    const CourseData& CurrentCourse() const { return courses[courseIndex]; }
+    const CourseData& CurrentCourse() const { return courses[race.courseIndex]; }
 
     // Computer racers.
     bool HasComputerRacer() const;
-    bool IsComputerSeat(int seat) const { return seat >= 0 && seat < kSeatCount && cars[seat] && IsComputer(seatDriver[seat]); }
+    bool IsComputerSeat(int seat) const { return seat >= 0 && seat < kSeatCount && cars[seat] && IsComputer(race.seatDriver[seat]); }
     // The driving line of the current course, made when a race with computer racers starts.
     void PrepareComputerDrivers();
     // The computer takes a seat over mid-race (its player's machine left a
@@ -96,49 +101,15 @@ public:
     CItem* item = nullptr;
     CMusic* music = nullptr;
     CInput* input = nullptr;
-    RacePhase phase = RacePhase::Countdown;
-    int endCounter = -1;
-    int countdownFrames = -1;
-    int abortHoldFrames = 0;
-    int finishFlashFrames = 0;
     CourseData courses[kCourseCount];
-    int courseIndex = 0;
-    int backgroundFrame = 0;
-    std::uint32_t lapCount = 7;
-    // Seeds the random generator when the race starts; chosen by whoever
-    // starts the race (a new one each race, or a recorded one to replay it).
-    std::uint32_t raceSeed = 0;
-    // The race's own draws (items), seeded from raceSeed when it starts.
-    RandomGenerator random;
-    int raceStartTime = -1;
-    int raceTime = -1;
-    // The frame being stepped, computer seats' controls as decided: each seat
-    // steers by it, and the next frame's hold counts follow on from it.
-    RaceInputFrame raceInput;
+    // The race itself: everything the race update changes, in one value.
+    RaceState race;
     RaceClock raceClock;       // what CollectRaceInput reads the clock from
     bool playersChoseToLeave = false;  // set by the pause menu, read by CollectRaceInput
-    std::vector<Blackhole> blackholes;
-    std::vector<IkuraBall> ikuraBalls;
-    // The items lying on the course, from the bottom of the screen up, and
-    // the frames until the next one comes.
-    std::vector<FieldItem> items;
-    int spawnTimer = 0;
     std::unique_ptr<SCarParameter> handling[kSushiTypeCount];
+    // The seats' racers: each moves its seat's part of race (race.racers),
+    // and keeps its model and handling.
     std::unique_ptr<Car> cars[kSeatCount];
-    int sushiType[kSeatCount] = {-1, -1, -1, -1};
-    std::uint32_t lap[kSeatCount] = {1, 1, 1, 1};
-    std::vector<bool> gatesPassed[kSeatCount];
-    std::vector<int> lapTimes[kSeatCount];
-    int totalTime[kSeatCount] = {NoTime, NoTime, NoTime, NoTime};
-    unsigned finished = 0;  // one bit per seat
-    // Who drives each seat (the sushi page sets it); a computer seat steers freely.
-    SeatDriver seatDriver[kSeatCount] = {SeatDriver::Player, SeatDriver::Player, SeatDriver::Player, SeatDriver::Player};
-    // What each computer driver remembers between frames: race state, reset by StartRace.
-    DriverMemory driverMemory[kSeatCount];
-    // Computer racers still on the course when the last player finished: one
-    // bit per seat, and their places among themselves by progress (0 first).
-    unsigned placedByProgress = 0;
-    int progressPlace[kSeatCount] = {};
     // Made from the course when a race with computer racers starts; not race state.
     DrivingLine drivingLine;
     // A replayed race being watched or checked: it keeps the lap records as
@@ -150,10 +121,9 @@ public:
     // What the last step did (not race state: it is reported, then forgotten).
     RaceEvents events;
     // What the seated racers see of the race: each other, slicks, roe, events.
-    RacerWorld racerWorld{cars, &blackholes, &ikuraBalls, &events};
+    RacerWorld racerWorld{cars, &race.blackholes, &race.ikuraBalls, &events};
     // Followers of the race (recorder, ghost); the race never depends on them.
     std::vector<RaceListener*> listeners;
-    int backgroundTicks = 0;  // race frames shown with the current background image
 
 private:
     void AdvanceBackground();

@@ -54,6 +54,6 @@ int CCourse::LoadCourseFile(int index, const std::string& path) {
         course.backgrounds[i] = LoadBackground(contents.backgroundNames[i]);
 
     PutCourseShapes(std::move(contents), course);
-    for (auto& flags : gatesPassed) flags.reserve(course.gates.size());
+    for (auto& flags : race.gatesPassed) flags.reserve(course.gates.size());
     return 0;
 }

@@ -33,11 +33,11 @@ int CItem::Init() {
 
 void CItem::Update() {
     if (!course) return;
-    std::vector<FieldItem>& items = course->items;
-    int& spawnTimer = course->spawnTimer;
+    std::vector<FieldItem>& items = course->race.items;
+    int& spawnTimer = course->race.spawnTimer;
     if (spawnTimer <= 0) {
         if (items.size() < kMaxItems) SpawnRandomItem();
-        spawnTimer = course->random.UpTo(30) + 135;
+        spawnTimer = course->race.random.UpTo(30) + 135;
     }
     spawnTimer -= 1;
     for (FieldItem& item : items) item.life -= 1;
@@ -47,7 +47,7 @@ void CItem::Update() {
 void CItem::SpawnRandomItem() {
     if (!course) return;
     // Soy sauce, wasabi and gari 27 chances in 101 each; roe the other 20.
-    const int roll = course->random.UpTo(100);
+    const int roll = course->race.random.UpTo(100);
     int kind = Gari;
     if (roll < 27) {
         kind = SoySauce;
@@ -60,21 +60,21 @@ void CItem::SpawnRandomItem() {
 }
 
 void CItem::SpawnItem(int kind) {
-    if (!course || course->courseIndex < 0 || course->courseIndex >= kCourseCount) return;
+    if (!course || course->race.courseIndex < 0 || course->race.courseIndex >= kCourseCount) return;
     // A course without item areas simply has no items.
     const std::vector<ItemArea>& areas = course->CurrentCourse().itemAreas;
     if (areas.empty()) return;
-    const int area = course->random.UpTo(static_cast<int>(areas.size()) - 1);
+    const int area = course->race.random.UpTo(static_cast<int>(areas.size()) - 1);
     if (area < 0 || area >= static_cast<int>(areas.size())) return;
     PlaceItem(kind, areas[area].radius, areas[area].x, areas[area].z);
 }
 
 void CItem::PlaceItem(int kind, int radius, int x, int z) {
     if (!course || kind < SoySauce || kind >= kItemKindCount) return;
-    std::vector<FieldItem>& items = course->items;
-    const double angle = course->random.UpTo(36) * 2.0 * std::numbers::pi / 36.0;
+    std::vector<FieldItem>& items = course->race.items;
+    const double angle = course->race.random.UpTo(36) * 2.0 * std::numbers::pi / 36.0;
     // Twice the radius may pass int's range; the draw takes it whole.
-    const double distance = static_cast<double>(course->random.UpTo64(2 * static_cast<std::int64_t>(radius))) * 0.5;
+    const double distance = static_cast<double>(course->race.random.UpTo64(2 * static_cast<std::int64_t>(radius))) * 0.5;
 
     FieldItem placed;
     placed.kind = kind;
@@ -93,7 +93,7 @@ void CItem::PlaceItem(int kind, int radius, int x, int z) {
 
 void CItem::Draw() {
     if (!course) return;
-    for (const FieldItem& item : course->items) {
+    for (const FieldItem& item : course->race.items) {
         const int slot = ImageSlotByLife(item);
         const int image = graphic && slot >= 0 && slot < kImageSlotCount ? graphic->images[slot] : -1;
         DrawBillboard(ToFloat(item.position), 0.5f, 0.5f, kItemSize, 0.0f, image, 1, 0);

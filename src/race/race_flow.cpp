@@ -33,40 +33,40 @@ constexpr unsigned kAllSeatsFinished = (1u << kSeatCount) - 1;
 }  // namespace
 
 int CCourse::StartRace() {
-    random.Seed(raceSeed);
-    phase = RacePhase::Countdown;
-    raceStartTime = -1;
-    raceTime = -1;
-    endCounter = -1;
-    countdownFrames = -1;
-    finishFlashFrames = 0;
-    abortHoldFrames = 0;
+    race.random.Seed(race.raceSeed);
+    race.phase = RacePhase::Countdown;
+    race.raceStartTime = -1;
+    race.raceTime = -1;
+    race.endCounter = -1;
+    race.countdownFrames = -1;
+    race.finishFlashFrames = 0;
+    race.abortHoldFrames = 0;
     playersChoseToLeave = false;
     // A new race shows its course's first background, whatever the last race left.
-    backgroundFrame = 0;
-    backgroundTicks = 0;
+    race.backgroundFrame = 0;
+    race.backgroundTicks = 0;
 
-    const std::size_t gateTotal = courseIndex >= 0 && courseIndex < kCourseCount ? courses[courseIndex].gates.size() : 0;
-    finished = 0;
+    const std::size_t gateTotal = race.courseIndex >= 0 && race.courseIndex < kCourseCount ? courses[race.courseIndex].gates.size() : 0;
+    race.finished = 0;
     for (int seat = 0; seat < kSeatCount; ++seat) {
-        lap[seat] = 1;
-        gatesPassed[seat].assign(gateTotal, false);
-        if (!cars[seat]) finished |= 1u << seat;
-        lapTimes[seat].assign(lapCount, NoTime);
-        totalTime[seat] = NoTime;
+        race.lap[seat] = 1;
+        race.gatesPassed[seat].assign(gateTotal, false);
+        if (!cars[seat]) race.finished |= 1u << seat;
+        race.lapTimes[seat].assign(race.lapCount, NoTime);
+        race.totalTime[seat] = NoTime;
     }
 
     if (item) {
-        items.clear();
-        items.reserve(8);
-        spawnTimer = random.UpTo(30) + 135;
+        race.items.clear();
+        race.items.reserve(8);
+        race.spawnTimer = race.random.UpTo(30) + 135;
     }
-    blackholes.clear();
-    ikuraBalls.clear();
+    race.blackholes.clear();
+    race.ikuraBalls.clear();
     // Room for the busiest race up front, so no frame of it waits on the heap:
     // four soy-sauce trails of twelve slicks, a volley of roe from every seat.
-    blackholes.reserve(64);
-    ikuraBalls.reserve(16);
+    race.blackholes.reserve(64);
+    race.ikuraBalls.reserve(16);
     PrepareBackgrounds();
     PrepareComputerDrivers();
     for (RaceListener* listener : listeners) listener->RaceStarted(*this);
@@ -76,8 +76,8 @@ int CCourse::StartRace() {
 // An animated background shows a new picture every few frames of the
 // countdown; decoding them all now keeps those frames smooth.
 void CCourse::PrepareBackgrounds() {
-    if (courseIndex < 0 || courseIndex >= kCourseCount) return;
-    const CourseData& course = courses[courseIndex];
+    if (race.courseIndex < 0 || race.courseIndex >= kCourseCount) return;
+    const CourseData& course = courses[race.courseIndex];
     for (std::uint32_t i = 0; i < course.backgroundCount; ++i) PrepareImage(course.backgrounds[i]);
 }
 
@@ -95,26 +95,26 @@ RaceInputFrame CCourse::CollectRaceInput() const {
 
 const RaceEvents& CCourse::StepRace(const RaceInputFrame& frame) {
     events.Clear();
-    raceInput = frame;
-    if (courseIndex < 0 || courseIndex >= kCourseCount) return events;
+    race.raceInput = frame;
+    if (race.courseIndex < 0 || race.courseIndex >= kCourseCount) return events;
     // A finish's flash shows for the frame it happened in and the four after it.
-    if (finishFlashFrames > 0) finishFlashFrames -= 1;
+    if (race.finishFlashFrames > 0) race.finishFlashFrames -= 1;
     AdvanceBackground();
 
     // Computer seats decide from the race as it stands before anyone moves,
     // and their controls replace whatever the frame carried for them.
     DriveComputerSeats();
-    CourseData& course = courses[courseIndex];
+    CourseData& course = courses[race.courseIndex];
     for (int seat = 0; seat < kSeatCount; ++seat) {
         if (!cars[seat]) continue;
         Car& car = *cars[seat];
-        if (countdownFrames >= kStartSignalFrame) car.Control(raceInput.seats[seat]);
-        car.drag = car.baseDrag;
-        car.powerBonus = 1.0;
-        car.accelFactor = 1.0;
-        car.topSpeedFactor = 1.0;
-        car.ApplySlowZones(course.slowZones, blackholes);
-        if (item) car.UpdateItem(items);
+        if (race.countdownFrames >= kStartSignalFrame) car.Control(race.raceInput.seats[seat]);
+        car.state.drag = car.baseDrag;
+        car.state.powerBonus = 1.0;
+        car.state.accelFactor = 1.0;
+        car.state.topSpeedFactor = 1.0;
+        car.ApplySlowZones(course.slowZones, race.blackholes);
+        if (item) car.UpdateItem(race.items);
         car.Move(course.walls);
         CountGate(seat, car.TouchedGate(course.gates));
     }
@@ -123,21 +123,21 @@ const RaceEvents& CCourse::StepRace(const RaceInputFrame& frame) {
     AgeBlackholes();
     FlyIkuraBalls();
 
-    switch (phase) {
+    switch (race.phase) {
         case RacePhase::Countdown:
             // Leaving from the pause menu during the countdown stops it and fades out.
-            if (raceInput.leaveChosen || LeaveUnderWay()) {
+            if (race.raceInput.leaveChosen || LeaveUnderWay()) {
                 LeaveStep();
                 break;
             }
-            countdownFrames += 1;
-            if (countdownFrames % kBeatFrames == 0) {
-                const int beat = countdownFrames / kBeatFrames;
+            race.countdownFrames += 1;
+            if (race.countdownFrames % kBeatFrames == 0) {
+                const int beat = race.countdownFrames / kBeatFrames;
                 if (beat == kStartSignalBeat) {
-                    raceStartTime = raceInput.clockMs;
+                    race.raceStartTime = race.raceInput.clockMs;
                     events.Effect(StartSignalSound);
                 } else if (beat == kRacingBeat) {
-                    phase = RacePhase::Racing;
+                    race.phase = RacePhase::Racing;
                 } else {
                     events.Effect(CountdownBeatSound);
                 }
@@ -148,9 +148,9 @@ const RaceEvents& CCourse::StepRace(const RaceInputFrame& frame) {
             LeaveStep();
             break;
         case RacePhase::Finished:
-            endCounter += 1;
-            if (endCounter >= kResultDelayFrames) {
-                phase = RacePhase::Results;
+            race.endCounter += 1;
+            if (race.endCounter >= kResultDelayFrames) {
+                race.phase = RacePhase::Results;
                 FinalizeRace();
             }
             break;
@@ -158,22 +158,22 @@ const RaceEvents& CCourse::StepRace(const RaceInputFrame& frame) {
             break;
     }
 
-    if (raceStartTime >= 0) raceTime = raceInput.clockMs - raceStartTime;
+    if (race.raceStartTime >= 0) race.raceTime = race.raceInput.clockMs - race.raceStartTime;
     for (RaceListener* listener : listeners) listener->RaceStepped(*this, frame);
     return events;
 }
 
 void CCourse::AdvanceBackground() {
-    const CourseData& course = courses[courseIndex];
-    if (course.backgroundCount <= 1 || raceTime < 0) return;
-    if (++backgroundTicks < kFramesPerBackground) return;
-    backgroundTicks = 0;
-    backgroundFrame = (backgroundFrame + 1) % static_cast<int>(course.backgroundCount);
+    const CourseData& course = courses[race.courseIndex];
+    if (course.backgroundCount <= 1 || race.raceTime < 0) return;
+    if (++race.backgroundTicks < kFramesPerBackground) return;
+    race.backgroundTicks = 0;
+    race.backgroundFrame = (race.backgroundFrame + 1) % static_cast<int>(course.backgroundCount);
 }
 
 void CCourse::CountGate(int seat, int gate) {
     if (seat < 0 || seat >= kSeatCount) return;
-    std::vector<bool>& passed = gatesPassed[seat];
+    std::vector<bool>& passed = race.gatesPassed[seat];
     // A lap counts once per pass through its last gate. With more gates the
     // one before the last must be passed again first; a lone gate both ends
     // a lap and begins the next, so its flag stays set from the lap it
@@ -188,49 +188,49 @@ void CCourse::CountGate(int seat, int gate) {
     if (!std::all_of(passed.begin(), passed.end(), [](bool flag) { return flag; })) return;
 
     if (!loneGate) std::fill(passed.begin(), passed.end(), false);
-    const std::size_t lapIndex = lap[seat] - 1;
-    if (!(finished & (1u << seat)) && lapIndex < lapTimes[seat].size()) lapTimes[seat][lapIndex] = raceTime;
-    lap[seat] += 1;
+    const std::size_t lapIndex = race.lap[seat] - 1;
+    if (!(race.finished & (1u << seat)) && lapIndex < race.lapTimes[seat].size()) race.lapTimes[seat][lapIndex] = race.raceTime;
+    race.lap[seat] += 1;
 }
 
 void CCourse::FinishStep() {
     for (int seat = 0; seat < kSeatCount; ++seat) {
         const unsigned bit = 1u << seat;
-        if (!cars[seat] || (finished & bit) || lap[seat] <= lapCount) continue;
-        events.Effect(finished == 0 ? FirstFinishSound : LaterFinishSound);
-        finishFlashFrames = kFinishFlashFrames;
-        finished |= bit;
+        if (!cars[seat] || (race.finished & bit) || race.lap[seat] <= race.lapCount) continue;
+        events.Effect(race.finished == 0 ? FirstFinishSound : LaterFinishSound);
+        race.finishFlashFrames = kFinishFlashFrames;
+        race.finished |= bit;
     }
-    if (finished == kAllSeatsFinished) {
-        phase = RacePhase::Finished;
+    if (race.finished == kAllSeatsFinished) {
+        race.phase = RacePhase::Finished;
     } else if (PlayersAllFinished()) {
         // The players are home: the computers still driving are placed by how far they got.
         PlaceUnfinishedComputers();
-        phase = RacePhase::Finished;
+        race.phase = RacePhase::Finished;
     }
 }
 
-bool CCourse::LeaveUnderWay() const { return abortHoldFrames == kLeaving; }
+bool CCourse::LeaveUnderWay() const { return race.abortHoldFrames == kLeaving; }
 
 void CCourse::LeaveStep() {
-    if (abortHoldFrames > kLeaveHoldFrames || raceInput.leaveChosen) {
-        abortHoldFrames = kLeaving;
-    } else if (raceInput.leaveHeld) {
-        abortHoldFrames += 1;
+    if (race.abortHoldFrames > kLeaveHoldFrames || race.raceInput.leaveChosen) {
+        race.abortHoldFrames = kLeaving;
+    } else if (race.raceInput.leaveHeld) {
+        race.abortHoldFrames += 1;
     } else {
-        abortHoldFrames = 0;
+        race.abortHoldFrames = 0;
     }
-    if (abortHoldFrames != kLeaving) return;
-    endCounter += 1;
-    if (endCounter >= kLeaveFadeFrames) phase = RacePhase::Left;
+    if (race.abortHoldFrames != kLeaving) return;
+    race.endCounter += 1;
+    if (race.endCounter >= kLeaveFadeFrames) race.phase = RacePhase::Left;
 }
 
 int CCourse::FinalizeRace() {
     for (int seat = 0; seat < kSeatCount; ++seat) {
-        std::vector<int>& times = lapTimes[seat];
-        if (!cars[seat] || times.empty() || (placedByProgress & (1u << seat))) continue;
+        std::vector<int>& times = race.lapTimes[seat];
+        if (!cars[seat] || times.empty() || (race.placedByProgress & (1u << seat))) continue;
         // The lap table holds race times at each lap's end; turn them into lap durations.
-        totalTime[seat] = times.back();
+        race.totalTime[seat] = times.back();
         for (std::size_t k = times.size() - 1; k >= 1; --k) times[k] -= times[k - 1];
     }
 
@@ -250,10 +250,10 @@ void CCourse::KeepRecords(unsigned seats) {
     int fastestLap = NoTime;
     for (int seat = 0; seat < kSeatCount; ++seat) {
         if (!(seats & (1u << seat)) || IsComputerSeat(seat)) continue;
-        const std::vector<int>& times = lapTimes[seat];
-        for (std::size_t k = 0; k < times.size() && k < lapCount; ++k) fastestLap = std::min(fastestLap, times[k]);
+        const std::vector<int>& times = race.lapTimes[seat];
+        for (std::size_t k = 0; k < times.size() && k < race.lapCount; ++k) fastestLap = std::min(fastestLap, times[k]);
     }
-    int& record = courses[courseIndex].bestLap;
+    int& record = courses[race.courseIndex].bestLap;
     if (fastestLap < record) record = fastestLap;
     SaveBestLaps();
 }

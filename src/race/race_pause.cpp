@@ -47,7 +47,7 @@ void RacePause::Reset(CCourse& course, CMusic* music) {
 
 bool RacePause::Update(const CInput& input, CCourse& course, CMusic* music) {
     // Only a race under way pauses: not its last fade, not once the players leave.
-    const bool pausable = (course.phase == RacePhase::Countdown || course.phase == RacePhase::Racing) && !course.LeaveUnderWay() &&
+    const bool pausable = (course.race.phase == RacePhase::Countdown || course.race.phase == RacePhase::Racing) && !course.LeaveUnderWay() &&
                           !course.playersChoseToLeave;
     WatchRacersPads(input, course, pausable);
     if (!paused_) {

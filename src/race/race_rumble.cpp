@@ -19,11 +19,11 @@ void Play(CInput& input, int seat, const Rumble& rumble) { input.Rumble(seat, ru
 void RaceRumble::Reset(const CCourse& course) {
     for (int seat = 0; seat < kSeatCount; ++seat) {
         const Car* car = course.cars[seat].get();
-        bumps_[seat] = car ? car->bumps : 0;
-        spinFrames_[seat] = car ? car->spinFrames : 0.0;
+        bumps_[seat] = car ? car->state.bumps : 0;
+        spinFrames_[seat] = car ? car->state.spinFrames : 0.0;
         bumpQuietFrames_[seat] = 0;
     }
-    finished_ = course.finished;
+    finished_ = course.race.finished;
 }
 
 void RaceRumble::Update(const CCourse& course, CInput& input) {
@@ -32,17 +32,17 @@ void RaceRumble::Update(const CCourse& course, CInput& input) {
         if (!car || course.IsComputerSeat(seat)) continue;
         const unsigned bit = 1u << seat;
         if (bumpQuietFrames_[seat] > 0) bumpQuietFrames_[seat] -= 1;
-        if ((course.finished & bit) && !(finished_ & bit)) {
+        if ((course.race.finished & bit) && !(finished_ & bit)) {
             Play(input, seat, kFinish);
-        } else if (car->spinFrames > spinFrames_[seat]) {
+        } else if (car->state.spinFrames > spinFrames_[seat]) {
             // A spin only ever runs down by itself: more of it is a new hit.
             Play(input, seat, kSpin);
-        } else if (car->bumps != bumps_[seat] && bumpQuietFrames_[seat] == 0) {
+        } else if (car->state.bumps != bumps_[seat] && bumpQuietFrames_[seat] == 0) {
             Play(input, seat, kBump);
             bumpQuietFrames_[seat] = kBumpQuietFrames;
         }
-        bumps_[seat] = car->bumps;
-        spinFrames_[seat] = car->spinFrames;
+        bumps_[seat] = car->state.bumps;
+        spinFrames_[seat] = car->state.spinFrames;
     }
-    finished_ = course.finished;
+    finished_ = course.race.finished;
 }

@@ -77,10 +77,10 @@ bool ShowsLastLap(int lapMs) {
 }  // namespace
 
 void CCourse::DrawRace() {
-    const bool hasCourse = courseIndex >= 0 && courseIndex < kCourseCount;
-    const CourseData* course = hasCourse ? &courses[courseIndex] : nullptr;
-    if (course && backgroundFrame >= 0 && static_cast<std::uint32_t>(backgroundFrame) < course->backgroundCount) {
-        DrawImageFacingCamera({0.0, 0.0, 0.0}, course->backgrounds[backgroundFrame], 1);
+    const bool hasCourse = race.courseIndex >= 0 && race.courseIndex < kCourseCount;
+    const CourseData* course = hasCourse ? &courses[race.courseIndex] : nullptr;
+    if (course && race.backgroundFrame >= 0 && static_cast<std::uint32_t>(race.backgroundFrame) < course->backgroundCount) {
+        DrawImageFacingCamera({0.0, 0.0, 0.0}, course->backgrounds[race.backgroundFrame], 1);
     } else {
         DrawRectangle(kFieldLeft, 0, kFieldRight, kScreenHeight,
                       PackColor(kBareGround.r, kBareGround.g, kBareGround.b), 1);
@@ -88,9 +88,9 @@ void CCourse::DrawRace() {
 
     for (int seat = 0; seat < kSeatCount; ++seat) DrawPlayerPanel(seat, kPanelX[seat], kPanelY[seat]);
     if (item) item->Draw();
-    for (const Blackhole& slick : blackholes)
+    for (const Blackhole& slick : race.blackholes)
         DrawBillboard(ToFloat(slick.position), 0.5f, 0.5f, kSlickSize, 0.0f, Image(graphic, SlickImage), 1, 0);
-    for (const IkuraBall& ball : ikuraBalls)
+    for (const IkuraBall& ball : race.ikuraBalls)
         DrawBillboard(ToFloat(ball.position), 0.5f, 0.5f, kRoeBallSize, 0.0f, Image(graphic, RoeBallImage), 1, 0);
     for (const auto& car : cars)
         if (car) car->DrawModelOnly();
@@ -99,18 +99,18 @@ void CCourse::DrawRace() {
     for (const auto& car : cars)
         if (car) car->DrawSeatLabel();
 
-    if (finishFlashFrames > 0) {
-        const double f = finishFlashFrames;
+    if (race.finishFlashFrames > 0) {
+        const double f = race.finishFlashFrames;
         DrawFullScreen(Image(graphic, FlashImage), static_cast<int>((1.0 - f * f / (kFlashFrames * kFlashFrames)) * 255.0));
     }
 
-    switch (phase) {
+    switch (race.phase) {
         case RacePhase::Countdown: {
             if (LeaveUnderWay()) {
-                DrawFullScreen(Image(graphic, LeaveFadeImage), FadeOpacity(endCounter, kLeaveFadeFrames));
+                DrawFullScreen(Image(graphic, LeaveFadeImage), FadeOpacity(race.endCounter, kLeaveFadeFrames));
                 break;
             }
-            const int picture = countdownFrames / kCountdownBeatFrames;
+            const int picture = race.countdownFrames / kCountdownBeatFrames;
             if (picture < 0 || picture >= kCountdownPictures) break;
             SetBlendMode(1, kCountdownOpacity);
             DrawImageStretched(400, 200, 600, 400, Image(graphic, Count3Image + picture), 1);
@@ -120,11 +120,11 @@ void CCourse::DrawRace() {
         case RacePhase::Racing:
         case RacePhase::Left:
             if (LeaveUnderWay())
-                DrawFullScreen(Image(graphic, LeaveFadeImage), FadeOpacity(endCounter, kLeaveFadeFrames));
+                DrawFullScreen(Image(graphic, LeaveFadeImage), FadeOpacity(race.endCounter, kLeaveFadeFrames));
             break;
         case RacePhase::Finished:
         case RacePhase::Results:
-            DrawFullScreen(Image(graphic, FlashImage), FadeOpacity(endCounter, kResultFadeFrames));
+            DrawFullScreen(Image(graphic, FlashImage), FadeOpacity(race.endCounter, kResultFadeFrames));
             break;
     }
 }
@@ -136,18 +136,18 @@ int CCourse::DrawPlayerPanel(int seat, int x, int y) {
 
     const int panelFont = FontHandle(font, MenuFont);
     DrawPanelText(x, y + 105, Tr("すし{1}", {std::to_string(seat + 1)}), panelFont);
-    if (lap[seat] <= lapCount) {
-        DrawPanelText(x, y + 145, std::to_string(lap[seat]) + " / " + std::to_string(lapCount), panelFont);
+    if (race.lap[seat] <= race.lapCount) {
+        DrawPanelText(x, y + 145, std::to_string(race.lap[seat]) + " / " + std::to_string(race.lapCount), panelFont);
         DrawPanelText(x, y + 175, Tr("周目"), panelFont);
     } else {
         DrawPanelText(x, y + 175, Tr("完走!!"), panelFont);
     }
 
-    if (lap[seat] == lapCount) {
+    if (race.lap[seat] == race.lapCount) {
         // Time already spent on the last lap: since the start signal, or since the lap before ended.
-        int lapMs = raceTime;
-        const std::size_t previousLap = lapCount - 2;
-        if (lapCount > 1 && previousLap < lapTimes[seat].size()) lapMs = raceTime - lapTimes[seat][previousLap];
+        int lapMs = race.raceTime;
+        const std::size_t previousLap = race.lapCount - 2;
+        if (race.lapCount > 1 && previousLap < race.lapTimes[seat].size()) lapMs = race.raceTime - race.lapTimes[seat][previousLap];
         if (ShowsLastLap(lapMs))
             DrawPanelText(x, y + 205, Tr("ラスト!!"), FontHandle(font, PanelSmallFont));
     }

@@ -13,17 +13,17 @@ constexpr double kRoeHitSpin = 50.0;
 }  // namespace
 
 int CCourse::AddBlackhole(const VectorD& position) {
-    blackholes.push_back({position, kSlickLife});
+    race.blackholes.push_back({position, kSlickLife});
     return 0;
 }
 
 void CCourse::AgeBlackholes() {
-    for (Blackhole& slick : blackholes) slick.life -= 1;
-    std::erase_if(blackholes, [](const Blackhole& slick) { return slick.life <= 0; });
+    for (Blackhole& slick : race.blackholes) slick.life -= 1;
+    std::erase_if(race.blackholes, [](const Blackhole& slick) { return slick.life <= 0; });
 }
 
 void CCourse::FlyIkuraBalls() {
-    for (IkuraBall& ball : ikuraBalls) {
+    for (IkuraBall& ball : race.ikuraBalls) {
         const bool hasTarget = ball.target >= 0 && ball.target < kSeatCount && cars[ball.target];
         if (!hasTarget || ball.frames <= 0) {
             // Its racer left the seat: the ball has nowhere to go.
@@ -35,15 +35,15 @@ void CCourse::FlyIkuraBalls() {
             ball.position.y += kRoeRise;
         } else {
             // Closing a 1/frames share of the gap each frame lands it exactly in its last frame.
-            ball.position.x += (target.position.x - ball.position.x) / ball.frames;
-            ball.position.z += (target.position.z - ball.position.z) / ball.frames;
+            ball.position.x += (target.state.position.x - ball.position.x) / ball.frames;
+            ball.position.z += (target.state.position.z - ball.position.z) / ball.frames;
             ball.position.y -= kRoeFall;
         }
         ball.frames -= 1;
         if (ball.frames == 0) {
-            target.spinFrames += kRoeHitSpin;
+            target.state.spinFrames += kRoeHitSpin;
             events.Effect(RoeHitSound);
         }
     }
-    std::erase_if(ikuraBalls, [](const IkuraBall& ball) { return ball.frames <= 0; });
+    std::erase_if(race.ikuraBalls, [](const IkuraBall& ball) { return ball.frames <= 0; });
 }

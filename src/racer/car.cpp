@@ -13,8 +13,10 @@ constexpr int kToppingMaterial = 1;
 constexpr std::size_t kTouchRoom = 32;
 }  // namespace
 
-Car::Car(int seat_, const SCarParameter& parameter, const VectorD& startPosition, double startHeading)
-    : graphic(CComputerGraphic::GetInstance()),
+Car::Car(int seat_, const SCarParameter& parameter, const VectorD& startPosition, double startHeading,
+         RacerState* raceState)
+    : state(raceState ? *raceState : ownState_),
+      graphic(CComputerGraphic::GetInstance()),
       font(CFont::GetInstance()) {
     if (graphic) modelHandle = graphic->DuplicateModelSlot(parameter.modelSlot);
     if (graphic && parameter.textureImage >= 0 && parameter.textureImage < kImageSlotCount) {
@@ -25,8 +27,9 @@ Car::Car(int seat_, const SCarParameter& parameter, const VectorD& startPosition
     SetupModelCollision(modelHandle, kCollisionFrame, 32, 8, 32);
 
     seat = seat_;
-    position = startPosition;
-    heading = startHeading;
+    state = RacerState{};
+    state.position = startPosition;
+    state.heading = startHeading;
     power = parameter.power;
     accelRate = parameter.accelRate;
     topSpeed = parameter.topSpeed;
@@ -34,8 +37,8 @@ Car::Car(int seat_, const SCarParameter& parameter, const VectorD& startPosition
     baseTurnRate = parameter.turnRate;
     brakeTurnFactor = parameter.brakeTurnFactor;
     baseDrag = parameter.drag;
-    turnRate = baseTurnRate;
-    drag = baseDrag;
+    state.turnRate = baseTurnRate;
+    state.drag = baseDrag;
     // Room for a crowded corner up front, so no race frame waits on the heap.
     touchedWalls.reserve(kTouchRoom);
     touchedRacers.reserve(kTouchRoom);
@@ -53,9 +56,15 @@ bool Car::IsFreeSteering() const { return true; }
 void Car::Control(const SeatControls&) {}
 
 void Car::PlaceModel() {
-    placedPosition = position;
-    placedHeading = heading;
-    const MatrixD matrix = MatrixMultiplyD(MatrixRotateYD(heading), MatrixTranslateD(position));
+    state.placedPosition = state.position;
+    state.placedHeading = state.heading;
+    const MatrixD matrix = MatrixMultiplyD(MatrixRotateYD(state.heading), MatrixTranslateD(state.position));
+    SetModelMatrix(modelHandle, matrix);
+    RefreshModelCollision(modelHandle, kCollisionFrame);
+}
+
+void Car::PlaceModelAsSaved() {
+    const MatrixD matrix = MatrixMultiplyD(MatrixRotateYD(state.placedHeading), MatrixTranslateD(state.placedPosition));
     SetModelMatrix(modelHandle, matrix);
     RefreshModelCollision(modelHandle, kCollisionFrame);
 }

@@ -5,6 +5,7 @@
 #include "platform/math.h"
 #include "course/course_data.h"
 #include "course/field_item.h"
+#include "racer/racer_state.h"
 #include "racer/sushi_type.h"
 
 class CComputerGraphic;
@@ -14,7 +15,10 @@ struct SeatControls;
 
 class Car {
 public:
-    Car(int seat, const SCarParameter& parameter, const VectorD& startPosition, double startHeading);
+    // A racer seated in a race moves the race's own record of it (raceState);
+    // a racer alone (a tool, a test) keeps its own.
+    Car(int seat, const SCarParameter& parameter, const VectorD& startPosition, double startHeading,
+        RacerState* raceState = nullptr);
     virtual ~Car();
     Car(const Car&) = delete;
     Car& operator=(const Car&) = delete;
@@ -26,6 +30,9 @@ public:
 
     // Puts the model (and its collision part) at position and heading.
     void PlaceModel();
+    // Puts the collision part back where the state says it was last placed
+    // (a saved race put back).
+    void PlaceModelAsSaved();
     // Slow zones and slicks: may multiply drag by 10, once.
     void ApplySlowZones(const std::vector<std::vector<IntPoint2>>& slowZones, const std::vector<Blackhole>& blackholes);
     // Item pick-up and the effect in force.
@@ -43,20 +50,8 @@ public:
     void DrawSeatLabel() const;
 
     int modelHandle = -1;
-    VectorD position;
-    VectorD velocity;
-    VectorD acceleration;
-    double throttle = 0.0;
-    double heading = 0.0;
     int seat = 0;
-    double turnRate = 0.0;
-    double drag = 0.0;
-    double powerBonus = 0.0;
-    double accelFactor = 0.0;
-    double topSpeedFactor = 0.0;
-    int itemKind = -1;
-    int itemFrames = 0;
-    double spinFrames = 0.0;
+    // The sushi's handling, fixed for the racer's life.
     double power = 0.0;
     double accelRate = 0.0;
     double topSpeed = 0.0;
@@ -64,14 +59,15 @@ public:
     double baseTurnRate = 0.0;
     double brakeTurnFactor = 0.0;
     double baseDrag = 0.0;
-    // Where the last PlaceModel put the collision part (other racers see it
-    // there), kept so a saved race can be put back exactly.
-    VectorD placedPosition;
-    double placedHeading = 0.0;
-    int bumps = 0;  // times it has hit a wall or another racer (the player's pad rumbles)
     // The other racers, slicks and roe balls of its race, and where it reports
     // the sounds it causes: set when its race seats it (none for a racer alone).
     const RacerWorld* world = nullptr;
+
+private:
+    RacerState ownState_;
+
+public:
+    RacerState& state;
 
 protected:
     struct RacerTouch {

@@ -108,7 +108,7 @@ void ForEachTouchingRacerPolygon(const Car& self,
         if (seat == self.seat || !other || other == &self) continue;
         if (other->modelHandle == -1) continue;
         // Racers far apart, as most are most of the time, need no query at all.
-        const VectorF centre = ToFloat(self.position);
+        const VectorF centre = ToFloat(self.state.position);
         if (!ModelCollisionReach(other->modelHandle, kCollisionFrame).SphereMayTouch(centre, kRacerReach)) continue;
         CollisionResult near = CollideModelWithSphere(other->modelHandle, kCollisionFrame, centre, kRacerReach);
         bool keepGoing = true;

@@ -38,7 +38,7 @@ void Car::ApplySlowZones(const std::vector<std::vector<IntPoint2>>& slowZones,
                          const std::vector<Blackhole>& blackholes) {
     PlaceModel();
     // Slow ground of either kind multiplies the drag once, however much of it there is.
-    if (InsideSlowZone(modelHandle, slowZones) || OnSlick(modelHandle, blackholes)) drag *= kSlowGroundDragFactor;
+    if (InsideSlowZone(modelHandle, slowZones) || OnSlick(modelHandle, blackholes)) state.drag *= kSlowGroundDragFactor;
 }
 
 int Car::TouchedWall(const CourseWalls& walls) const {

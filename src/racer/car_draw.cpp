@@ -25,7 +25,7 @@ void Car::Draw() const {
 
 void Car::DrawModelOnly() const {
     // Placed for the eye only: collision keeps the placement of this frame's motion step.
-    SetModelMatrix(modelHandle, MatrixMultiplyD(MatrixRotateYD(heading), MatrixTranslateD(position)));
+    SetModelMatrix(modelHandle, MatrixMultiplyD(MatrixRotateYD(state.heading), MatrixTranslateD(state.position)));
     DrawModel(modelHandle);
 }
 
@@ -33,7 +33,7 @@ void Car::DrawSeatLabel() const {
     if (seat < 0 || seat >= kSeatCount) return;
     const CFont* fonts = font ? font : CFont::GetInstance();
     if (!fonts) return;
-    const VectorD at{position.x - kLabelLeft, position.y, position.z + kLabelUp};
+    const VectorD at{state.position.x - kLabelLeft, state.position.y, state.position.z + kLabelUp};
     const std::string text = std::to_string(seat + 1) + "P";
     // A dark rim one pixel wide keeps every colour readable on grey track,
     // light rice and the wooden table alike.

@@ -40,10 +40,10 @@ void LaunchRoe(const Car& launcher, const RacerWorld& world) {
         if (world.racers[seat]) racingSeats[count++] = seat;
     for (int b = 0; b < count; ++b) {
         if (racingSeats[b] == launcher.seat) continue;
-        const double angle = launcher.heading + b * 2.0 * std::numbers::pi / count;
-        const VectorD start = {launcher.position.x + kRoeLaunchRadius * std::cos(angle),
-                               launcher.position.y + kRoeLaunchHeight,
-                               launcher.position.z - kRoeLaunchRadius * std::sin(angle)};
+        const double angle = launcher.state.heading + b * 2.0 * std::numbers::pi / count;
+        const VectorD start = {launcher.state.position.x + kRoeLaunchRadius * std::cos(angle),
+                               launcher.state.position.y + kRoeLaunchHeight,
+                               launcher.state.position.z - kRoeLaunchRadius * std::sin(angle)};
         world.roe->push_back({start, racingSeats[b], kRoeFlightFrames});
     }
 }
@@ -51,7 +51,7 @@ void LaunchRoe(const Car& launcher, const RacerWorld& world) {
 
 void Car::UpdateItem(std::vector<FieldItem>& items) {
     PlaceModel();
-    if (itemKind == -1) {
+    if (state.itemKind == -1) {
         const CollisionReach part = ModelCollisionReach(modelHandle, kCollisionFrame);
         for (auto it = items.begin(); it != items.end(); ++it) {
             if (!part.SphereMayTouch(ToFloat(it->position), kPickUpRadius)) continue;
@@ -59,36 +59,36 @@ void Car::UpdateItem(std::vector<FieldItem>& items) {
                                                       kPickUpRadius, kPickUpPolygons + 1);
             if (count <= kPickUpPolygons) continue;
             if (it->kind < SoySauce || it->kind >= kItemKindCount) continue;
-            itemKind = it->kind;
-            itemFrames = kEffectFrames[itemKind];
+            state.itemKind = it->kind;
+            state.itemFrames = kEffectFrames[state.itemKind];
             items.erase(it);
-            if (itemKind == Wasabi) ReportEffect(WasabiSound);
+            if (state.itemKind == Wasabi) ReportEffect(WasabiSound);
             return;  // the effect starts next frame
         }
         return;
     }
 
-    switch (itemKind) {
+    switch (state.itemKind) {
         case SoySauce:
-            if (itemFrames % kSlickInterval == 0 && world && world->slicks) {
-                world->slicks->push_back({{position.x - kSlickBehind * std::cos(heading), kSlickHeight,
-                                           position.z + kSlickBehind * std::sin(heading)}});
+            if (state.itemFrames % kSlickInterval == 0 && world && world->slicks) {
+                world->slicks->push_back({{state.position.x - kSlickBehind * std::cos(state.heading), kSlickHeight,
+                                           state.position.z + kSlickBehind * std::sin(state.heading)}});
                 ReportEffect(SlickDropSound);
             }
             break;
         case Wasabi:
-            powerBonus = kWasabiPower;
-            accelFactor = kWasabiAccel;
-            topSpeedFactor = kWasabiTopSpeed;
+            state.powerBonus = kWasabiPower;
+            state.accelFactor = kWasabiAccel;
+            state.topSpeedFactor = kWasabiTopSpeed;
             break;
         case Gari:
-            if (itemFrames == kEffectFrames[Gari]) {
-                spinFrames += kGariSpin;
+            if (state.itemFrames == kEffectFrames[Gari]) {
+                state.spinFrames += kGariSpin;
                 ReportEffect(GariSpinSound);
             }
             break;
         case Ikura:
-            if (itemFrames == kEffectFrames[Ikura]) {
+            if (state.itemFrames == kEffectFrames[Ikura]) {
                 if (world && world->racers && world->roe) LaunchRoe(*this, *world);
                 ReportEffect(RoeLaunchSound);
             }
@@ -96,6 +96,6 @@ void Car::UpdateItem(std::vector<FieldItem>& items) {
         default:
             break;
     }
-    itemFrames -= 1;
-    if (itemFrames <= 0) itemKind = -1;
+    state.itemFrames -= 1;
+    if (state.itemFrames <= 0) state.itemKind = -1;
 }

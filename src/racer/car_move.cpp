@@ -38,22 +38,22 @@ void Car::FindTouchingRacers() {
 }
 
 void Car::Move(const CourseWalls& walls) {
-    if (spinFrames > 0) {
-        heading += kSpinStep;
-        throttle = 0.0;
-        velocity = velocity * kSpinVelocityKeep;
-        spinFrames -= 1;
+    if (state.spinFrames > 0) {
+        state.heading += kSpinStep;
+        state.throttle = 0.0;
+        state.velocity = state.velocity * kSpinVelocityKeep;
+        state.spinFrames -= 1;
     }
 
-    acceleration.x = std::cos(heading) * throttle - velocity.x * drag;
-    acceleration.y = 0.0;
-    acceleration.z = -std::sin(heading) * throttle - velocity.z * drag;
-    velocity = velocity + acceleration;
+    state.acceleration.x = std::cos(state.heading) * state.throttle - state.velocity.x * state.drag;
+    state.acceleration.y = 0.0;
+    state.acceleration.z = -std::sin(state.heading) * state.throttle - state.velocity.z * state.drag;
+    state.velocity = state.velocity + state.acceleration;
 
-    if (VectorLengthD(velocity) > topSpeed) velocity = VectorNormalizeD(velocity) * (topSpeedFactor * topSpeed);
+    if (VectorLengthD(state.velocity) > topSpeed) state.velocity = VectorNormalizeD(state.velocity) * (state.topSpeedFactor * topSpeed);
 
-    const VectorD start = position;
-    VectorD next = start + velocity;
+    const VectorD start = state.position;
+    VectorD next = start + state.velocity;
     PlaceModel();
 
     bool wallContact = false, carContact = false, wallHit = false, carHit = false;
@@ -72,7 +72,7 @@ void Car::Move(const CourseWalls& walls) {
         racersFound = true;
     };
 
-    if (velocity.x == 0.0 && velocity.z == 0.0) {
+    if (state.velocity.x == 0.0 && state.velocity.z == 0.0) {
         // Standing still: only find out whether anything touches, no slide.
         wallContact = TouchedWall(walls) != -1;
         carContact = TouchesOtherCar() != -1;
@@ -81,14 +81,14 @@ void Car::Move(const CourseWalls& walls) {
         findWalls();
         for (const VectorD& n : touchedWalls) {
             wallContact = wallHit = true;
-            next = start + Slide(velocity, n);
+            next = start + Slide(state.velocity, n);
             lastNormal = n;
         }
         findRacers();
         for (const RacerTouch& touch : touchedRacers) {
             carContact = carHit = true;
             bumped = touch.other;
-            next = start + Slide(velocity, touch.normal);
+            next = start + Slide(state.velocity, touch.normal);
             lastNormal = touch.normal;
         }
     }
@@ -126,18 +126,18 @@ void Car::Move(const CourseWalls& walls) {
     // cancel while it touches both.
     next = StopShortOfWallLines(walls, start, next);
 
-    if (wallHit || (carHit && bumped)) bumps += 1;
+    if (wallHit || (carHit && bumped)) state.bumps += 1;
     if (wallHit) {
         ReportEffect(BumpSound);
-        velocity = (velocity - lastNormal * (kWallRestitution * Dot(velocity, lastNormal))) * kWallSpeedKeep;
+        state.velocity = (state.velocity - lastNormal * (kWallRestitution * Dot(state.velocity, lastNormal))) * kWallSpeedKeep;
     }
     if (carHit && bumped) {
         ReportEffect(BumpSound);
-        const VectorD n = VectorNormalizeD(bumped->position - next);
-        const double k = kBumpImpulse * Dot(bumped->velocity - velocity, n);
-        velocity = velocity + n * k;
-        bumped->velocity = bumped->velocity - n * k;
+        const VectorD n = VectorNormalizeD(bumped->state.position - next);
+        const double k = kBumpImpulse * Dot(bumped->state.velocity - state.velocity, n);
+        state.velocity = state.velocity + n * k;
+        bumped->state.velocity = bumped->state.velocity - n * k;
     }
 
-    position = next;
+    state.position = next;
 }

@@ -25,60 +25,60 @@ double TurnToward(double h, double L, double step) {
 }
 }  // namespace
 
-ControllableCar::ControllableCar(int seat_, const SCarParameter& p, const VectorD& start, double startHeading)
-    : Car(seat_, p, start, startHeading) {}
+ControllableCar::ControllableCar(int seat_, const SCarParameter& p, const VectorD& start, double startHeading,
+                                 RacerState* raceState)
+    : Car(seat_, p, start, startHeading, raceState) {}
 
 int ControllableCar::SetFreeSteering(bool value) {
-    freeSteering = value;
+    state.freeSteering = value;
     return 0;
 }
 
-bool ControllableCar::IsFreeSteering() const { return freeSteering; }
+bool ControllableCar::IsFreeSteering() const { return state.freeSteering; }
 
 void ControllableCar::Control(const SeatControls& controls) {
     const auto held = [&](int action) { return controls.IsHeld(action); };
 
-    const double speed = VectorLengthD(velocity);
-    const double ceiling = power + powerBonus;
+    const double speed = VectorLengthD(state.velocity);
+    const double ceiling = power + state.powerBonus;
     double next;
     if (held(Accelerate)) {
-        next = throttle + (1.0 - speed / topSpeed) * (accelFactor * accelRate);
+        next = state.throttle + (1.0 - speed / topSpeed) * (state.accelFactor * accelRate);
     } else {
         // Released, the drive falls away in proportion to the speed. A racer
         // whose factors the race has not set yet keeps its drive.
-        const double limit = topSpeedFactor * topSpeed;
-        next = limit > 0.0 ? throttle - speed * drag / limit : throttle;
+        const double limit = state.topSpeedFactor * topSpeed;
+        next = limit > 0.0 ? state.throttle - speed * state.drag / limit : state.throttle;
     }
-    throttle = std::max(0.0, std::min(ceiling, next));
+    state.throttle = std::max(0.0, std::min(ceiling, next));
 
     if (held(Brake)) {
-        velocity = velocity * (1.0 - brakeRate);
-        if (std::abs(velocity.x) < kStandstill) velocity.x = 0.0;
-        if (std::abs(velocity.z) < kStandstill) velocity.z = 0.0;
-        turnRate = brakeTurnFactor * baseTurnRate;
+        state.velocity = state.velocity * (1.0 - brakeRate);
+        if (std::abs(state.velocity.x) < kStandstill) state.velocity.x = 0.0;
+        if (std::abs(state.velocity.z) < kStandstill) state.velocity.z = 0.0;
+        state.turnRate = brakeTurnFactor * baseTurnRate;
     } else {
-        turnRate = baseTurnRate;
+        state.turnRate = baseTurnRate;
     }
 
     if (!controls.IsDirectionActive()) return;
-    if (freeSteering) {
+    if (state.freeSteering) {
         const double target = controls.directionAngle;
         // Already facing it: stay, or the turn step below would overshoot by exactly
         // one step (missing the strict snap) and the racer would wobble every frame.
-        if (heading == target) return;
-        heading = WrapOnce(TurnToward(heading, target, turnRate));
+        if (state.heading == target) return;
+        state.heading = WrapOnce(TurnToward(state.heading, target, state.turnRate));
         // Within one step: face the direction exactly, so a held direction gives a steady heading.
-        if (target - turnRate < heading && heading < target + turnRate) heading = target;
+        if (target - state.turnRate < state.heading && state.heading < target + state.turnRate) state.heading = target;
     } else {
-        if (held(Right)) heading += turnRate;
-        if (held(Left)) heading -= turnRate;
-        heading = WrapOnce(heading);
+        if (held(Right)) state.heading += state.turnRate;
+        if (held(Left)) state.heading -= state.turnRate;
+        state.heading = WrapOnce(state.heading);
     }
 }
 
 std::unique_ptr<ControllableCar> MakeControllableCar(int seat, const SCarParameter& p, const VectorD& start,
-                                                     double startHeading) {
-    auto car = std::make_unique<ControllableCar>(seat, p, start, startHeading);
-    car->freeSteering = true;
+                                                     double startHeading, RacerState* raceState) {
+    auto car = std::make_unique<ControllableCar>(seat, p, start, startHeading, raceState);
     return car;
 }

@@ -7,14 +7,14 @@
 // A racer driven by a player: throttle, brake, and free or handle steering.
 class ControllableCar : public Car {
 public:
-    ControllableCar(int seat, const SCarParameter& parameter, const VectorD& startPosition, double startHeading);
+    ControllableCar(int seat, const SCarParameter& parameter, const VectorD& startPosition, double startHeading,
+                    RacerState* raceState = nullptr);
 
     int SetFreeSteering(bool freeSteering) override;
     bool IsFreeSteering() const override;
     void Control(const SeatControls& controls) override;
-
-    bool freeSteering = true;
 };
 
 std::unique_ptr<ControllableCar> MakeControllableCar(int seat, const SCarParameter& parameter,
-                                                     const VectorD& startPosition, double startHeading);
+                                                     const VectorD& startPosition, double startHeading,
+                                                     RacerState* raceState = nullptr);

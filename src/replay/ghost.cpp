@@ -17,7 +17,7 @@ constexpr int kGhostOpacity = 128;
 constexpr int kToppingMaterial = 1;
 
 GhostPoint PointOf(const Car& car) {
-    return {static_cast<float>(car.position.x), static_cast<float>(car.position.z), static_cast<float>(car.heading)};
+    return {static_cast<float>(car.state.position.x), static_cast<float>(car.state.position.z), static_cast<float>(car.state.heading)};
 }
 }  // namespace
 
@@ -28,7 +28,7 @@ void Ghost::RaceStarted(const CCourse& course) {
     for (int seat = 0; seat < kSeatCount; ++seat) {
         lapPath_[seat].clear();
         lapPath_[seat].reserve(kLapPointsReserve);
-        lapSeen_[seat] = course.lap[seat];
+        lapSeen_[seat] = course.race.lap[seat];
     }
     fastest_.lapMs = NoTime;
     fastest_.points.clear();
@@ -50,11 +50,11 @@ void Ghost::ShowRecordOf(const CCourse& course) {
     if (racers != 1 || course.IsComputerSeat(racerSeat_)) return;
     std::string bytes;
     GhostPath record;
-    if (ReadWholeFile(PlayerFilePath(GhostFilePath(course.courseIndex)), kMaxGhostFileSize, bytes) != FileRead::Ok ||
+    if (ReadWholeFile(PlayerFilePath(GhostFilePath(course.race.courseIndex)), kMaxGhostFileSize, bytes) != FileRead::Ok ||
         !DecodeGhost(bytes, record))
         return;
     const CourseData& layout = course.CurrentCourse();
-    if (record.courseIndex != course.courseIndex || record.courseHash != layout.fileHash || record.lapMs != layout.bestLap)
+    if (record.courseIndex != course.race.courseIndex || record.courseHash != layout.fileHash || record.lapMs != layout.bestLap)
         return;
     record_ = std::move(record);
     racerIntoLap_ = 0;
@@ -64,31 +64,31 @@ void Ghost::ShowRecordOf(const CCourse& course) {
 
 void Ghost::RaceStepped(const CCourse& course, const RaceInputFrame&) {
     if (!following_) return;
-    if (course.phase == RacePhase::Results) {
+    if (course.race.phase == RacePhase::Results) {
         KeepIfRecord(course);
         following_ = false;
         return;
     }
-    if (course.raceStartTime < 0) return;  // laps start with the start signal
+    if (course.race.raceStartTime < 0) return;  // laps start with the start signal
     for (int seat = 0; seat < kSeatCount; ++seat) {
         if (!course.cars[seat]) continue;
         std::vector<GhostPoint>& path = lapPath_[seat];
         if (path.size() < kGhostMaxPoints) path.push_back(PointOf(*course.cars[seat]));
         if (seat == racerSeat_) racerIntoLap_ = path.size() - 1;
-        if (course.lap[seat] == lapSeen_[seat]) continue;
+        if (course.race.lap[seat] == lapSeen_[seat]) continue;
 
         // A lap ended in this frame; its time is in the lap table unless the seat had finished.
         const std::size_t lap = lapSeen_[seat] - 1;
-        const std::vector<int>& times = course.lapTimes[seat];
-        lapSeen_[seat] = course.lap[seat];
+        const std::vector<int>& times = course.race.lapTimes[seat];
+        lapSeen_[seat] = course.race.lap[seat];
         if (lap < times.size() && times[lap] != NoTime) {
             const int lapMs = times[lap] - (lap > 0 ? times[lap - 1] : 0);
             // Computers' laps never become records, so never ghosts.
             if (lapMs > 0 && lapMs < fastest_.lapMs && path.size() < kGhostMaxPoints && !course.IsComputerSeat(seat)) {
-                fastest_.courseIndex = course.courseIndex;
+                fastest_.courseIndex = course.race.courseIndex;
                 fastest_.courseHash = course.CurrentCourse().fileHash;
                 fastest_.lapMs = lapMs;
-                fastest_.sushi = course.sushiType[seat];
+                fastest_.sushi = course.race.sushiType[seat];
                 fastest_.points.assign(path.begin(), path.end());
             }
         }
@@ -97,13 +97,13 @@ void Ghost::RaceStepped(const CCourse& course, const RaceInputFrame&) {
     if (!showing_) return;
     // The ghost drives the player's finishing lap to its end, then goes.
     racerHome_ = racerFinished_;
-    racerFinished_ = course.finished & (1u << racerSeat_);
+    racerFinished_ = course.race.finished & (1u << racerSeat_);
 }
 
 void Ghost::KeepIfRecord(const CCourse& course) {
     if (fastest_.lapMs >= recordAtStart_ || fastest_.points.empty()) return;
     if (course.CurrentCourse().bestLap != fastest_.lapMs) return;
-    WriteReplayFile(PlayerFilePath(GhostFilePath(course.courseIndex)), EncodeGhost(fastest_));
+    WriteReplayFile(PlayerFilePath(GhostFilePath(course.race.courseIndex)), EncodeGhost(fastest_));
 }
 
 const GhostPoint* Ghost::Shown() const {

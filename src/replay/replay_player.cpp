@@ -15,15 +15,15 @@ std::string ReplayPlayer::Begin(CCourse& course, const Replay& replay) {
     nextHandOver_ = 0;
 
     // As the menus leave it: laps and course, then a fresh racer on each seat.
-    course.lapCount = h.laps;
+    course.race.lapCount = h.laps;
     course.SelectCourse(h.courseIndex);
     for (int seat = 0; seat < kSeatCount; ++seat) {
         const ReplaySeat& s = h.seats[seat];
         course.SetRacer(s.sushi, seat);
-        course.seatDriver[seat] = s.driver;
+        course.race.seatDriver[seat] = s.driver;
         if (course.cars[seat]) course.cars[seat]->SetFreeSteering(s.freeSteering);
     }
-    course.raceSeed = h.seed;
+    course.race.raceSeed = h.seed;
     course.replaying = true;
     course.StartRace();
     return "";
@@ -43,7 +43,7 @@ bool ReplayPlayer::Step(CCourse& course) {
     played_ += 1;
     const bool checkpoint = played_ % kReplayHashInterval == 0;
     if (checkpoint || Done()) {
-        lastHash_ = HashRaceState(course);
+        lastHash_ = HashRaceState(course.race);
         const std::size_t index = played_ / kReplayHashInterval - 1;
         const bool differs = (checkpoint && index < replay_.hashes.size() && replay_.hashes[index] != lastHash_) ||
                              (Done() && replay_.finalHash != lastHash_);

@@ -16,15 +16,15 @@ constexpr std::size_t kHashesReserve = 2048;
 ReplayHeader DescribeRace(const CCourse& course, const std::string& gameVersion) {
     ReplayHeader header;
     header.gameVersion = gameVersion;
-    header.courseIndex = course.courseIndex;
+    header.courseIndex = course.race.courseIndex;
     header.courseHash = course.CurrentCourse().fileHash;
-    header.laps = course.lapCount;
-    header.seed = course.raceSeed;
+    header.laps = course.race.lapCount;
+    header.seed = course.race.raceSeed;
     for (int seat = 0; seat < kSeatCount; ++seat) {
         ReplaySeat& s = header.seats[seat];
-        s.sushi = course.cars[seat] ? course.sushiType[seat] : -1;
+        s.sushi = course.cars[seat] ? course.race.sushiType[seat] : -1;
         s.freeSteering = course.IsSeatFreeSteering(seat);
-        s.driver = course.seatDriver[seat];
+        s.driver = course.race.seatDriver[seat];
     }
     return header;
 }
@@ -33,8 +33,8 @@ ReplayRecorder::ReplayRecorder(std::string gameVersion, RaceEnded raceEnded)
     : gameVersion_(std::move(gameVersion)), raceEnded_(std::move(raceEnded)) {}
 
 void ReplayRecorder::RaceStarted(const CCourse& course) {
-    recording_ = !course.replaying && course.courseIndex >= 0 && course.courseIndex < kCourseCount &&
-                 course.lapCount >= 1 && course.lapCount <= kReplayMaxLaps;
+    recording_ = !course.replaying && course.race.courseIndex >= 0 && course.race.courseIndex < kCourseCount &&
+                 course.race.lapCount >= 1 && course.race.lapCount <= kReplayMaxLaps;
     if (!recording_) return;
     current_.header = DescribeRace(course, gameVersion_);
     current_.frameCount = 0;
@@ -49,9 +49,9 @@ void ReplayRecorder::RaceStarted(const CCourse& course) {
 
 void ReplayRecorder::RaceStepped(const CCourse& course, const RaceInputFrame& frame) {
     if (!recording_) return;
-    const bool ended = !IsRaceOn(course.phase);
+    const bool ended = !IsRaceOn(course.race.phase);
     const bool hashed = (current_.frameCount + 1) % kReplayHashInterval == 0 || ended;
-    RecordStep(frame, ended, hashed ? HashRaceState(course) : 0);
+    RecordStep(frame, ended, hashed ? HashRaceState(course.race) : 0);
 }
 
 void ReplayRecorder::RecordStep(const RaceInputFrame& frame, bool raceEnded, std::uint64_t hashAfter) {

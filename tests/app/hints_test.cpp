@@ -71,9 +71,9 @@ TEST_F(HintsTest, EachSceneNamesPlayerOnesOwnKeyOrButton) {
 TEST_F(HintsTest, NoPauseHintOncePausedOrRacingAndNoneWhenHintsAreOff) {
     CurrentGameOptions().hints = true;
     EXPECT_EQ(Hint(RaceCountdown, true), "");
-    course->phase = RacePhase::Racing;
+    course->race.phase = RacePhase::Racing;
     EXPECT_EQ(Hint(RaceCountdown), "");
-    course->phase = RacePhase::Countdown;
+    course->race.phase = RacePhase::Countdown;
     CurrentGameOptions().hints = false;
     for (int scene : {Title, RaceCountdown, Result}) EXPECT_EQ(Hint(scene), "") << scene;
     // Left to the game, hints show in English only: the Japanese screens stay as they were.

@@ -26,7 +26,7 @@ void ExpectFinishedWithoutStanding(const RaceRun& run, const CCourse& course, co
     EXPECT_TRUE(run.reachedResults) << where << ": the race did not reach the results in " << run.frames << " frames";
     for (int seat = 0; seat < kSeatCount; ++seat) {
         if (!course.cars[seat]) continue;
-        EXPECT_GT(course.lap[seat], course.lapCount) << where << ", seat " << seat;
+        EXPECT_GT(course.race.lap[seat], course.race.lapCount) << where << ", seat " << seat;
         EXPECT_LT(run.longestStand[seat], kStuckFrames) << where << ", seat " << seat << " stood too long";
     }
 }
@@ -42,7 +42,7 @@ int BestLapOnFile(const Sandbox& sandbox, int courseIndex) {
 
 TEST_F(CpuRaceTest, FourComputersFinishEveryShippedCourse) {
     for (int index = 0; index < kCourseCount; ++index) {
-        course->lapCount = 2;
+        course->race.lapCount = 2;
         course->SelectCourse(index);
         Seat(kFourComputers);
         BeginRace();
@@ -53,7 +53,7 @@ TEST_F(CpuRaceTest, FourComputersFinishEveryShippedCourse) {
 TEST_F(CpuRaceTest, FourComputersFinishCoursesTheyHaveNeverSeen) {
     for (const GeneratedCourse& generated : kGeneratedCourses) {
         UseCourse(generated.make());
-        course->lapCount = 2;
+        course->race.lapCount = 2;
         Seat(kFourComputers);
         BeginRace();
         ASSERT_TRUE(course->drivingLine.Ready()) << generated.name;
@@ -67,21 +67,21 @@ TEST_F(CpuRaceTest, StrongBeatsMediumBeatsWeakOverSeeds) {
     long total[3] = {};
     for (int level = 0; level < 3; ++level)
         for (std::uint32_t seed = 1; seed <= 3; ++seed) {
-            course->lapCount = 2;
+            course->race.lapCount = 2;
             course->SelectCourse(0);
             Seat({{Tuna, levels[level]}});
-            course->raceSeed = seed;  // the race seeds its generator with it
+            course->race.raceSeed = seed;  // the race seeds its generator with it
             BeginRace();
             const RaceRun run = RunToResults(kTwoLapFrames);
             ASSERT_TRUE(run.reachedResults) << "level " << level << ", seed " << seed;
-            total[level] += course->totalTime[0];
+            total[level] += course->race.totalTime[0];
         }
     EXPECT_LT(total[0], total[1]);
     EXPECT_LT(total[1], total[2]);
 }
 
 TEST_F(CpuRaceTest, ComputersNeverWriteAPlayersControls) {
-    course->lapCount = 2;
+    course->race.lapCount = 2;
     course->SelectCourse(0);
     Seat({{Tuna, SeatDriver::Player}, {Tuna, SeatDriver::ComStrong}, {Salmon, SeatDriver::Player}});
     BeginRace();
@@ -96,13 +96,13 @@ TEST_F(CpuRaceTest, ComputersNeverWriteAPlayersControls) {
         });
         for (int seat : {0, 2}) {
             const SeatControls expected = seat == 0 ? given : SeatControls{};
-            const SeatControls& seen = course->raceInput.seats[seat];
+            const SeatControls& seen = course->race.raceInput.seats[seat];
             ASSERT_EQ(std::memcmp(seen.holdFrames, expected.holdFrames, sizeof seen.holdFrames), 0) << n;
             ASSERT_EQ(seen.directionActive, expected.directionActive) << n;
             ASSERT_EQ(seen.directionAngle, expected.directionAngle) << n;
         }
     }
-    EXPECT_GT(course->raceInput.seats[1].holdFrames[Accelerate], 0) << "the computer drives its own seat";
+    EXPECT_GT(course->race.raceInput.seats[1].holdFrames[Accelerate], 0) << "the computer drives its own seat";
     EXPECT_EQ(course->cars[1]->IsFreeSteering(), true);
 }
 
@@ -110,53 +110,53 @@ TEST_F(CpuRaceTest, TheSameSeatsAndSeedGiveTheSameRace) {
     VectorD first[kSeatCount];
     DriverMemory memory[kSeatCount];
     for (int run = 0; run < 2; ++run) {
-        course->lapCount = 3;
+        course->race.lapCount = 3;
         course->SelectCourse(1);
         Seat(kFourComputers);
-        course->raceSeed = 7;
+        course->race.raceSeed = 7;
         BeginRace();
         for (int n = 0; n < 900; ++n) Step();
         for (int seat = 0; seat < kSeatCount; ++seat) {
             if (run == 0) {
-                first[seat] = course->cars[seat]->position;
-                memory[seat] = course->driverMemory[seat];
+                first[seat] = course->cars[seat]->state.position;
+                memory[seat] = course->race.driverMemory[seat];
                 continue;
             }
-            EXPECT_EQ(course->cars[seat]->position.x, first[seat].x) << seat;
-            EXPECT_EQ(course->cars[seat]->position.z, first[seat].z) << seat;
-            EXPECT_TRUE(course->driverMemory[seat] == memory[seat]) << seat;
+            EXPECT_EQ(course->cars[seat]->state.position.x, first[seat].x) << seat;
+            EXPECT_EQ(course->cars[seat]->state.position.z, first[seat].z) << seat;
+            EXPECT_TRUE(course->race.driverMemory[seat] == memory[seat]) << seat;
         }
     }
 }
 
 TEST_F(CpuRaceTest, WhenThePlayersAreHomeTheComputersArePlacedByProgress) {
-    course->lapCount = 3;
+    course->race.lapCount = 3;
     course->SelectCourse(0);
     Seat({{Tuna, SeatDriver::ComWeak}, {Tuna, SeatDriver::Player}, {Squid, SeatDriver::ComStrong}});
     BeginRace();
     for (int n = 0; n < 121; ++n) Step();
-    ASSERT_EQ(course->phase, RacePhase::Racing);
+    ASSERT_EQ(course->race.phase, RacePhase::Racing);
     // Seat 2 is a lap ahead of seat 0; the player finishes at once.
     const int gates = static_cast<int>(course->CurrentCourse().gates.size());
     for (int g = 0; g < gates; ++g) course->CountGate(2, g);
     course->CountGate(0, 0);
-    for (unsigned lap = 0; lap < course->lapCount; ++lap)
+    for (unsigned lap = 0; lap < course->race.lapCount; ++lap)
         for (int g = 0; g < gates; ++g) course->CountGate(1, g);
     Step();
-    ASSERT_EQ(course->phase, RacePhase::Finished);
-    EXPECT_EQ(course->placedByProgress, 0b0101u);
-    EXPECT_EQ(course->progressPlace[2], 0);
-    EXPECT_EQ(course->progressPlace[0], 1);
-    EXPECT_EQ(course->finished, 0b1111u);
+    ASSERT_EQ(course->race.phase, RacePhase::Finished);
+    EXPECT_EQ(course->race.placedByProgress, 0b0101u);
+    EXPECT_EQ(course->race.progressPlace[2], 0);
+    EXPECT_EQ(course->race.progressPlace[0], 1);
+    EXPECT_EQ(course->race.finished, 0b1111u);
 
-    while (course->phase != RacePhase::Results) Step();
-    EXPECT_EQ(course->totalTime[0], NoTime);
-    EXPECT_EQ(course->totalTime[2], NoTime);
+    while (course->race.phase != RacePhase::Results) Step();
+    EXPECT_EQ(course->race.totalTime[0], NoTime);
+    EXPECT_EQ(course->race.totalTime[2], NoTime);
 
     std::array<RankingRow, kSeatCount> rows;
     for (int p = 0; p < kSeatCount; ++p) {
-        rows[p] = {course->totalTime[p], p + 1, course->sushiType[p], course->IsComputerSeat(p),
-                   course->seatDriver[p], ((course->placedByProgress >> p) & 1u) != 0, course->progressPlace[p]};
+        rows[p] = {course->race.totalTime[p], p + 1, course->race.sushiType[p], course->IsComputerSeat(p),
+                   course->race.seatDriver[p], ((course->race.placedByProgress >> p) & 1u) != 0, course->race.progressPlace[p]};
     }
     const auto ranked = RankBySeatTime(rows);
     EXPECT_EQ(ranked[0].player, 2);
@@ -166,20 +166,20 @@ TEST_F(CpuRaceTest, WhenThePlayersAreHomeTheComputersArePlacedByProgress) {
 }
 
 TEST_F(CpuRaceTest, ARaceOfComputersEndsWhenTheyHaveAllFinished) {
-    course->lapCount = 1;
+    course->race.lapCount = 1;
     course->SelectCourse(2);
     Seat({{Tuna, SeatDriver::ComStrong}, {Octopus, SeatDriver::ComWeak}});
     BeginRace();
     const RaceRun run = RunToResults(kTwoLapFrames);
     ASSERT_TRUE(run.reachedResults);
-    EXPECT_EQ(course->placedByProgress, 0u);
-    for (int seat : {0, 1}) EXPECT_NE(course->totalTime[seat], NoTime) << seat;
+    EXPECT_EQ(course->race.placedByProgress, 0u);
+    for (int seat : {0, 1}) EXPECT_NE(course->race.totalTime[seat], NoTime) << seat;
     EXPECT_EQ(std::max(run.finishFrame[0], run.finishFrame[1]) + 201, run.frames)
         << "the results follow the last computer's finish";
 }
 
 TEST_F(CpuRaceTest, AComputersLapNeverBecomesTheRecord) {
-    course->lapCount = 1;
+    course->race.lapCount = 1;
     course->SelectCourse(0);
     Seat(kFourComputers);
     BeginRace();
@@ -195,15 +195,15 @@ TEST_F(CpuRaceTest, AComputersLapNeverBecomesTheRecord) {
     for (int n = 0; n < 600; ++n) Step();
     for (int g = 0; g < gates; ++g) course->CountGate(0, g);
     ASSERT_TRUE(RunToResults(kTwoLapFrames).reachedResults);
-    EXPECT_EQ(course->courses[0].bestLap, course->totalTime[0]);
-    EXPECT_EQ(BestLapOnFile(sandbox, 0), course->totalTime[0]);
+    EXPECT_EQ(course->courses[0].bestLap, course->race.totalTime[0]);
+    EXPECT_EQ(BestLapOnFile(sandbox, 0), course->race.totalTime[0]);
 }
 
 namespace {
 // Gates passed so far, laps included.
 long GatesSoFar(const CCourse& course, int seat) {
-    const std::vector<bool>& passed = course.gatesPassed[seat];
-    return static_cast<long>(course.lap[seat]) * static_cast<long>(passed.size()) +
+    const std::vector<bool>& passed = course.race.gatesPassed[seat];
+    return static_cast<long>(course.race.lap[seat]) * static_cast<long>(passed.size()) +
            std::count(passed.begin(), passed.end(), true);
 }
 
@@ -211,10 +211,10 @@ long GatesSoFar(const CCourse& course, int seat) {
 int LongestWithoutGate(CpuRaceTest& test, CCourse& course, int maxFrames, int* frames = nullptr) {
     int since[kSeatCount] = {}, longest = 0, n = 0;
     long gates[kSeatCount] = {};
-    for (; n < maxFrames && course.phase != RacePhase::Results; ++n) {
+    for (; n < maxFrames && course.race.phase != RacePhase::Results; ++n) {
         test.StepOnce();
         for (int seat = 0; seat < kSeatCount; ++seat) {
-            if (!course.cars[seat] || course.raceStartTime < 0 || (course.finished >> seat & 1)) continue;
+            if (!course.cars[seat] || course.race.raceStartTime < 0 || (course.race.finished >> seat & 1)) continue;
             const long now = GatesSoFar(course, seat);
             since[seat] = now != gates[seat] ? 0 : since[seat] + 1;
             gates[seat] = now;
@@ -258,17 +258,17 @@ TEST_F(CpuRaceTest, EveryLevelFinishesEveryKindOfCourseWithoutLongDrivesBetweenG
         for (int level = 0; level < 3; ++level)
             for (std::uint32_t seed = 1; seed <= family.seeds; ++seed) {
                 SCOPED_TRACE(name + ", level " + std::to_string(level) + ", seed " + std::to_string(seed));
-                course->lapCount = 3;
+                course->race.lapCount = 3;
                 Seat({{Tuna, levels[level]}, {Salmon, levels[level]}, {Squid, levels[level]}, {Octopus, levels[level]}});
-                course->raceSeed = seed;
+                course->race.raceSeed = seed;
                 BeginRace();
                 ASSERT_TRUE(course->drivingLine.Ready());
                 int frames = 0;
                 EXPECT_LE(LongestWithoutGate(*this, *course, 60 * 150, &frames), kTenSeconds);
-                ASSERT_EQ(course->phase, RacePhase::Results) << "not every racer finished in " << frames << " frames";
+                ASSERT_EQ(course->race.phase, RacePhase::Results) << "not every racer finished in " << frames << " frames";
                 for (int seat = 0; seat < kSeatCount; ++seat) {
-                    ASSERT_NE(course->totalTime[seat], NoTime) << "seat " << seat;
-                    total[level] += course->totalTime[seat];
+                    ASSERT_NE(course->race.totalTime[seat], NoTime) << "seat " << seat;
+                    total[level] += course->race.totalTime[seat];
                 }
             }
         if (!family.levelsInOrder) continue;
@@ -302,17 +302,17 @@ TEST_F(CpuRaceTest, ARacerPutIntoAWallACornerOrAnotherRacerGetsFree) {
     for (const Trap& trap : traps) {
         SCOPED_TRACE(trap.name);
         UseCourse(trap.make(1.0));
-        course->lapCount = 1;
+        course->race.lapCount = 1;
         std::vector<SeatSetup> seats;
         for (std::size_t k = 0; k < trap.spots.size(); ++k) seats.push_back({k % 2 ? Squid : Tuna, SeatDriver::ComStrong});
         Seat(seats);
         BeginRace();
         for (std::size_t k = 0; k < trap.spots.size(); ++k) {
-            course->cars[k]->position = trap.spots[k];
-            course->cars[k]->heading = trap.headings[k];
+            course->cars[k]->state.position = trap.spots[k];
+            course->cars[k]->state.heading = trap.headings[k];
         }
         int frames = 0;
         EXPECT_LE(LongestWithoutGate(*this, *course, 60 * 60, &frames), kEightSeconds);
-        EXPECT_EQ(course->phase, RacePhase::Results) << "still racing after " << frames << " frames";
+        EXPECT_EQ(course->race.phase, RacePhase::Results) << "still racing after " << frames << " frames";
     }
 }

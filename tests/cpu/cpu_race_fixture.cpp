@@ -20,7 +20,7 @@ void CpuRaceTest::Seat(const std::vector<SeatSetup>& seats) {
     for (int seat = 0; seat < kSeatCount; ++seat) {
         const SeatSetup setup = seat < static_cast<int>(seats.size()) ? seats[seat] : SeatSetup{};
         ASSERT_EQ(course->SetRacer(setup.sushi, seat), 0);
-        course->seatDriver[seat] = setup.driver;
+        course->race.seatDriver[seat] = setup.driver;
     }
 }
 
@@ -48,19 +48,19 @@ void CpuRaceTest::Step(const std::function<void(RaceInputFrame&)>& players) {
 RaceRun CpuRaceTest::RunToResults(int maxFrames, const std::function<void(RaceInputFrame&)>& players) {
     RaceRun run;
     int standing[kSeatCount] = {};
-    while (run.frames < maxFrames && course->phase != RacePhase::Results) {
+    while (run.frames < maxFrames && course->race.phase != RacePhase::Results) {
         Step(players);
         ++run.frames;
         for (int seat = 0; seat < kSeatCount; ++seat) {
-            if (!course->cars[seat] || course->raceStartTime < 0) continue;
-            if (run.finishFrame[seat] < 0 && (course->finished >> seat & 1)) run.finishFrame[seat] = run.frames;
-            if (course->finished >> seat & 1) continue;
+            if (!course->cars[seat] || course->race.raceStartTime < 0) continue;
+            if (run.finishFrame[seat] < 0 && (course->race.finished >> seat & 1)) run.finishFrame[seat] = run.frames;
+            if (course->race.finished >> seat & 1) continue;
             const Car& car = *course->cars[seat];
-            const bool stands = std::hypot(car.velocity.x, car.velocity.z) < 0.3 && car.spinFrames <= 0;
+            const bool stands = std::hypot(car.state.velocity.x, car.state.velocity.z) < 0.3 && car.state.spinFrames <= 0;
             standing[seat] = stands ? standing[seat] + 1 : 0;
             run.longestStand[seat] = std::max(run.longestStand[seat], standing[seat]);
         }
     }
-    run.reachedResults = course->phase == RacePhase::Results;
+    run.reachedResults = course->race.phase == RacePhase::Results;
     return run;
 }

@@ -117,7 +117,7 @@ TEST_F(CpuRaceTest, ARaceStartsOnACourseWithAStartSpotFarOff) {
         CourseData layout = RingCourse();
         odd.spoil(layout);
         UseCourse(std::move(layout));
-        course->lapCount = 1;
+        course->race.lapCount = 1;
         Seat({{Tuna, SeatDriver::ComStrong}, {Salmon, SeatDriver::Player}});
         BeginRace();
         for (int i = 0; i < 300; ++i) Step();

@@ -72,7 +72,7 @@ std::set<std::string> TextsOfEveryScreen(HeadlessGame& game) {
     tap(kKeyP);  // and in the race
     tap(kKeyBackSpace);
     CCourse* course = CCourse::GetInstance();
-    course->totalTime[0] = 83456;
+    course->race.totalTime[0] = 83456;
     sceneState = ResultSetup;  // the results of what has been raced
     for (int i = 0; i < 3; ++i) frame();
     tap(kKeyEnter);  // back to the course page

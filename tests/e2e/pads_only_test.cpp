@@ -91,9 +91,9 @@ TEST(PadsOnly, TwoPlayersGoFromTheTitleThroughARaceToTheResults) {
     game.Frame();
     one.Button(SDL_CONTROLLER_BUTTON_A, false);
     ASSERT_EQ(sceneState, RaceSetup);
-    EXPECT_EQ(course->sushiType[1], Salmon);
-    EXPECT_EQ(course->sushiType[2], NoSushi);
-    EXPECT_EQ(course->sushiType[3], NoSushi);
+    EXPECT_EQ(course->race.sushiType[1], Salmon);
+    EXPECT_EQ(course->race.sushiType[2], NoSushi);
+    EXPECT_EQ(course->race.sushiType[3], NoSushi);
 
     int frames = 0;
     bool paused = false;
@@ -115,9 +115,9 @@ TEST(PadsOnly, TwoPlayersGoFromTheTitleThroughARaceToTheResults) {
     two.LetGo();
     game.Frame();
     ASSERT_EQ(sceneState, Result);
-    const int first = course->totalTime[0] <= course->totalTime[1] ? 0 : 1;
+    const int first = course->race.totalTime[0] <= course->race.totalTime[1] ? 0 : 1;
     EXPECT_EQ(menu->EntryText(10), "プレイヤー" + std::to_string(first + 1));
-    EXPECT_LT(std::min(course->lapTimes[0][0], course->lapTimes[1][0]), NoTime);
+    EXPECT_LT(std::min(course->race.lapTimes[0][0], course->race.lapTimes[1][0]), NoTime);
 
     Press(game, two, SDL_CONTROLLER_BUTTON_A);  // "コース選択へ戻る"
     game.Frame();

@@ -43,8 +43,8 @@ TEST(PlayThrough, TwoPlayersRaceOneLapAndSeeTheirRanking) {
     game.Tap(kKeyEnter);  // "寿司の選択へ"
     game.Frame();
     ASSERT_EQ(sceneState, SushiSelect);
-    EXPECT_EQ(course->courseIndex, 1);
-    EXPECT_EQ(course->lapCount, 1u);
+    EXPECT_EQ(course->race.courseIndex, 1);
+    EXPECT_EQ(course->race.lapCount, 1u);
 
     // Seats 3 and 4 step from tuna round to "なし"; seat 2 takes a salmon.
     TapTimes(game, kKeyRight, 2);
@@ -59,10 +59,10 @@ TEST(PlayThrough, TwoPlayersRaceOneLapAndSeeTheirRanking) {
     game.Frame();
     game.Release(kKeyEnter);
     ASSERT_EQ(sceneState, RaceSetup);
-    EXPECT_EQ(course->sushiType[0], Tuna);
-    EXPECT_EQ(course->sushiType[1], Salmon);
-    EXPECT_EQ(course->sushiType[2], NoSushi);
-    EXPECT_EQ(course->sushiType[3], NoSushi);
+    EXPECT_EQ(course->race.sushiType[0], Tuna);
+    EXPECT_EQ(course->race.sushiType[1], Salmon);
+    EXPECT_EQ(course->race.sushiType[2], NoSushi);
+    EXPECT_EQ(course->race.sushiType[3], NoSushi);
 
     int frames = 0;
     while (sceneState != ResultSetup && frames < 60 * 120) {
@@ -77,12 +77,12 @@ TEST(PlayThrough, TwoPlayersRaceOneLapAndSeeTheirRanking) {
     ASSERT_EQ(sceneState, Result);
 
     // The faster player is ranked first; the empty seats come last with no time.
-    const int first = course->totalTime[0] <= course->totalTime[1] ? 0 : 1;
+    const int first = course->race.totalTime[0] <= course->race.totalTime[1] ? 0 : 1;
     EXPECT_EQ(menu->EntryText(10), "プレイヤー" + std::to_string(first + 1));
     EXPECT_EQ(menu->EntryText(11), "プレイヤー" + std::to_string(2 - first));
     EXPECT_EQ(menu->EntryText(12), "プレイヤー3");
     EXPECT_EQ(menu->EntryText(21), "99'59\"999");
-    const int bestLap = std::min(course->lapTimes[0][0], course->lapTimes[1][0]);
+    const int bestLap = std::min(course->race.lapTimes[0][0], course->race.lapTimes[1][0]);
     EXPECT_LT(bestLap, NoTime);
 
     game.Tap(kKeyEnter);  // "コース選択へ戻る"

@@ -66,7 +66,7 @@ public:
     void RaceAndQuit() {
         game_.RunFrames(3);
         CCourse* course = CCourse::GetInstance();
-        course->lapCount = 1;
+        course->race.lapCount = 1;
         course->SelectCourse(0);
         for (int seat = 0; seat < kSeatCount; ++seat) course->SetRacer(seat, seat);
         const CInput* input = CInput::GetInstance();

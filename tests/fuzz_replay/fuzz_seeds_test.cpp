@@ -60,11 +60,11 @@ void Race(const SeedRace& seed) {
     ASSERT_TRUE(game.Start());
     game.RunFrames(2);
     CCourse* course = CCourse::GetInstance();
-    course->lapCount = 1;
+    course->race.lapCount = 1;
     ASSERT_EQ(course->SelectCourse(seed.course), 0);
     for (int seat = 0; seat < kSeatCount; ++seat) {
         course->SetRacer(seed.sushi[seat], seat);
-        course->seatDriver[seat] = seed.drivers[seat];
+        course->race.seatDriver[seat] = seed.drivers[seat];
     }
     sceneState = RaceSetup;
     for (int frame = 0; frame < 60 * 60; ++frame) {

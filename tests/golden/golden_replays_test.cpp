@@ -51,12 +51,12 @@ void RaceThroughTheGame(const Scenario& scenario) {
     ASSERT_TRUE(game.Start());
     game.RunFrames(2);
     CCourse* course = CCourse::GetInstance();
-    course->lapCount = scenario.laps;
+    course->race.lapCount = scenario.laps;
     ASSERT_EQ(course->SelectCourse(scenario.course), 0);
     for (int seat = 0; seat < kSeatCount; ++seat) {
         const Seat& s = scenario.seats[seat];
         course->SetRacer(s.sushi, seat);
-        course->seatDriver[seat] = s.driver;
+        course->race.seatDriver[seat] = s.driver;
         if (course->cars[seat]) course->cars[seat]->SetFreeSteering(s.freeSteering);
     }
     sceneState = RaceSetup;

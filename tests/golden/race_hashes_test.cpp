@@ -25,17 +25,17 @@ constexpr const char* kHashList = "golden/race_hashes.txt";
 // One race: two players on random hands (one steering freely, one with the
 // wheel), a strong and a weak computer; laps enough to race all the frames.
 std::string RaceHashes(CCourse& course, int courseIndex) {
-    course.lapCount = 99;
+    course.race.lapCount = 99;
     EXPECT_EQ(course.SelectCourse(courseIndex), 0);
     const int sushi[kSeatCount] = {Tuna, Salmon, Squid, Octopus};
     const SeatDriver drivers[kSeatCount] = {SeatDriver::Player, SeatDriver::Player, SeatDriver::ComStrong,
                                             SeatDriver::ComWeak};
     for (int seat = 0; seat < kSeatCount; ++seat) {
         course.SetRacer(sushi[(seat + courseIndex) % kSeatCount], seat);
-        course.seatDriver[seat] = drivers[seat];
+        course.race.seatDriver[seat] = drivers[seat];
         course.cars[seat]->SetFreeSteering(seat != 1);
     }
-    course.raceSeed = 7001u + static_cast<unsigned>(courseIndex) * 101u;
+    course.race.raceSeed = 7001u + static_cast<unsigned>(courseIndex) * 101u;
     course.StartRace();
 
     std::ostringstream out;
@@ -44,7 +44,7 @@ std::string RaceHashes(CCourse& course, int courseIndex) {
         course.StepRace(frames[static_cast<std::size_t>(f)]);
         char line[64];
         std::snprintf(line, sizeof line, "%d %d %016llx\n", courseIndex, f,
-                      static_cast<unsigned long long>(HashRaceState(course)));
+                      static_cast<unsigned long long>(HashRaceState(course.race)));
         out << line;
     }
     return out.str();
@@ -69,7 +69,7 @@ TEST(RaceHashes, EveryFrameOfLongRacesOnEveryCourseIsUnchanged) {
     for (int courseIndex = 0; courseIndex < kCourseCount; ++courseIndex)
         hashes += RaceHashes(*CCourse::GetInstance(), courseIndex);
     // The race really raced: the computers went round and round.
-    for (int seat : {2, 3}) EXPECT_GT(CCourse::GetInstance()->lap[seat], 5u) << seat;
+    for (int seat : {2, 3}) EXPECT_GT(CCourse::GetInstance()->race.lap[seat], 5u) << seat;
 
     const std::string path = FixturePath(kHashList).string();
     if (std::getenv("ZARNETTO_WRITE_GOLDEN")) {

@@ -120,7 +120,7 @@ TEST_F(NetworkPagesTest, TheHostChoosesTheCourseAndSeatsAndStartsForEveryone) {
     Press(kKeyDown);
     Press(kKeyLeft);
     EXPECT_EQ(guest->Lobby().course, 1);
-    EXPECT_EQ(guest->Lobby().laps, static_cast<int>(course->lapCount) - 1);
+    EXPECT_EQ(guest->Lobby().laps, static_cast<int>(course->race.lapCount) - 1);
     const int laps = guest->Lobby().laps;
     Press(kKeyDown);
     Press(kKeyEnter);
@@ -193,14 +193,14 @@ TEST_F(NetworkPagesTest, TheHostChoosesTheCourseAndSeatsAndStartsForEveryone) {
     EXPECT_TRUE(NetworkRaceRunning());
 
     // The race is set up as the local sushi page sets one up.
-    EXPECT_EQ(course->courseIndex, 1);
-    EXPECT_EQ(static_cast<int>(course->lapCount), laps);
-    EXPECT_EQ(course->raceSeed, static_cast<std::uint32_t>(start->start.seed));
+    EXPECT_EQ(course->race.courseIndex, 1);
+    EXPECT_EQ(static_cast<int>(course->race.lapCount), laps);
+    EXPECT_EQ(course->race.raceSeed, static_cast<std::uint32_t>(start->start.seed));
     const int sushi[kSeatCount] = {0, 2, 3, start->start.seats[3].sushi};
     const SeatDriver drivers[kSeatCount] = {SeatDriver::Player, SeatDriver::Player, SeatDriver::Player, SeatDriver::ComMedium};
     for (int seat = 0; seat < kSeatCount; ++seat) {
-        EXPECT_EQ(course->sushiType[seat], sushi[seat]) << seat;
-        EXPECT_EQ(course->seatDriver[seat], drivers[seat]) << seat;
+        EXPECT_EQ(course->race.sushiType[seat], sushi[seat]) << seat;
+        EXPECT_EQ(course->race.seatDriver[seat], drivers[seat]) << seat;
     }
     EXPECT_FALSE(course->IsSeatFreeSteering(1));
     EXPECT_TRUE(course->IsSeatFreeSteering(2));
@@ -293,8 +293,8 @@ TEST_F(NetworkPagesTest, AGuestFollowsTheLobbyOnItsSushiPage) {
     EXPECT_EQ(start->peerOfMachine, (std::array<int, kMaxMachines>{1, -1, -1, -1}));
     EXPECT_EQ(start->localPlayerOfSeat, (std::array<int, kSeatCount>{-1, 0, -1, -1}));
     EXPECT_EQ(start->start.seed, 77u);
-    EXPECT_EQ(course->courseIndex, 2);
-    EXPECT_EQ(course->lapCount, 3u);
+    EXPECT_EQ(course->race.courseIndex, 2);
+    EXPECT_EQ(course->race.lapCount, 3u);
 
     // After the results a guest goes back to the seats (the race itself,
     // which waits for the host's inputs, is set aside).

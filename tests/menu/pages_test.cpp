@@ -58,8 +58,8 @@ TEST_F(MenuTest, CourseNamePictureAndBestLapChangeTogether) {
 }
 
 TEST_F(MenuTest, LapCountWrapsAndIsAppliedOnTheWayBackToTheTitle) {
-    course->lapCount = 1;
-    course->lap[2] = 5;
+    course->race.lapCount = 1;
+    course->race.lap[2] = 5;
     OpenCoursePage();
     Tap(kKeyDown);
     ASSERT_EQ(menu->cursor, 7);
@@ -73,15 +73,15 @@ TEST_F(MenuTest, LapCountWrapsAndIsAppliedOnTheWayBackToTheTitle) {
     Tap(kKeyLeft);  // the third course
     Tap(kKeyBackSpace);
     EXPECT_EQ(sceneState, Title);
-    EXPECT_EQ(course->lapCount, 20u);
-    for (std::uint32_t lap : course->lap) EXPECT_EQ(lap, 1u);
-    if (course->courseIndex != 2) GTEST_SKIP() << "SelectCourse does not choose a course yet";
+    EXPECT_EQ(course->race.lapCount, 20u);
+    for (std::uint32_t lap : course->race.lap) EXPECT_EQ(lap, 1u);
+    if (course->race.courseIndex != 2) GTEST_SKIP() << "SelectCourse does not choose a course yet";
 }
 
 TEST_F(MenuTest, CoursePageShowsWhatIsStored) {
-    course->lapCount = 7;
+    course->race.lapCount = 7;
     course->courses[1].bestLap = 1234;
-    course->courseIndex = 1;
+    course->race.courseIndex = 1;
     OpenCoursePage();
     EXPECT_EQ(menu->EntryText(6), "← 富士 →");
     EXPECT_EQ(menu->EntryText(7), "← 7 →");
@@ -118,8 +118,8 @@ class ResultPageTest : public MenuTest {
 protected:
     void ShowResults(const int (&times)[4], const int (&sushi)[4]) {
         for (int p = 0; p < 4; ++p) {
-            course->totalTime[p] = times[p];
-            course->sushiType[p] = sushi[p];
+            course->race.totalTime[p] = times[p];
+            course->race.sushiType[p] = sushi[p];
         }
         sceneState = ResultSetup;
         ASSERT_TRUE(game.Frame());
@@ -152,7 +152,7 @@ TEST_F(ResultPageTest, RanksByTimeWithTiesInSeatOrderAndEmptySeatsLast) {
 TEST_F(ResultPageTest, ComputersAreNamedWithTheirLevelAndStayOnTheScreen) {
     const SeatDriver drivers[4] = {SeatDriver::ComStrong, SeatDriver::Player, SeatDriver::ComWeak,
                                    SeatDriver::ComMedium};
-    for (int p = 0; p < 4; ++p) course->seatDriver[p] = drivers[p];
+    for (int p = 0; p < 4; ++p) course->race.seatDriver[p] = drivers[p];
     ShowResults({60000, 61000, 62000, 63000}, {0, 1, 2, 3});
     const char* names[] = {"COM強", "プレイヤー2", "COM弱", "COM中"};
     for (int r = 0; r < 4; ++r) EXPECT_EQ(menu->EntryText(10 + r), names[r]) << r;

@@ -61,7 +61,7 @@ TEST_F(SushiPageTest, NoSeatTakenRebuildsThePage) {
     EXPECT_EQ(sceneState, SushiSelect);
     EXPECT_EQ(menu->cursor, kSushi);
     for (int seat = 0; seat < 4; ++seat) {
-        EXPECT_EQ(course->sushiType[seat], -1) << seat;
+        EXPECT_EQ(course->race.sushiType[seat], -1) << seat;
         EXPECT_EQ(course->cars[seat], nullptr) << seat;
     }
     Tap(kKeyBackSpace);
@@ -83,9 +83,9 @@ TEST_F(SushiPageTest, ChoicesReachTheSeatsAndComeBackOnTheNextVisit) {
     Tap(kKeyBackSpace);
     ASSERT_EQ(sceneState, CourseSelect);
     if (!course->cars[0]) GTEST_SKIP() << "SetRacer does not make racers yet";
-    EXPECT_EQ(course->sushiType[0], Salmon);
-    EXPECT_EQ(course->sushiType[1], -1);
-    EXPECT_EQ(course->sushiType[2], Octopus);
+    EXPECT_EQ(course->race.sushiType[0], Salmon);
+    EXPECT_EQ(course->race.sushiType[1], -1);
+    EXPECT_EQ(course->race.sushiType[2], Octopus);
     EXPECT_FALSE(course->cars[0]->IsFreeSteering());
     EXPECT_TRUE(course->cars[2]->IsFreeSteering());
 
@@ -112,8 +112,8 @@ TEST_F(SushiPageTest, SteeringStepsThroughTheComputerLevelsAndBack) {
     // Leaving the page hands the seat to the medium computer, steering freely.
     Tap(kKeyBackSpace);
     ASSERT_EQ(sceneState, CourseSelect);
-    EXPECT_EQ(course->seatDriver[1], SeatDriver::ComMedium);
-    EXPECT_EQ(course->seatDriver[0], SeatDriver::Player);
+    EXPECT_EQ(course->race.seatDriver[1], SeatDriver::ComMedium);
+    EXPECT_EQ(course->race.seatDriver[0], SeatDriver::Player);
     ASSERT_NE(course->cars[1], nullptr);
     EXPECT_TRUE(course->cars[1]->IsFreeSteering());
 

@@ -31,18 +31,18 @@ namespace {
 SeatControls PlayerHand(const CCourse& course, int seat, DriverMemory& memory, bool keys) {
     const Car& car = *course.cars[seat];
     DriverView view;
-    view.car.x = car.position.x;
-    view.car.z = car.position.z;
-    view.car.vx = car.velocity.x;
-    view.car.vz = car.velocity.z;
-    view.car.heading = car.heading;
-    view.car.throttle = car.throttle;
-    view.car.spinFrames = car.spinFrames;
-    view.car.itemKind = car.itemKind;
+    view.car.x = car.state.position.x;
+    view.car.z = car.state.position.z;
+    view.car.vx = car.state.velocity.x;
+    view.car.vz = car.state.velocity.z;
+    view.car.heading = car.state.heading;
+    view.car.throttle = car.state.throttle;
+    view.car.spinFrames = car.state.spinFrames;
+    view.car.itemKind = car.state.itemKind;
     view.car.topSpeed = car.topSpeed;
     view.car.turnRate = car.baseTurnRate;
     view.car.brakeRate = car.brakeRate;
-    view.started = course.raceStartTime >= 0;
+    view.started = course.race.raceStartTime >= 0;
     view.nextGate = course.NextGate(seat);
     SeatControls hand = DecideControls(SeatDriver::ComStrong, course.drivingLine, view, memory);
     // A player's hand travels as what is held; the hold counts are the race's business.
@@ -54,7 +54,7 @@ SeatControls PlayerHand(const CCourse& course, int seat, DriverMemory& memory, b
     return hand;
 }
 
-bool RaceScene() { return IsRaceOn(CCourse::GetInstance()->phase); }
+bool RaceScene() { return IsRaceOn(CCourse::GetInstance()->race.phase); }
 
 // Each machine's own copy of the race lives in its state, swapped into the
 // one race the process has around each of the machine's ticks.
@@ -112,7 +112,7 @@ protected:
 
     // Seat s is driven from machine owner[s] (kNoMachine: a computer).
     void StartRace(int machineCount, const std::array<int, kSeatCount>& owner, SimulatedNetwork& network, int delay) {
-        course->lapCount = 1;
+        course->race.lapCount = 1;
         ASSERT_EQ(course->SelectCourse(1), 0);
         const int sushi[kSeatCount] = {Tuna, Salmon, Squid, Octopus};
         NetRaceSetup setup;
@@ -120,12 +120,12 @@ protected:
             course->SetRacer(sushi[seat], seat);
             course->cars[seat]->SetFreeSteering(true);
             const int machine = owner[static_cast<std::size_t>(seat)];
-            course->seatDriver[seat] = machine == kNoMachine ? SeatDriver::ComMedium : SeatDriver::Player;
+            course->race.seatDriver[seat] = machine == kNoMachine ? SeatDriver::ComMedium : SeatDriver::Player;
             setup.seatOwner[static_cast<std::size_t>(seat)] = machine;
         }
         setup.inputDelay = delay;
-        course->raceSeed = 4242;
-        course->raceInput = RaceInputFrame{};
+        course->race.raceSeed = 4242;
+        course->race.raceInput = RaceInputFrame{};
         course->StartRace();
         course->drivingLine.Build(course->CurrentCourse());
         sceneState = RaceCountdown;
@@ -133,7 +133,7 @@ protected:
             auto machine = std::make_unique<Machine>();
             machine->endpoint = network.AddMachine();
             machine->game = std::make_unique<RaceRollbackGame>(*course, effects);
-            CaptureRaceState(*course, machine->world);
+            machine->world = course->race;
             machines.push_back(std::move(machine));
         }
         for (int m = 1; m < machineCount; ++m) network.Connect(0, m);
@@ -172,7 +172,7 @@ protected:
             for (std::size_t m = 0; m < machines.size(); ++m) {
                 if (static_cast<int>(m) == silencedMachine && tick >= silenceAtTick && silenceAtTick >= 0) continue;
                 Machine& machine = *machines[m];
-                RestoreRaceState(*course, machine.world);
+                course->RestoreRace(machine.world);
                 ReadIntoInbox(machine, nowMs);
                 if (RaceScene()) {
                     SeatControls local[kSeatCount];
@@ -197,7 +197,7 @@ protected:
                     EXPECT_NE(stepped, nullptr);
                     if (stepped && stepped->phaseAfter == RacePhase::Results) machine.endFrame = frame;
                 }
-                CaptureRaceState(*course, machine.world);
+                machine.world = course->race;
             }
         }
         EXPECT_TRUE(finished()) << "the race did not end on every machine";
@@ -330,12 +330,12 @@ TEST_F(RaceOverNetwork, ARaceThatWentApartIsCaughtWithinTwoSeconds) {
         network.AdvanceTo(nowMs);
         for (std::size_t m = 0; m < machines.size(); ++m) {
             Machine& machine = *machines[m];
-            RestoreRaceState(*course, machine.world);
-            if (m == 1 && tick == kNudgeTick) course->cars[1]->position.x += 0.5;
+            course->RestoreRace(machine.world);
+            if (m == 1 && tick == kNudgeTick) course->cars[1]->state.position.x += 0.5;
             SeatControls local[kSeatCount];
             local[m] = PlayerHand(*course, static_cast<int>(m), machine.hands[m], true);
             machine.session->Tick(nowMs, local);
-            CaptureRaceState(*course, machine.world);
+            machine.world = course->race;
             if (machine.session->Desynced() && caughtAt < 0) {
                 caughtAt = tick;
                 message = machine.session->DesyncMessage();

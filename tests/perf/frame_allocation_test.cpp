@@ -102,7 +102,7 @@ TEST_F(FrameAllocations, RaceFramesAllocateNothingOnAnyCourse) {
             course->SelectCourse(index);
             for (int seat = 0; seat < kSeatCount; ++seat) {
                 course->SetRacer(seat, seat);
-                course->seatDriver[seat] = seats.drivers[seat];
+                course->race.seatDriver[seat] = seats.drivers[seat];
             }
             sceneState = RaceSetup;
             CountOver(130 + 400, true);
@@ -110,6 +110,6 @@ TEST_F(FrameAllocations, RaceFramesAllocateNothingOnAnyCourse) {
             ASSERT_EQ(course->HasComputerRacer(), seats.drivers[0] != SeatDriver::Player) << seats.name;
             EXPECT_EQ(CountOver(120, true), 0) << kCourseFiles[index] << ", " << seats.name;
         }
-    for (SeatDriver& driver : course->seatDriver) driver = SeatDriver::Player;
+    for (SeatDriver& driver : course->race.seatDriver) driver = SeatDriver::Player;
 }
 }  // namespace

@@ -39,7 +39,7 @@ protected:
     // The countdown, standing still.
     void StartAndCountDown() {
         course->StartRace();
-        while (course->phase == RacePhase::Countdown) Step({});
+        while (course->race.phase == RacePhase::Countdown) Step({});
     }
 
     Sandbox sandbox;
@@ -59,12 +59,12 @@ TEST_F(CourseFileRaceTest, ACourseRacesTheSameWhicheverWayItsWallsWind) {
             SCOPED_TRACE(std::string("outer wall ") + (outer ? "clockwise" : "anticlockwise") + ", island " +
                          (island ? "anticlockwise" : "clockwise"));
             Load(CourseText().Rewound(outer, island).Text());
-            course->lapCount = 3;
-            course->raceSeed = 7;
+            course->race.lapCount = 3;
+            course->race.raceSeed = 7;
             const int sushi[kSeatCount] = {Tuna, Salmon, Squid, Octopus};
             for (int seat = 0; seat < kSeatCount; ++seat) {
                 ASSERT_EQ(course->SetRacer(sushi[seat], seat), 0);
-                course->seatDriver[seat] = seat == 0 ? SeatDriver::Player : SeatDriver::ComStrong;
+                course->race.seatDriver[seat] = seat == 0 ? SeatDriver::Player : SeatDriver::ComStrong;
             }
             course->cars[0]->SetFreeSteering(true);
             frames_ = 0;
@@ -79,9 +79,9 @@ TEST_F(CourseFileRaceTest, ACourseRacesTheSameWhicheverWayItsWallsWind) {
                 input.seats[0].directionActive = true;
                 input.seats[0].directionAngle = std::numbers::pi / 2.0 * (1 + frame / 120 % 4);
                 Step(input);
-                hashes.push_back(HashRaceState(*course));
+                hashes.push_back(HashRaceState(course->race));
             }
-            EXPECT_GT(course->cars[0]->bumps, 10) << "the player's racer hardly met a wall";
+            EXPECT_GT(course->cars[0]->state.bumps, 10) << "the player's racer hardly met a wall";
             if (asMade.empty()) {
                 asMade = hashes;
                 continue;
@@ -97,10 +97,10 @@ TEST_F(CourseFileRaceTest, ALoneGateCountsOneLapPerPass) {
     CourseText text;
     text.gates = {"0 -70 0 -210"};  // across the bottom straight at x = 0
     Load(text.Text());
-    course->lapCount = 9;
+    course->race.lapCount = 9;
     for (int seat = 1; seat < kSeatCount; ++seat) course->SetRacer(NoSushi, seat);
     ASSERT_EQ(course->SetRacer(Tuna, 0), 0);
-    course->seatDriver[0] = SeatDriver::Player;
+    course->race.seatDriver[0] = SeatDriver::Player;
     StartAndCountDown();
     Car& racer = *course->cars[0];
 
@@ -118,15 +118,15 @@ TEST_F(CourseFileRaceTest, ALoneGateCountsOneLapPerPass) {
     };
     for (const Stretch& s : stretches)
         for (int frame = 0; frame < s.frames; ++frame) {
-            racer.position = s.at;
-            racer.velocity = {};
+            racer.state.position = s.at;
+            racer.state.velocity = {};
             Step({});
-            ASSERT_EQ(course->lap[0], s.lapAfter) << s.what << ", frame " << frame;
+            ASSERT_EQ(course->race.lap[0], s.lapAfter) << s.what << ", frame " << frame;
         }
 
     // Driven through: the racer touches the gate for many frames on its way.
-    racer.position = before;
-    racer.heading = 0.0;
+    racer.state.position = before;
+    racer.state.heading = 0.0;
     racer.SetFreeSteering(false);
     int touching = 0;
     for (int frame = 0; frame < 90; ++frame) {
@@ -135,9 +135,9 @@ TEST_F(CourseFileRaceTest, ALoneGateCountsOneLapPerPass) {
         Step(input);
         touching += racer.TouchedGate(course->CurrentCourse().gates) == 0;
     }
-    ASSERT_GT(racer.position.x, 60.0) << "the racer did not get past the gate";
+    ASSERT_GT(racer.state.position.x, 60.0) << "the racer did not get past the gate";
     EXPECT_GT(touching, 3);
-    EXPECT_EQ(course->lap[0], 5u);
+    EXPECT_EQ(course->race.lap[0], 5u);
 }
 
 // A shipped course file breaking the rules is set aside at start-up as a

@@ -42,7 +42,7 @@ TEST_F(RaceTest, TimeAwayFromTheWindowIsNotRaceTime) {
     BeginRace();
     RunCountdown();
     game.RunFrames(30);
-    const int raceTimeBefore = course->raceTime;
+    const int raceTimeBefore = course->race.raceTime;
     const int clockBefore = NowMilliseconds();
     {
         FocusAway away(5000);
@@ -50,11 +50,11 @@ TEST_F(RaceTest, TimeAwayFromTheWindowIsNotRaceTime) {
     }
     EXPECT_GE(NowMilliseconds() - clockBefore, 5000) << "the game stood halted";
     EXPECT_GE(HaltedMilliseconds(), 5000);
-    EXPECT_LE(course->raceTime - raceTimeBefore, 17) << "one frame of race time, not the time away";
-    EXPECT_GT(course->raceTime, raceTimeBefore);
+    EXPECT_LE(course->race.raceTime - raceTimeBefore, 17) << "one frame of race time, not the time away";
+    EXPECT_GT(course->race.raceTime, raceTimeBefore);
 
     // A lap completed after the halt is timed without it.
     CompleteLap(0);
     ASSERT_TRUE(game.Frame());
-    EXPECT_LE(course->lapTimes[0][0], 151 * 17);
+    EXPECT_LE(course->race.lapTimes[0][0], 151 * 17);
 }

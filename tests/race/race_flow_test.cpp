@@ -23,8 +23,8 @@ TEST_F(RaceTest, CountdownBeatsThenSignalsTheStartThenRaces) {
         if (SoundsPlayed(CountdownBeatSound)) beats.push_back(frame);
         if (SoundsPlayed(StartSignalSound)) signals.push_back(frame);
         if (racingFrom < 0 && sceneState == Racing) racingFrom = frame;
-        raceTimes.push_back(course->raceTime);
-        throttles.push_back(CarOf(0).throttle);
+        raceTimes.push_back(course->race.raceTime);
+        throttles.push_back(CarOf(0).state.throttle);
     }
     EXPECT_EQ(beats, (std::vector<int>{0, 30, 60}));
     EXPECT_EQ(signals, (std::vector<int>{90}));
@@ -37,25 +37,25 @@ TEST_F(RaceTest, CountdownBeatsThenSignalsTheStartThenRaces) {
 }
 
 TEST_F(RaceTest, StartRaceResetsTheSeatsAndTheCourse) {
-    course->lapCount = 4;
+    course->race.lapCount = 4;
     Seat({1, 3});
-    course->blackholes.push_back({});
-    course->ikuraBalls.push_back({});
-    course->items.push_back({});
-    course->lap[1] = 9;
+    course->race.blackholes.push_back({});
+    course->race.ikuraBalls.push_back({});
+    course->race.items.push_back({});
+    course->race.lap[1] = 9;
     BeginRace();
-    EXPECT_EQ(course->finished, 0b0101u) << "empty seats count as finished";
+    EXPECT_EQ(course->race.finished, 0b0101u) << "empty seats count as finished";
     for (int seat = 0; seat < kSeatCount; ++seat) {
-        EXPECT_EQ(course->lap[seat], 1u);
-        EXPECT_EQ(course->lapTimes[seat], std::vector<int>(4, NoTime));
-        EXPECT_EQ(course->gatesPassed[seat], Flags(3, false));
-        EXPECT_EQ(course->totalTime[seat], NoTime);
+        EXPECT_EQ(course->race.lap[seat], 1u);
+        EXPECT_EQ(course->race.lapTimes[seat], std::vector<int>(4, NoTime));
+        EXPECT_EQ(course->race.gatesPassed[seat], Flags(3, false));
+        EXPECT_EQ(course->race.totalTime[seat], NoTime);
     }
-    EXPECT_TRUE(course->blackholes.empty());
-    EXPECT_TRUE(course->ikuraBalls.empty());
-    EXPECT_TRUE(course->items.empty());
-    EXPECT_GE(course->spawnTimer, 134);
-    EXPECT_LE(course->spawnTimer, 164);
+    EXPECT_TRUE(course->race.blackholes.empty());
+    EXPECT_TRUE(course->race.ikuraBalls.empty());
+    EXPECT_TRUE(course->race.items.empty());
+    EXPECT_GE(course->race.spawnTimer, 134);
+    EXPECT_LE(course->race.spawnTimer, 164);
 }
 
 TEST_F(RaceTest, GatesCountOnlyInOrder) {
@@ -75,38 +75,38 @@ TEST_F(RaceTest, GatesCountOnlyInOrder) {
     for (const Case& c : cases) {
         course->StartRace();
         for (int gate : c.gates) course->CountGate(0, gate);
-        EXPECT_EQ(course->gatesPassed[0], c.flags) << "gates " << ::testing::PrintToString(c.gates);
-        EXPECT_EQ(course->lap[0], c.lap) << "gates " << ::testing::PrintToString(c.gates);
+        EXPECT_EQ(course->race.gatesPassed[0], c.flags) << "gates " << ::testing::PrintToString(c.gates);
+        EXPECT_EQ(course->race.lap[0], c.lap) << "gates " << ::testing::PrintToString(c.gates);
     }
 }
 
 TEST_F(RaceTest, LapTimesAreRaceTimesAtEachLapsEnd) {
-    course->lapCount = 3;
+    course->race.lapCount = 3;
     BeginRace();
     RunCountdown();
     game.RunFrames(10);
-    const int firstLapEnd = course->raceTime;
+    const int firstLapEnd = course->race.raceTime;
     CompleteLap(2);
     game.RunFrames(10);
-    const int secondLapEnd = course->raceTime;
+    const int secondLapEnd = course->race.raceTime;
     CompleteLap(2);
     EXPECT_GT(secondLapEnd, firstLapEnd);
-    EXPECT_EQ(course->lapTimes[2], (std::vector<int>{firstLapEnd, secondLapEnd, NoTime}));
-    EXPECT_EQ(course->lap[2], 3u);
+    EXPECT_EQ(course->race.lapTimes[2], (std::vector<int>{firstLapEnd, secondLapEnd, NoTime}));
+    EXPECT_EQ(course->race.lap[2], 3u);
 }
 
 TEST_F(RaceTest, OneLapRaceFinishesAndShowsTheResults200FramesLater) {
-    course->lapCount = 1;
+    course->race.lapCount = 1;
     Seat({0});
     BeginRace();
     RunCountdown();
     game.RunFrames(30);
-    const int lapEnd = course->raceTime;
+    const int lapEnd = course->race.raceTime;
     CompleteLap(0);
     ASSERT_TRUE(game.Frame());
     EXPECT_EQ(sceneState, RaceFinished);
     EXPECT_EQ(SoundSlotsPlayed(), (std::vector<int>{LaterFinishSound})) << "empty seats were finished already";
-    EXPECT_EQ(course->finishFlashFrames, 5) << "the flash starts in the finishing frame";
+    EXPECT_EQ(course->race.finishFlashFrames, 5) << "the flash starts in the finishing frame";
 
     for (int frame = 1; frame <= 200; ++frame) {
         ASSERT_TRUE(game.Frame());
@@ -114,29 +114,29 @@ TEST_F(RaceTest, OneLapRaceFinishesAndShowsTheResults200FramesLater) {
     }
     ASSERT_TRUE(game.Frame());
     EXPECT_EQ(sceneState, ResultSetup);
-    EXPECT_EQ(course->totalTime[0], lapEnd);
-    EXPECT_EQ(course->lapTimes[0], std::vector<int>{lapEnd});
+    EXPECT_EQ(course->race.totalTime[0], lapEnd);
+    EXPECT_EQ(course->race.lapTimes[0], std::vector<int>{lapEnd});
     EXPECT_EQ(course->courses[0].bestLap, lapEnd);
     EXPECT_EQ(sandbox.ReadFile(kBestLapPath), std::to_string(lapEnd) + "\n5999999\n5999999\n");
 }
 
 TEST_F(RaceTest, FinishSoundsGoBySeatOrderAndComeOncePerSeat) {
-    course->lapCount = 1;
+    course->race.lapCount = 1;
     BeginRace();
     RunCountdown();
     CompleteLap(3);
     CompleteLap(1);
     ASSERT_TRUE(game.Frame());
     EXPECT_EQ(SoundSlotsPlayed(), (std::vector<int>{FirstFinishSound, LaterFinishSound}));
-    EXPECT_EQ(course->finished, 0b1010u);
+    EXPECT_EQ(course->race.finished, 0b1010u);
     EXPECT_EQ(sceneState, Racing);
 
-    const std::vector<int> seat1Times = course->lapTimes[1];
+    const std::vector<int> seat1Times = course->race.lapTimes[1];
     CompleteLap(1);
     ASSERT_TRUE(game.Frame());
     EXPECT_TRUE(SoundSlotsPlayed().empty()) << "a finished racer drives on quietly";
-    EXPECT_EQ(course->lap[1], 3u);
-    EXPECT_EQ(course->lapTimes[1], seat1Times);
+    EXPECT_EQ(course->race.lap[1], 3u);
+    EXPECT_EQ(course->race.lapTimes[1], seat1Times);
 
     CompleteLap(0);
     CompleteLap(2);
@@ -152,18 +152,18 @@ TEST_F(RaceTest, HoldingDeleteLeavesOnlyAfter61Frames) {
 
     game.Hold(kKeyDelete);
     game.RunFrames(60);
-    EXPECT_EQ(course->abortHoldFrames, 60);
+    EXPECT_EQ(course->race.abortHoldFrames, 60);
     game.Release(kKeyDelete);
     ASSERT_TRUE(game.Frame());
-    EXPECT_EQ(course->abortHoldFrames, 0) << "60 frames are not enough";
+    EXPECT_EQ(course->race.abortHoldFrames, 0) << "60 frames are not enough";
 
     game.Hold(kKeyDelete);
     game.RunFrames(61);
     game.Release(kKeyDelete);
     for (int endCounter = 0; endCounter <= 120; ++endCounter) {
         ASSERT_TRUE(game.Frame());
-        ASSERT_EQ(course->abortHoldFrames, 100);
-        ASSERT_EQ(course->endCounter, endCounter);
+        ASSERT_EQ(course->race.abortHoldFrames, 100);
+        ASSERT_EQ(course->race.endCounter, endCounter);
         ASSERT_EQ(sceneState, endCounter < 120 ? Racing : CourseSelectSetup) << endCounter;
     }
     EXPECT_EQ(sandbox.ReadFile(kBestLapPath), records) << "a race left unfinished keeps the records";
@@ -176,21 +176,21 @@ TEST_F(RaceTest, FinalizeTurnsRaceTimesIntoLapsAndKeepsOnlyFasterRecords) {
     };
     const Case cases[] = {{30000, 19000}, {19000, 19000}, {18999, 18999}, {NoTime, 19000}};
     Seat({0, 2});
-    course->lapCount = 3;
+    course->race.lapCount = 3;
     course->SelectCourse(1);
     for (const Case& c : cases) {
         course->StartRace();
-        course->lapTimes[0] = {21000, 40000, 61000};
-        course->lapTimes[2] = {25000, 45000, 66000};
+        course->race.lapTimes[0] = {21000, 40000, 61000};
+        course->race.lapTimes[2] = {25000, 45000, 66000};
         sandbox.WriteFile(kBestLapPath, "1\n" + std::to_string(c.stored) + "\n3\n");
         course->courses[1].bestLap = 1;  // the file, read again, is what counts
 
         course->FinalizeRace();
-        EXPECT_EQ(course->lapTimes[0], (std::vector<int>{21000, 19000, 21000}));
-        EXPECT_EQ(course->lapTimes[2], (std::vector<int>{25000, 20000, 21000}));
-        EXPECT_EQ(course->totalTime[0], 61000);
-        EXPECT_EQ(course->totalTime[2], 66000);
-        EXPECT_EQ(course->totalTime[1], NoTime);
+        EXPECT_EQ(course->race.lapTimes[0], (std::vector<int>{21000, 19000, 21000}));
+        EXPECT_EQ(course->race.lapTimes[2], (std::vector<int>{25000, 20000, 21000}));
+        EXPECT_EQ(course->race.totalTime[0], 61000);
+        EXPECT_EQ(course->race.totalTime[2], 66000);
+        EXPECT_EQ(course->race.totalTime[1], NoTime);
         EXPECT_EQ(course->courses[1].bestLap, c.expected) << "stored " << c.stored;
         EXPECT_EQ(sandbox.ReadFile(kBestLapPath), "1\n" + std::to_string(c.expected) + "\n3\n");
     }
@@ -204,9 +204,9 @@ TEST_F(RaceTest, RacerOnTwoGatesCountsOnlyTheFirst) {
     BeginRace();
     course->CountGate(0, 0);
     ASSERT_TRUE(game.Frame());
-    if (!course->gatesPassed[0][1]) GTEST_SKIP() << "racer collision is not answering yet";
+    if (!course->race.gatesPassed[0][1]) GTEST_SKIP() << "racer collision is not answering yet";
     game.RunFrames(3);
-    EXPECT_EQ(course->gatesPassed[0], (Flags{true, true, false})) << "gate 2 is hidden behind gate 1";
-    EXPECT_EQ(course->lap[0], 1u);
-    EXPECT_EQ(course->gatesPassed[1], Flags(3, false));
+    EXPECT_EQ(course->race.gatesPassed[0], (Flags{true, true, false})) << "gate 2 is hidden behind gate 1";
+    EXPECT_EQ(course->race.lap[0], 1u);
+    EXPECT_EQ(course->race.gatesPassed[1], Flags(3, false));
 }

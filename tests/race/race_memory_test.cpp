@@ -93,7 +93,7 @@ TEST_F(RaceMemoryTest, RacersSetUpAgainAndAgainKeepTheirModelAndCollision) {
         Car& car = CarOf(seat);
         ASSERT_NE(ModelMesh(car.modelHandle), nullptr) << "seat " << seat;
         car.PlaceModel();
-        EXPECT_GT(CountModelSphereTouches(car.modelHandle, kCollisionFrame, ToFloat(car.position), 20.0f, 1), 0)
+        EXPECT_GT(CountModelSphereTouches(car.modelHandle, kCollisionFrame, ToFloat(car.state.position), 20.0f, 1), 0)
             << "seat " << seat;
     }
 }

@@ -44,12 +44,12 @@ TEST_F(RacePauseTest, PPausesTheRaceAndItsClockAndPAgainGoesOn) {
     game.Hold(kKeyP);
     ASSERT_TRUE(game.Frame());
     ASSERT_TRUE(Pause().IsPaused());
-    const int raceTime = course->raceTime;
-    const VectorD position = CarOf(0).position;
+    const int raceTime = course->race.raceTime;
+    const VectorD position = CarOf(0).state.position;
     game.RunFrames(120);  // two seconds, the accelerator held all along
-    EXPECT_EQ(course->raceTime, raceTime);
-    EXPECT_EQ(CarOf(0).position.x, position.x);
-    EXPECT_EQ(CarOf(0).position.z, position.z);
+    EXPECT_EQ(course->race.raceTime, raceTime);
+    EXPECT_EQ(CarOf(0).state.position.x, position.x);
+    EXPECT_EQ(CarOf(0).state.position.z, position.z);
     const auto& calls = game.LastFrameCalls();
     EXPECT_TRUE(Drew(calls, "ポーズ"));
     EXPECT_TRUE(Drew(calls, "つづける"));
@@ -64,9 +64,9 @@ TEST_F(RacePauseTest, PPausesTheRaceAndItsClockAndPAgainGoesOn) {
     ASSERT_TRUE(game.Frame());
     game.Release(kKeyP);
     EXPECT_FALSE(Pause().IsPaused());
-    EXPECT_GT(course->raceTime, raceTime);
-    EXPECT_LE(course->raceTime - raceTime, 17) << "the paused time is not race time";
-    EXPECT_NE(CarOf(0).position.x, position.x);
+    EXPECT_GT(course->race.raceTime, raceTime);
+    EXPECT_LE(course->race.raceTime - raceTime, 17) << "the paused time is not race time";
+    EXPECT_NE(CarOf(0).state.position.x, position.x);
     EXPECT_EQ(MusicVolume(), musicVolume);
     EXPECT_FALSE(Drew(game.LastFrameCalls(), "ポーズ"));
 }
@@ -75,15 +75,15 @@ TEST_F(RacePauseTest, StartOnAnyPadPausesTheCountdownToo) {
     VirtualPad first, second;
     BeginRace();
     game.RunFrames(10);
-    const int countdown = course->countdownFrames;
+    const int countdown = course->race.countdownFrames;
     PressOnce(second, SDL_CONTROLLER_BUTTON_START);
     ASSERT_TRUE(Pause().IsPaused());
     game.RunFrames(60);
-    EXPECT_EQ(course->countdownFrames, countdown) << "no beat, no start signal while paused";
+    EXPECT_EQ(course->race.countdownFrames, countdown) << "no beat, no start signal while paused";
     EXPECT_EQ(sceneState, RaceCountdown);
     PressOnce(first, SDL_CONTROLLER_BUTTON_START);
     EXPECT_FALSE(Pause().IsPaused());
-    EXPECT_EQ(course->countdownFrames, countdown + 1);
+    EXPECT_EQ(course->race.countdownFrames, countdown + 1);
 }
 
 TEST_F(RacePauseTest, GoOnResumesAndLeaveFadesOutLikeDelete) {
@@ -109,7 +109,7 @@ TEST_F(RacePauseTest, GoOnResumesAndLeaveFadesOutLikeDelete) {
     game.Release(kKeyEnter);
     EXPECT_FALSE(Pause().IsPaused());
     EXPECT_TRUE(course->LeaveUnderWay());
-    EXPECT_EQ(course->endCounter, 0);
+    EXPECT_EQ(course->race.endCounter, 0);
     TapKey(kKeyP);
     EXPECT_FALSE(Pause().IsPaused()) << "a race being left does not pause";
     int frames = 3;  // the choice and the two frames of the tap
@@ -135,7 +135,7 @@ TEST_F(RacePauseTest, LeavingFromThePauseDuringTheCountdownFadesOut) {
     }
     EXPECT_EQ(frames, 121);
     EXPECT_EQ(sceneState, CourseSelectSetup);
-    EXPECT_EQ(course->raceTime, -1) << "the countdown stopped where it was";
+    EXPECT_EQ(course->race.raceTime, -1) << "the countdown stopped where it was";
 }
 
 TEST_F(RacePauseTest, BackHeldForOneSecondLeavesLikeDelete) {
@@ -144,7 +144,7 @@ TEST_F(RacePauseTest, BackHeldForOneSecondLeavesLikeDelete) {
     RunCountdown();
     pad.Button(SDL_CONTROLLER_BUTTON_BACK, true);
     game.RunFrames(61);
-    EXPECT_EQ(course->abortHoldFrames, 61);
+    EXPECT_EQ(course->race.abortHoldFrames, 61);
     EXPECT_FALSE(course->LeaveUnderWay());
     ASSERT_TRUE(game.Frame());
     EXPECT_TRUE(course->LeaveUnderWay());
@@ -168,7 +168,7 @@ TEST_F(RacePauseTest, ARacersPadLostMidRacePausesUntilItIsBack) {
     ASSERT_TRUE(Pause().IsPaused());
     EXPECT_EQ(Pause().MissingPads(), 0b10u);
     EXPECT_TRUE(Drew(game.LastFrameCalls(), "パッド2 切断"));
-    const int raceTime = course->raceTime;
+    const int raceTime = course->race.raceTime;
     TapKey(kKeyP);
     EXPECT_TRUE(Pause().IsPaused()) << "P does not resume while the pad is missing";
 
@@ -179,7 +179,7 @@ TEST_F(RacePauseTest, ARacersPadLostMidRacePausesUntilItIsBack) {
     EXPECT_EQ(input->IsPadConnected(2), true) << "plugged back, it is pad 2 again";
     PressOnce(pad2, SDL_CONTROLLER_BUTTON_START);
     EXPECT_FALSE(Pause().IsPaused());
-    EXPECT_GT(course->raceTime, raceTime);
+    EXPECT_GT(course->race.raceTime, raceTime);
 
     // Unplugged again, the players may go on without it.
     pad2.Unplug();
@@ -193,20 +193,20 @@ TEST_F(RacePauseTest, ARacersPadLostMidRacePausesUntilItIsBack) {
 TEST_F(RacePauseTest, APadPlayersPadRumblesOnBumpsSpinsAndTheFinish) {
     VirtualPad pad;
     CInput::GetInstance()->SetDevice(0, Pad);
-    course->lapCount = 1;
+    course->race.lapCount = 1;
     BeginRace();
     RunCountdown();
     EXPECT_EQ(pad.RumbleCount(), 0);
 
-    CarOf(0).bumps += 1;
+    CarOf(0).state.bumps += 1;
     ASSERT_TRUE(game.Frame());
     EXPECT_EQ(pad.RumbleCount(), 1) << "a bump";
     EXPECT_GT(pad.LastRumbleLow(), 0);
-    CarOf(0).bumps += 1;
+    CarOf(0).state.bumps += 1;
     ASSERT_TRUE(game.Frame());
     EXPECT_EQ(pad.RumbleCount(), 1) << "scraping along a wall is not one rumble a frame";
 
-    CarOf(0).spinFrames += 50;  // hit by roe
+    CarOf(0).state.spinFrames += 50;  // hit by roe
     ASSERT_TRUE(game.Frame());
     EXPECT_EQ(pad.RumbleCount(), 2) << "a spin";
     game.RunFrames(5);
@@ -219,7 +219,7 @@ TEST_F(RacePauseTest, APadPlayersPadRumblesOnBumpsSpinsAndTheFinish) {
     // A player on the keyboard has the pad of the same number keep still.
     game.RunFrames(30);
     CInput::GetInstance()->SetDevice(0, Keyboard);
-    CarOf(0).bumps += 1;
+    CarOf(0).state.bumps += 1;
     ASSERT_TRUE(game.Frame());
     EXPECT_EQ(pad.RumbleCount(), 3);
 }
@@ -234,9 +234,9 @@ TEST_F(RacePauseTest, ARaceStartedWithARacersPadMissingPausesAndNamesIt) {
     ASSERT_TRUE(Pause().IsPaused()) << "nobody could drive racer 2";
     EXPECT_EQ(Pause().MissingPads(), 0b10u);
     EXPECT_TRUE(Drew(game.LastFrameCalls(), "パッド2 切断"));
-    const int countdown = course->countdownFrames;
+    const int countdown = course->race.countdownFrames;
     game.RunFrames(30);
-    EXPECT_EQ(course->countdownFrames, countdown);
+    EXPECT_EQ(course->race.countdownFrames, countdown);
 
     VirtualPad pad2;
     ASSERT_TRUE(game.Frame());
@@ -292,10 +292,10 @@ TEST_F(RacePauseTest, ThePanelCoversTheCountdownAndBackSpaceOrEastGoesOn) {
     VirtualPad pad;
     BeginRace();
     game.RunFrames(70);  // "2" on its plate
-    const int countdown = course->countdownFrames;
+    const int countdown = course->race.countdownFrames;
     TapKey(kKeyP);
     ASSERT_TRUE(Pause().IsPaused());
-    ASSERT_EQ(course->countdownFrames, countdown);
+    ASSERT_EQ(course->race.countdownFrames, countdown);
     ASSERT_TRUE(game.Frame());
     const auto& calls = game.LastFrameCalls();
     const auto plate = std::find_if(calls.begin(), calls.end(), [](const LoggedCall& call) {

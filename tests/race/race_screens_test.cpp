@@ -52,20 +52,20 @@ TEST_P(RaceScreens, FourRacersWithItemsOnTheCourse) {
     CItem* items = CItem::GetInstance();
     course->SelectCourse(courseIndex);
     for (int seat = 0; seat < kSeatCount; ++seat) ASSERT_EQ(course->SetRacer(seat, seat), 0);
-    course->lapCount = 3;
+    course->race.lapCount = 3;
     sceneState = RaceSetup;
     CInput* input = CInput::GetInstance();
     game.Hold(input->keyBindings[0][Accelerate]);
     game.Hold(input->keyBindings[2][Accelerate]);
     ASSERT_TRUE(game.Frame());
-    course->countdownFrames = 89;  // straight to the start signal
+    course->race.countdownFrames = 89;  // straight to the start signal
     game.RunFrames(50);
     for (int i = 0; i < 5; ++i) items->SpawnRandomItem();
     game.RunFrames(10);
-    course->cars[1]->itemKind = SoySauce;
-    course->cars[1]->itemFrames = 100;
-    course->cars[3]->itemKind = Ikura;
-    course->cars[3]->itemFrames = 60;
+    course->cars[1]->state.itemKind = SoySauce;
+    course->cars[1]->state.itemFrames = 100;
+    course->cars[3]->state.itemKind = Ikura;
+    course->cars[3]->state.itemFrames = 60;
     game.RunFrames(30);
     ASSERT_EQ(sceneState, Racing);
 
@@ -116,7 +116,7 @@ TEST_F(OffscreenRace, EverySeatLabelStandsOutOnGreyTrack) {
     ClearScreen(nullptr);
     DrawRectangle(0, 0, 960, 600, PackColor(track.r, track.g, track.b), 1);
     for (int seat = 0; seat < kSeatCount; ++seat) {
-        course->cars[seat]->position = {-300.0 + 200.0 * seat, 0.0, 0.0};
+        course->cars[seat]->state.position = {-300.0 + 200.0 * seat, 0.0, 0.0};
         course->cars[seat]->DrawSeatLabel();
     }
     int width = 0, height = 0;

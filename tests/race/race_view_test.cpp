@@ -65,10 +65,10 @@ TEST_F(RaceTest, RaceFrameIsDrawnBackToFront) {
     FieldItem item;
     item.restImage = GariImage;
     item.life = 300;
-    course->items = {item};
-    course->blackholes = {{{10, 10, 10}, 50}};
-    course->ikuraBalls = {{{20, 30, 40}, 2, 30}};
-    course->finishFlashFrames = 5;
+    course->race.items = {item};
+    course->race.blackholes = {{{10, 10, 10}, 50}};
+    course->race.ikuraBalls = {{{20, 30, 40}, 2, 30}};
+    course->race.finishFlashFrames = 5;
     const auto& calls = DrawOnce(*course);
     EXPECT_EQ(DrawingLayers(calls), (std::vector<std::string>{"background", "panel", "item", "slick", "ball", "racer",
                                                                "flash", "overlay"}));
@@ -135,18 +135,18 @@ TEST_F(RaceTest, SeatLabelsStandOverWhatIsDrawnOverTheRacers) {
 TEST_F(RaceTest, FinishFlashFadesOverFiveFrames) {
     BeginRace();
     RunCountdown();
-    course->finishFlashFrames = 5;
+    course->race.finishFlashFrames = 5;
     std::vector<int> opacities;
     for (int frame = 0; frame < 7; ++frame) {
         for (int opacity : OverlayOpacities(DrawOnce(*course), FlashImage)) opacities.push_back(opacity);
         // Drawing again changes nothing: the race's frames time the flash.
         for (int opacity : OverlayOpacities(DrawOnce(*course), FlashImage)) EXPECT_EQ(opacity, opacities.back());
         RaceInputFrame next;
-        next.clockMs = course->raceTime + course->raceStartTime + 17;
+        next.clockMs = course->race.raceTime + course->race.raceStartTime + 17;
         course->StepRace(next);
     }
     EXPECT_EQ(opacities, (std::vector<int>{0, 91, 163, 214, 244}));
-    EXPECT_EQ(course->finishFlashFrames, 0);
+    EXPECT_EQ(course->race.finishFlashFrames, 0);
 }
 
 TEST_F(RaceTest, OverlaysFollowTheRaceState) {
@@ -174,10 +174,10 @@ TEST_F(RaceTest, OverlaysFollowTheRaceState) {
         {RacePhase::Results, 120, 0, 200, FlashImage, {255}},
     };
     for (const Case& c : cases) {
-        course->phase = c.state;
-        course->countdownFrames = c.countdownFrames;
-        course->abortHoldFrames = c.abortHoldFrames;
-        course->endCounter = c.endCounter;
+        course->race.phase = c.state;
+        course->race.countdownFrames = c.countdownFrames;
+        course->race.abortHoldFrames = c.abortHoldFrames;
+        course->race.endCounter = c.endCounter;
         const auto& calls = DrawOnce(*course);
         EXPECT_EQ(OverlayOpacities(calls, c.slot), c.opacities)
             << "phase " << static_cast<int>(c.state) << " countdown " << c.countdownFrames << " end " << c.endCounter;
@@ -206,11 +206,11 @@ TEST_F(RaceTest, PanelsShowLapLastLapAndFinish) {
         {8, 7, 60000, 40000, {"すし2", "完走!!"}},
     };
     for (const Case& c : cases) {
-        course->lapCount = c.lapCount;
-        course->lap[1] = c.lap;
-        course->raceTime = c.raceTime;
-        course->lapTimes[1].assign(c.lapCount, NoTime);
-        if (c.lapCount > 1) course->lapTimes[1][c.lapCount - 2] = c.previousLapEnd;
+        course->race.lapCount = c.lapCount;
+        course->race.lap[1] = c.lap;
+        course->race.raceTime = c.raceTime;
+        course->race.lapTimes[1].assign(c.lapCount, NoTime);
+        if (c.lapCount > 1) course->race.lapTimes[1][c.lapCount - 2] = c.previousLapEnd;
         ClearCallLog();
         course->DrawPlayerPanel(1, 0, 300);
         EXPECT_EQ(Texts(CurrentFrameCalls()), c.texts) << "lap " << c.lap << " time " << c.raceTime;
@@ -218,10 +218,10 @@ TEST_F(RaceTest, PanelsShowLapLastLapAndFinish) {
 }
 
 TEST_F(RaceTest, PanelLayout) {
-    course->lapCount = 2;
-    course->lap[3] = 2;
-    course->raceTime = 5000;
-    course->lapTimes[3] = {1000, NoTime};
+    course->race.lapCount = 2;
+    course->race.lap[3] = 2;
+    course->race.raceTime = 5000;
+    course->race.lapTimes[3] = {1000, NoTime};
     ClearCallLog();
     course->DrawPlayerPanel(3, 880, 300);
     const auto& calls = CurrentFrameCalls();
@@ -250,13 +250,13 @@ TEST_F(RaceTest, PanelTextsKeepClearOfThePanelAndWindowEdges) {
         const char* state;
     };
     const Case cases[] = {{2, "last lap"}, {3, "finished"}};
-    course->lapCount = 2;
-    course->raceTime = 5000;
+    course->race.lapCount = 2;
+    course->race.raceTime = 5000;
     for (const Case& c : cases)
         for (int seat = 0; seat < kSeatCount; ++seat) {
             const int panelX = seat < 2 ? 0 : 880, panelY = seat % 2 == 0 ? 0 : 300;
-            course->lap[seat] = c.lap;
-            course->lapTimes[seat] = {1000, NoTime};
+            course->race.lap[seat] = c.lap;
+            course->race.lapTimes[seat] = {1000, NoTime};
             ClearCallLog();
             course->DrawPlayerPanel(seat, panelX, panelY);
             const auto texts = CallsNamed(CurrentFrameCalls(), "DrawTextWithFont");
@@ -280,14 +280,14 @@ TEST_F(RaceTest, RacerIsDrawnWhereItIsWithItsSeatLabel) {
     const Case cases[] = {{0, "1P", 255, 0, 0}, {1, "2P", 0, 0, 255}, {2, "3P", 173, 140, 56}, {3, "4P", 0, 255, 0}};
     for (const Case& c : cases) {
         Car& car = CarOf(c.seat);
-        car.heading = 0.25 * c.seat;
-        car.position = {100.7, 25.0, -50.2};
+        car.state.heading = 0.25 * c.seat;
+        car.state.position = {100.7, 25.0, -50.2};
         ClearCallLog();
         car.Draw();
         const auto& calls = CurrentFrameCalls();
         const auto matrices = CallsNamed(calls, "SetModelMatrix");
         ASSERT_EQ(matrices.size(), 1u);
-        const MatrixD placed = MatrixMultiplyD(MatrixRotateYD(car.heading), MatrixTranslateD(car.position));
+        const MatrixD placed = MatrixMultiplyD(MatrixRotateYD(car.state.heading), MatrixTranslateD(car.state.position));
         std::vector<double> expected{double(car.modelHandle)};
         for (const auto& row : placed.m) expected.insert(expected.end(), row, row + 4);
         EXPECT_EQ(matrices[0].args, expected);
@@ -313,13 +313,13 @@ TEST_F(RaceTest, RacerIsDrawnWhereItIsWithItsSeatLabel) {
 TEST_F(RaceTest, DrawingARacerLeavesItsCollisionWhereItWasPlaced) {
     Car& car = CarOf(0);
     car.PlaceModel();
-    const VectorF placedAt = ToFloat({car.position.x, 1.0, car.position.z});
+    const VectorF placedAt = ToFloat({car.state.position.x, 1.0, car.state.position.z});
     if (CollideModelWithSphere(car.modelHandle, 1, placedAt, 16.0f).hitCount == 0)
         GTEST_SKIP() << "racer collision is not answering yet";
-    car.position.x += 200.0;
+    car.state.position.x += 200.0;
     car.Draw();
     EXPECT_GT(CollideModelWithSphere(car.modelHandle, 1, placedAt, 16.0f).hitCount, 0);
-    EXPECT_EQ(CollideModelWithSphere(car.modelHandle, 1, ToFloat(car.position), 16.0f).hitCount, 0);
+    EXPECT_EQ(CollideModelWithSphere(car.modelHandle, 1, ToFloat(car.state.position), 16.0f).hitCount, 0);
 }
 
 TEST_F(RaceTest, BackgroundIsTheCurrentPictureOrBareGround) {
@@ -327,13 +327,13 @@ TEST_F(RaceTest, BackgroundIsTheCurrentPictureOrBareGround) {
     layout.backgrounds = std::make_unique<int[]>(3);
     for (int i = 0; i < 3; ++i) layout.backgrounds[i] = 101 + i;
     layout.backgroundCount = 3;
-    course->backgroundFrame = 2;
+    course->race.backgroundFrame = 2;
     auto first = DrawOnce(*course).front();
     EXPECT_EQ(first.name, "DrawImageFacingCamera");
     EXPECT_EQ(first.args, (std::vector<double>{0, 0, 0, 103, 1}));
 
     layout.backgroundCount = 0;
-    course->backgroundFrame = 0;
+    course->race.backgroundFrame = 0;
     first = DrawOnce(*course).front();
     EXPECT_EQ(first.name, "DrawRectangle");
     EXPECT_EQ(std::vector<double>(first.args.begin(), first.args.begin() + 4), (std::vector<double>{80, 0, 880, 600}));
@@ -346,11 +346,11 @@ TEST_F(RaceTest, AnimatedBackgroundStepsEveryTenFramesOnceRacing) {
     layout.backgroundCount = 3;
     BeginRace();
     std::vector<int> changes;
-    int shown = course->backgroundFrame;
+    int shown = course->race.backgroundFrame;
     for (int frame = 1; frame <= 135; ++frame) {
         ASSERT_TRUE(game.Frame());
-        if (course->backgroundFrame != shown) changes.push_back(frame);
-        shown = course->backgroundFrame;
+        if (course->race.backgroundFrame != shown) changes.push_back(frame);
+        shown = course->race.backgroundFrame;
     }
     EXPECT_EQ(changes, (std::vector<int>{100, 110, 120, 130}));
     EXPECT_EQ(shown, 1) << "wrapped after the third picture";

@@ -38,12 +38,12 @@ protected:
 
     // Puts a racer somewhere, facing right, at rest, with the race's per-frame values.
     void Stand(Car& racer, VectorD where, double heading = 0.0) {
-        racer.position = where;
-        racer.heading = heading;
-        racer.velocity = {};
-        racer.throttle = 0.0;
-        racer.drag = racer.baseDrag;
-        racer.powerBonus = racer.accelFactor = racer.topSpeedFactor = 1.0;
+        racer.state.position = where;
+        racer.state.heading = heading;
+        racer.state.velocity = {};
+        racer.state.throttle = 0.0;
+        racer.state.drag = racer.baseDrag;
+        racer.state.powerBonus = racer.state.accelFactor = racer.state.topSpeedFactor = 1.0;
         racer.PlaceModel();
     }
 
@@ -65,31 +65,31 @@ constexpr double kEps = 1e-9;
 TEST_F(RacerCollisionTest, WallSlidesPushesOutAndReflects) {
     const CourseWalls walls({WallThrough({100, 10}, {-100, 10})});  // normal (0, 0, -1)
     ASSERT_EQ(car->TouchedWall(walls), 0);
-    car->drag = 0.0;
-    car->velocity = {3.0, 0.0, 2.0};
+    car->state.drag = 0.0;
+    car->state.velocity = {3.0, 0.0, 2.0};
     ClearCallLog();
     course->events.Clear();
     car->Move(walls);
     // Slid along the wall (the part into it removed), then pushed 3.2 away from it.
-    EXPECT_NEAR(car->position.x, 3.0, kEps);
-    EXPECT_NEAR(car->position.z, -3.2, kEps);
+    EXPECT_NEAR(car->state.position.x, 3.0, kEps);
+    EXPECT_NEAR(car->state.position.z, -3.2, kEps);
     // Normal part reversed to 0.2 of itself, then all of it scaled by 0.4.
-    EXPECT_NEAR(car->velocity.x, 1.2, kEps);
-    EXPECT_NEAR(car->velocity.z, -0.16, kEps);
+    EXPECT_NEAR(car->state.velocity.x, 1.2, kEps);
+    EXPECT_NEAR(car->state.velocity.z, -0.16, kEps);
     EXPECT_EQ(BumpSounds(), 1);
 }
 
 TEST_F(RacerCollisionTest, EveryTouchingSegmentPushesAndTheLastOneReflects) {
     const CourseWalls walls({WallThrough({100, 10}, {-100, 10}),   // normal (0, 0, -1)
                              WallThrough({20, -100}, {20, 100})});  // normal (-1, 0, 0)
-    car->drag = 0.0;
-    car->velocity = {2.0, 0.0, 1.0};
+    car->state.drag = 0.0;
+    car->state.velocity = {2.0, 0.0, 1.0};
     car->Move(walls);
     // Slid by the last contact: the x part removed.
-    EXPECT_NEAR(car->position.x, -3.2, kEps);
-    EXPECT_NEAR(car->position.z, 1.0 - 3.2, kEps);
-    EXPECT_NEAR(car->velocity.x, 0.4 * (2.0 - 2.4), kEps);
-    EXPECT_NEAR(car->velocity.z, 0.4, kEps);
+    EXPECT_NEAR(car->state.position.x, -3.2, kEps);
+    EXPECT_NEAR(car->state.position.z, 1.0 - 3.2, kEps);
+    EXPECT_NEAR(car->state.velocity.x, 0.4 * (2.0 - 2.4), kEps);
+    EXPECT_NEAR(car->state.velocity.z, 0.4, kEps);
 }
 
 TEST_F(RacerCollisionTest, StandingRacerIsPushedOffAWallWithoutSliding) {
@@ -97,9 +97,9 @@ TEST_F(RacerCollisionTest, StandingRacerIsPushedOffAWallWithoutSliding) {
     ClearCallLog();
     course->events.Clear();
     car->Move(walls);
-    EXPECT_NEAR(car->position.z, -3.2, kEps);
-    EXPECT_EQ(car->position.x, 0.0);
-    EXPECT_EQ(car->velocity.x, 0.0);
+    EXPECT_NEAR(car->state.position.z, -3.2, kEps);
+    EXPECT_EQ(car->state.position.x, 0.0);
+    EXPECT_EQ(car->state.velocity.x, 0.0);
     EXPECT_EQ(BumpSounds(), 1);
 }
 
@@ -173,9 +173,9 @@ TEST_F(RacerCollisionTest, SlowGroundMultipliesDragOnce) {
                           {"slick out of reach", {}, farSlick, 1.0},
                           {"zone of two points", {zones[1]}, {}, 1.0}};
     for (const Case& c : cases) {
-        car->drag = car->baseDrag;
+        car->state.drag = car->baseDrag;
         car->ApplySlowZones(c.zones, c.slicks);
-        EXPECT_DOUBLE_EQ(car->drag, car->baseDrag * c.factor) << c.name;
+        EXPECT_DOUBLE_EQ(car->state.drag, car->baseDrag * c.factor) << c.name;
     }
 }
 
@@ -183,29 +183,29 @@ TEST_F(RacerCollisionTest, BumpExchangesEqualAndOppositeImpulses) {
     ASSERT_EQ(course->SetRacer(Tuna, 1), 0);
     Car& other = *course->cars[1];
     Stand(other, {36.0, 0.0, 0.0}, 1.5707963267948966);  // crosswise, its front overlapping ours
-    other.velocity = {0.5, 0.0, 0.25};
+    other.state.velocity = {0.5, 0.0, 0.25};
     ASSERT_NE(car->TouchesOtherCar(), -1);
-    car->drag = 0.0;
-    car->velocity = {2.0, 0.0, 0.0};
-    const VectorD before = car->velocity + other.velocity;
+    car->state.drag = 0.0;
+    car->state.velocity = {2.0, 0.0, 0.0};
+    const VectorD before = car->state.velocity + other.state.velocity;
     ClearCallLog();
     course->events.Clear();
     car->Move({});
 
-    const VectorD gained = other.velocity - VectorD{0.5, 0.0, 0.25};
-    const VectorD lost = car->velocity - VectorD{2.0, 0.0, 0.0};
+    const VectorD gained = other.state.velocity - VectorD{0.5, 0.0, 0.25};
+    const VectorD lost = car->state.velocity - VectorD{2.0, 0.0, 0.0};
     EXPECT_NEAR(gained.x, -lost.x, kEps);
     EXPECT_NEAR(gained.z, -lost.z, kEps);
-    const VectorD after = car->velocity + other.velocity;
+    const VectorD after = car->state.velocity + other.state.velocity;
     EXPECT_NEAR(after.x, before.x, kEps);
     EXPECT_NEAR(after.z, before.z, kEps);
     // Along the line from where this racer ends up to the other one, 0.045 of the closing speed.
-    const VectorD n = VectorNormalizeD(other.position - car->position);
+    const VectorD n = VectorNormalizeD(other.state.position - car->state.position);
     const double k = 0.045 * Dot(VectorD{0.5, 0.0, 0.25} - VectorD{2.0, 0.0, 0.0}, n);
     EXPECT_NEAR(lost.x, k * n.x, kEps);
     EXPECT_NEAR(lost.z, k * n.z, kEps);
     EXPECT_GT(gained.x, 0.0);
-    EXPECT_LT(car->position.x, 2.0);  // pushed back off the other racer
+    EXPECT_LT(car->state.position.x, 2.0);  // pushed back off the other racer
     EXPECT_EQ(BumpSounds(), 1);
 }
 
@@ -216,9 +216,9 @@ TEST_F(RacerCollisionTest, StandingRacerIsPushedOffAnotherWithoutABump) {
     ClearCallLog();
     course->events.Clear();
     car->Move({});
-    EXPECT_LT(car->position.x, 0.0);
-    EXPECT_EQ(other.velocity.x, 0.0);
-    EXPECT_EQ(car->velocity.x, 0.0);
+    EXPECT_LT(car->state.position.x, 0.0);
+    EXPECT_EQ(other.state.velocity.x, 0.0);
+    EXPECT_EQ(car->state.velocity.x, 0.0);
     EXPECT_EQ(BumpSounds(), 0);
 }
 
@@ -252,26 +252,26 @@ TEST_F(RacerCollisionTest, RacersPressedAgainstAWallByOthersSlideAlongItAndStayO
         for (int seat = 1; seat < kSeatCount; ++seat) course->SetRacer(NoSushi, seat);
         for (std::size_t i = 0; i < c.others.size(); ++i) ASSERT_EQ(course->SetRacer(Tuna, 1 + int(i)), 0);
         Stand(*car, {0.0, 0.0, c.z}, c.heading);
-        car->velocity = {0.0, 0.0, c.speedIn};
-        car->throttle = 1.0;  // the accelerator held down
+        car->state.velocity = {0.0, 0.0, c.speedIn};
+        car->state.throttle = 1.0;  // the accelerator held down
         double lastStep = 0.0;
         for (int frame = 0; frame < 60; ++frame) {
             for (std::size_t i = 0; i < c.others.size(); ++i) {
                 Car& other = *course->cars[1 + i];
-                Stand(other, car->position + c.others[i].offset, c.others[i].heading);
-                other.velocity = {0.0, 0.0, 3.0};
+                Stand(other, car->state.position + c.others[i].offset, c.others[i].heading);
+                other.state.velocity = {0.0, 0.0, 3.0};
             }
-            const VectorD before = car->position;
+            const VectorD before = car->state.position;
             car->PlaceModel();
             const bool touching = car->TouchedWall(walls) != -1;
             car->Move(walls);
-            ASSERT_LT(car->position.z, 10.0) << "centre over the wall line in frame " << frame;
+            ASSERT_LT(car->state.position.z, 10.0) << "centre over the wall line in frame " << frame;
             if (touching) {
-                ASSERT_LT(car->position.z, before.z + 0.5) << "pushed into the wall in frame " << frame;
+                ASSERT_LT(car->state.position.z, before.z + 0.5) << "pushed into the wall in frame " << frame;
             }
-            ASSERT_NEAR(car->position.y, 0.0, 1e-9) << "lifted in frame " << frame;
+            ASSERT_NEAR(car->state.position.y, 0.0, 1e-9) << "lifted in frame " << frame;
             // No shudder: no jumps to and fro across the wall's normal.
-            const double step = car->position.z - before.z;
+            const double step = car->state.position.z - before.z;
             EXPECT_FALSE(std::abs(step) > 2.0 && std::abs(lastStep) > 2.0 && step * lastStep < 0.0)
                 << "frame " << frame << " steps " << lastStep << " then " << step;
             lastStep = step;
@@ -305,12 +305,12 @@ TEST_F(RacerCollisionTest, ARacerNeverGetsInsideAWallThinnerThanItself) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Stand(*car, c.start, c.heading);
-        ASSERT_FALSE(insideFinger(car->position));
-        car->throttle = 1.0;  // the accelerator held down, the wheel straight
+        ASSERT_FALSE(insideFinger(car->state.position));
+        car->state.throttle = 1.0;  // the accelerator held down, the wheel straight
         for (int frame = 0; frame < 240; ++frame) {
             car->Move(walls);
-            ASSERT_FALSE(insideFinger(car->position))
-                << "centre inside the wall at " << car->position.x << ", " << car->position.z << " in frame " << frame;
+            ASSERT_FALSE(insideFinger(car->state.position))
+                << "centre inside the wall at " << car->state.position.x << ", " << car->state.position.z << " in frame " << frame;
         }
     }
 }

@@ -52,12 +52,12 @@ class ThrottleTest : public ControlTest, public ::testing::WithParamInterface<Th
 TEST_P(ThrottleTest, FollowsGainDecayAndCeiling) {
     const ThrottleCase& c = GetParam();
     if (c.accelerate) Hold(Accelerate);
-    car->velocity = {c.speed * 0.6, 0.0, c.speed * 0.8};
-    car->throttle = c.throttle;
-    car->powerBonus = c.powerBonus;
-    car->accelFactor = c.accelFactor;
+    car->state.velocity = {c.speed * 0.6, 0.0, c.speed * 0.8};
+    car->state.throttle = c.throttle;
+    car->state.powerBonus = c.powerBonus;
+    car->state.accelFactor = c.accelFactor;
     Drive();
-    EXPECT_NEAR(car->throttle, c.expected, 1e-12);
+    EXPECT_NEAR(car->state.throttle, c.expected, 1e-12);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,26 +74,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ControlTest, BrakeScalesVelocityAndSnapsTinyPartsToZero) {
     Hold(Brake);
-    car->velocity = {1.1e-10, 5.0, 1.3e-10};
+    car->state.velocity = {1.1e-10, 5.0, 1.3e-10};
     Drive();
-    EXPECT_EQ(car->velocity.x, 0.0);           // 0.88e-10: a true standstill
-    EXPECT_DOUBLE_EQ(car->velocity.z, 1.04e-10);  // still above the snap
-    EXPECT_DOUBLE_EQ(car->velocity.y, 4.0);
-    EXPECT_DOUBLE_EQ(car->turnRate, kTunaTurn);
+    EXPECT_EQ(car->state.velocity.x, 0.0);           // 0.88e-10: a true standstill
+    EXPECT_DOUBLE_EQ(car->state.velocity.z, 1.04e-10);  // still above the snap
+    EXPECT_DOUBLE_EQ(car->state.velocity.y, 4.0);
+    EXPECT_DOUBLE_EQ(car->state.turnRate, kTunaTurn);
 }
 
 TEST_F(ControlTest, SquidBrakesHardAndTurnsFasterWhileBraking) {
     car = MakeLooseCar(Squid);
     Hold(Brake);
-    car->velocity = {4.0, 0.0, -2.0};
+    car->state.velocity = {4.0, 0.0, -2.0};
     Drive();
-    EXPECT_DOUBLE_EQ(car->velocity.x, 2.0);
-    EXPECT_DOUBLE_EQ(car->velocity.z, -1.0);
-    EXPECT_DOUBLE_EQ(car->turnRate, 1.4 * kPi / 135.0);
+    EXPECT_DOUBLE_EQ(car->state.velocity.x, 2.0);
+    EXPECT_DOUBLE_EQ(car->state.velocity.z, -1.0);
+    EXPECT_DOUBLE_EQ(car->state.turnRate, 1.4 * kPi / 135.0);
 
     input->holdFrames[0][Brake] = 0;
     Drive();
-    EXPECT_DOUBLE_EQ(car->turnRate, kPi / 135.0);
+    EXPECT_DOUBLE_EQ(car->state.turnRate, kPi / 135.0);
 }
 
 struct SteerCase {
@@ -108,9 +108,9 @@ class FreeSteeringTest : public ControlTest, public ::testing::WithParamInterfac
 TEST_P(FreeSteeringTest, TurnsTheShorterWayAndWraps) {
     const SteerCase& c = GetParam();
     PointAt(c.direction);
-    car->heading = c.heading;
+    car->state.heading = c.heading;
     Drive();
-    EXPECT_NEAR(car->heading, c.expected, 1e-12);
+    EXPECT_NEAR(car->state.heading, c.expected, 1e-12);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,19 +127,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ControlTest, FreeSteeringSnapsExactlyOntoADirectionWithinOneStep) {
     PointAt(0.51);
-    car->heading = 0.5;
+    car->state.heading = 0.5;
     Drive();
-    EXPECT_EQ(car->heading, 0.51);
+    EXPECT_EQ(car->state.heading, 0.51);
     Drive();  // held: no jitter
-    EXPECT_EQ(car->heading, 0.51);
+    EXPECT_EQ(car->state.heading, 0.51);
 }
 
 TEST_F(ControlTest, NoDirectionNoTurn) {
     input->directionAngles[0] = 2.0;  // stale angle, but the stick is centred
     input->devices[0] = Pad;
-    car->heading = 1.0;
+    car->state.heading = 1.0;
     Drive();
-    EXPECT_EQ(car->heading, 1.0);
+    EXPECT_EQ(car->state.heading, 1.0);
 }
 
 struct HandleCase {
@@ -165,9 +165,9 @@ TEST_P(HandleSteeringTest, TurnsLikeAWheel) {
     if (c.left) input->keyState[keys[Left]] = 1, Hold(Left);
     if (c.right) input->keyState[keys[Right]] = 1, Hold(Right);
     if (c.up) input->keyState[keys[Up]] = 1, Hold(Up);
-    car->heading = c.heading;
+    car->state.heading = c.heading;
     Drive();
-    EXPECT_NEAR(car->heading, c.expected, 1e-12);
+    EXPECT_NEAR(car->state.heading, c.expected, 1e-12);
 }
 
 INSTANTIATE_TEST_SUITE_P(

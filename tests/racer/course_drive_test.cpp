@@ -28,7 +28,7 @@ protected:
         ASSERT_TRUE(game.Start());
         course = CCourse::GetInstance();
         input = CInput::GetInstance();
-        course->lapCount = kLapsToDrive;
+        course->race.lapCount = kLapsToDrive;
         ASSERT_EQ(course->SelectCourse(GetParam()), 0);
         if (course->CurrentCourse().gates.empty()) GTEST_SKIP() << "course file missing or without gates";
         for (int seat = 1; seat < kSeatCount; ++seat) course->SetRacer(NoSushi, seat);
@@ -44,9 +44,9 @@ protected:
     void Steer() {
         const CourseData& data = course->CurrentCourse();
         std::size_t next = 0;
-        while (next < course->gatesPassed[0].size() && course->gatesPassed[0][next]) ++next;
+        while (next < course->race.gatesPassed[0].size() && course->race.gatesPassed[0][next]) ++next;
         if (next >= data.gates.size()) next = 0;
-        const VectorD to = Midpoint(data.gates[next]) - car->position;
+        const VectorD to = Midpoint(data.gates[next]) - car->state.position;
         const double heading = std::atan2(-to.z, to.x);
         PadState pad;
         pad.x = static_cast<int>(std::lround(1000 * std::cos(heading)));
@@ -69,28 +69,28 @@ TEST_P(CourseDriveTest, TunaPassesEveryGateInOrderBetweenTheWalls) {
     std::uint32_t lapsSeen = 1;
     int gatesInOrder = 0;
     std::vector<bool> passed(course->CurrentCourse().gates.size(), false);
-    for (; frame < kFrameLimit && course->lap[0] <= kLapsToDrive; ++frame) {
+    for (; frame < kFrameLimit && course->race.lap[0] <= kLapsToDrive; ++frame) {
         Steer();
         ASSERT_TRUE(game.Frame());
-        if (!OnTrack(course->CurrentCourse(), car->position)) ++offTrackFrames;
+        if (!OnTrack(course->CurrentCourse(), car->state.position)) ++offTrackFrames;
         // Each gate flag that comes on is the next one in order.
         for (std::size_t g = 0; g < passed.size(); ++g)
-            if (course->gatesPassed[0][g] && !passed[g]) {
+            if (course->race.gatesPassed[0][g] && !passed[g]) {
                 EXPECT_EQ(static_cast<int>(g), gatesInOrder % static_cast<int>(passed.size()));
                 ++gatesInOrder;
             }
-        if (course->lap[0] != lapsSeen) {
-            lapsSeen = course->lap[0];
+        if (course->race.lap[0] != lapsSeen) {
+            lapsSeen = course->race.lap[0];
             passed.assign(passed.size(), false);
             gatesInOrder = static_cast<int>(passed.size()) * static_cast<int>(lapsSeen - 1);
         } else {
-            passed = course->gatesPassed[0];
+            passed = course->race.gatesPassed[0];
         }
     }
-    EXPECT_GT(course->lap[0], static_cast<std::uint32_t>(kLapsToDrive))
-        << "laps completed within " << kFrameLimit << " frames: " << course->lap[0] - 1;
+    EXPECT_GT(course->race.lap[0], static_cast<std::uint32_t>(kLapsToDrive))
+        << "laps completed within " << kFrameLimit << " frames: " << course->race.lap[0] - 1;
     EXPECT_EQ(offTrackFrames, 0);
-    EXPECT_LT(course->lapTimes[0][0], 30000);
+    EXPECT_LT(course->race.lapTimes[0][0], 30000);
 }
 
 TEST_P(CourseDriveTest, SlowGroundTakesSpeedAway) {
@@ -98,10 +98,10 @@ TEST_P(CourseDriveTest, SlowGroundTakesSpeedAway) {
     if (data.slowZones.empty()) GTEST_SKIP() << "course without slow ground";
     // The first place on the slow ground where a racer counts as on it.
     const auto onSlowGround = [&](VectorD where) {
-        car->position = where;
-        car->drag = car->baseDrag;
+        car->state.position = where;
+        car->state.drag = car->baseDrag;
         car->ApplySlowZones(data.slowZones, {});
-        return car->drag > car->baseDrag;
+        return car->state.drag > car->baseDrag;
     };
     std::optional<VectorD> spot;
     for (const auto& zone : data.slowZones) {
@@ -119,13 +119,13 @@ TEST_P(CourseDriveTest, SlowGroundTakesSpeedAway) {
 
     // A frame of coasting at the same speed, once on slow ground and once in the open.
     const auto speedAfterCoasting = [&](VectorD where) {
-        car->position = where;
-        car->velocity = {1.0, 0.0, 0.0};
-        car->throttle = 0.0;
-        car->drag = car->baseDrag;
+        car->state.position = where;
+        car->state.velocity = {1.0, 0.0, 0.0};
+        car->state.throttle = 0.0;
+        car->state.drag = car->baseDrag;
         car->ApplySlowZones(data.slowZones, {});
         car->Move({});
-        return VectorLengthD(car->velocity);
+        return VectorLengthD(car->state.velocity);
     };
     const double slowed = speedAfterCoasting(*spot);
     const double open = speedAfterCoasting({5000.0, 0.0, 5000.0});

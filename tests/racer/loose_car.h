@@ -9,7 +9,7 @@
 inline std::unique_ptr<ControllableCar> MakeLooseCar(int type = Tuna, VectorD position = {}, double heading = 0.0) {
     auto car = MakeControllableCar(0, *MakeSushiHandling(type), position, heading);
     // What the race sets at the start of every frame.
-    car->drag = car->baseDrag;
-    car->powerBonus = car->accelFactor = car->topSpeedFactor = 1.0;
+    car->state.drag = car->baseDrag;
+    car->state.powerBonus = car->state.accelFactor = car->state.topSpeedFactor = 1.0;
     return car;
 }

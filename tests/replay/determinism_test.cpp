@@ -36,7 +36,7 @@ TEST_P(Determinism, SameFramesGiveTheSameStateEveryFrame) {
     ASSERT_EQ(checked.size(), shown.size());
     EXPECT_EQ(FirstDifference(shown, checked), shown.size()) << "first frame that differs";
     // The race did happen: racers moved and items came.
-    EXPECT_NE(course->cars[0]->position.x, course->CurrentCourse().startPosition[0].x);
+    EXPECT_NE(course->cars[0]->state.position.x, course->CurrentCourse().startPosition[0].x);
 }
 
 INSTANTIATE_TEST_SUITE_P(Courses, Determinism, ::testing::Values(0, 1, 2));
@@ -53,7 +53,7 @@ TEST_P(Determinism, ComputerRacersToo) {
     ASSERT_EQ(checked.size(), shown.size());
     EXPECT_EQ(FirstDifference(shown, checked), shown.size()) << "first frame that differs";
     // The computers did drive.
-    const VectorD moved = course->cars[3]->position - course->CurrentCourse().startPosition[3];
+    const VectorD moved = course->cars[3]->state.position - course->CurrentCourse().startPosition[3];
     EXPECT_GT(VectorLengthD(moved), 50.0);
 }
 
@@ -73,9 +73,9 @@ TEST_F(ReplayTest, ChangesShowInTheHash) {
 
     StartRace(0, 1, kFourSushi, 5);
     Run(std::vector<RaceInputFrame>(frames.begin(), frames.begin() + 200));
-    const std::uint64_t before = HashRaceState(*course);
-    course->cars[1]->spinFrames += 1;
-    EXPECT_NE(HashRaceState(*course), before);
+    const std::uint64_t before = HashRaceState(course->race);
+    course->cars[1]->state.spinFrames += 1;
+    EXPECT_NE(HashRaceState(course->race), before);
 }
 
 TEST_F(ReplayTest, ARestoredStateGoesOnAsTheRaceDid) {
@@ -85,13 +85,13 @@ TEST_F(ReplayTest, ARestoredStateGoesOnAsTheRaceDid) {
 
     StartRace(1, 3, {Tuna, -1, Squid, Octopus}, 77);
     Run(std::vector<RaceInputFrame>(frames.begin(), frames.begin() + 500));
-    const RaceState saved = CaptureRaceState(*course);
+    const RaceState saved = course->race;
     // Something else entirely in between: another course, other racers.
     StartRace(2, 1, kFourSushi, 3);
     Run(std::vector<RaceInputFrame>(frames.begin(), frames.begin() + 300));
 
-    RestoreRaceState(*course, saved);
-    EXPECT_EQ(HashRaceState(*course), whole[499]);
+    course->RestoreRace(saved);
+    EXPECT_EQ(HashRaceState(course->race), whole[499]);
     const auto rest = Run(std::vector<RaceInputFrame>(frames.begin() + 500, frames.end()));
     ASSERT_EQ(rest.size(), whole.size() - 500);
     EXPECT_TRUE(std::equal(rest.begin(), rest.end(), whole.begin() + 500));

@@ -23,7 +23,7 @@ protected:
     // A race of one autopiloted tuna on seat 2, as the loop runs it, to the
     // results; the car's place after every race frame of each lap is noted.
     void RaceAlone(int courseIndex, std::uint32_t laps) {
-        course->lapCount = laps;
+        course->race.lapCount = laps;
         course->SelectCourse(courseIndex);
         for (int seat = 0; seat < kSeatCount; ++seat) course->SetRacer(seat == 2 ? Tuna : NoSushi, seat);
         sceneState = RaceSetup;
@@ -33,16 +33,16 @@ protected:
             const bool racing = sceneState == RaceSetup || sceneState == RaceCountdown || sceneState == Racing;
             if (racing) SteerSeatWithAutopilot(2);
             else ReleaseAutopilotPads();
-            const std::uint32_t lapBefore = course->lap[2];
-            const bool homeBefore = course->finished & 4u;
+            const std::uint32_t lapBefore = course->race.lap[2];
+            const bool homeBefore = course->race.finished & 4u;
             ASSERT_TRUE(game.Frame());
             const GhostPoint* ghost = ShownGhost();
-            if (course->raceStartTime >= 0 && !homeBefore) {
+            if (course->race.raceStartTime >= 0 && !homeBefore) {
                 const Car& car = *course->cars[2];
-                lapPaths.back().push_back({static_cast<float>(car.position.x), static_cast<float>(car.position.z),
-                                           static_cast<float>(car.heading)});
+                lapPaths.back().push_back({static_cast<float>(car.state.position.x), static_cast<float>(car.state.position.z),
+                                           static_cast<float>(car.state.heading)});
                 ghostSeen.push_back(ghost ? *ghost : GhostPoint{NAN, NAN, NAN});
-                if (course->lap[2] != lapBefore) lapPaths.emplace_back();
+                if (course->race.lap[2] != lapBefore) lapPaths.emplace_back();
             }
         }
         ReleaseAutopilotPads();
@@ -65,7 +65,7 @@ TEST_F(GhostTest, ARecordLapIsKeptAndRacedAgainstAlone) {
     EXPECT_EQ(ghost.sushi, Tuna);
     EXPECT_EQ(ghost.courseHash, course->CurrentCourse().fileHash);
     // The path is the record lap's, frame by frame.
-    const int recordLap = course->lapTimes[2][0] == record ? 0 : 1;
+    const int recordLap = course->race.lapTimes[2][0] == record ? 0 : 1;
     ASSERT_EQ(ghost.points.size(), lapPaths[recordLap].size());
     for (std::size_t i = 0; i < ghost.points.size(); ++i) {
         ASSERT_EQ(ghost.points[i].x, lapPaths[recordLap][i].x) << i;

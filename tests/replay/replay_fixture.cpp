@@ -13,15 +13,15 @@ void ReplayTest::TearDown() { game.Stop(); }
 
 void ReplayTest::StartRace(int courseIndex, std::uint32_t laps, const std::vector<int>& sushi, std::uint32_t seed,
                            const std::vector<SeatDriver>& drivers) {
-    course->lapCount = laps;
+    course->race.lapCount = laps;
     ASSERT_EQ(course->SelectCourse(courseIndex), 0);
     for (int seat = 0; seat < kSeatCount; ++seat) {
         const int type = seat < static_cast<int>(sushi.size()) ? sushi[seat] : -1;
         course->SetRacer(type, seat);
-        course->seatDriver[seat] = seat < static_cast<int>(drivers.size()) ? drivers[seat] : SeatDriver::Player;
+        course->race.seatDriver[seat] = seat < static_cast<int>(drivers.size()) ? drivers[seat] : SeatDriver::Player;
         if (course->cars[seat]) course->cars[seat]->SetFreeSteering(seat % 2 == 0);
     }
-    course->raceSeed = seed;
+    course->race.raceSeed = seed;
     course->StartRace();
     sceneState = RaceCountdown;
 }
@@ -30,10 +30,10 @@ std::vector<std::uint64_t> ReplayTest::Run(const std::vector<RaceInputFrame>& fr
     std::vector<std::uint64_t> hashes;
     hashes.reserve(frames.size());
     for (const RaceInputFrame& frame : frames) {
-        if (!IsRaceOn(course->phase)) break;
+        if (!IsRaceOn(course->race.phase)) break;
         course->StepRace(frame);
         if (draw) course->DrawRace();
-        hashes.push_back(HashRaceState(*course));
+        hashes.push_back(HashRaceState(course->race));
     }
     return hashes;
 }

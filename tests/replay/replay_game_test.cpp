@@ -27,8 +27,8 @@ struct Outcome {
 Outcome OutcomeOf(const CCourse& course) {
     Outcome outcome;
     for (int seat = 0; seat < kSeatCount; ++seat) {
-        outcome.totalTime[seat] = course.totalTime[seat];
-        outcome.lapTimes[seat] = course.lapTimes[seat];
+        outcome.totalTime[seat] = course.race.totalTime[seat];
+        outcome.lapTimes[seat] = course.race.lapTimes[seat];
     }
     return outcome;
 }
@@ -63,7 +63,7 @@ protected:
     // A one-lap race from the sushi page's "ゲーム開始" on, as the loop runs
     // it, the autopilot driving all four seats, until the results page shows.
     void RaceToResults(int courseIndex) {
-        course->lapCount = 1;
+        course->race.lapCount = 1;
         course->SelectCourse(courseIndex);
         SeatEveryone();
         sceneState = RaceSetup;
@@ -114,7 +114,7 @@ TEST_F(RecordedRace, SavedRaceRunsAgainToTheSameEnd) {
     ASSERT_EQ(player.Begin(*course, reading.replay), "");
     while (player.Step(*course)) ASSERT_EQ(player.MismatchFrame(), 0u) << "at frame " << player.FramesPlayed();
     player.End(*course);
-    EXPECT_EQ(course->phase, RacePhase::Results);
+    EXPECT_EQ(course->race.phase, RacePhase::Results);
     ExpectSameOutcome(live, OutcomeOf(*course));
     EXPECT_EQ(player.LastHash(), reading.replay.finalHash);
 
@@ -154,7 +154,7 @@ TEST_F(RecordedRace, WatchingShowsTheSameRaceAndItsResultsGoOnAsBefore) {
     game.Release(kKeyR);
     EXPECT_TRUE(WatchingReplay());
     EXPECT_EQ(sceneState, RaceCountdown);
-    EXPECT_EQ(course->countdownFrames, 0);
+    EXPECT_EQ(course->race.countdownFrames, 0);
     // It says so, and names player 1's own button (the race was run on pads).
     EXPECT_TRUE(Drew(game.LastFrameCalls(), "リプレイ　ボタン2長押しで早送り　ボタン3で戻る"));
     CInput::GetInstance()->SetDevice(0, Keyboard);
@@ -232,13 +232,13 @@ TEST_F(RecordedRace, AWatchedRaceIsLeftBackToTheResultsOfTheRaceRun) {
     game.RunFrames(40);
     EXPECT_TRUE(WatchingReplay());
     game.Tap(kKeyP);
-    const int countdown = course->countdownFrames;
+    const int countdown = course->race.countdownFrames;
     game.RunFrames(30);
-    EXPECT_EQ(course->countdownFrames, countdown);
+    EXPECT_EQ(course->race.countdownFrames, countdown);
     EXPECT_TRUE(Drew(game.LastFrameCalls(), "リプレイ 一時停止中　ボタン3で戻る"));
     game.Tap(kKeyP);
     game.RunFrames(30);
-    EXPECT_GT(course->countdownFrames, countdown);
+    EXPECT_GT(course->race.countdownFrames, countdown);
 }
 
 TEST_F(RecordedRace, AReplayWatchedFromTheCommandLineLeadsBackToTheTitle) {
@@ -290,7 +290,7 @@ TEST_F(RecordedRace, EachRaceKeepsThePreviousOneAndALeftRaceIsSavedToo) {
     ASSERT_EQ(player.Begin(*course, reading.replay), "");
     while (player.Step(*course)) ASSERT_EQ(player.MismatchFrame(), 0u) << "at frame " << player.FramesPlayed();
     player.End(*course);
-    EXPECT_EQ(course->phase, RacePhase::Left);
+    EXPECT_EQ(course->race.phase, RacePhase::Left);
 }
 
 TEST_F(RecordedRace, ARaceOnAChangedCourseIsRefused) {

@@ -53,8 +53,8 @@ struct RaceResult {
 
 // Gates passed so far, laps included: it grows by one at every gate.
 long GatesSoFar(const CCourse& course, int seat) {
-    const std::vector<bool>& passed = course.gatesPassed[seat];
-    return static_cast<long>(course.lap[seat]) * static_cast<long>(passed.size()) +
+    const std::vector<bool>& passed = course.race.gatesPassed[seat];
+    return static_cast<long>(course.race.lap[seat]) * static_cast<long>(passed.size()) +
            std::count(passed.begin(), passed.end(), true);
 }
 
@@ -73,15 +73,15 @@ RaceResult RunRace(CCourse& course, int maxFrames, bool autopilot = false) {
     course.StartRace();
     int stuck[kSeatCount] = {}, sinceGate[kSeatCount] = {};
     long gates[kSeatCount] = {};
-    for (int frame = 0; frame < maxFrames && course.phase != RacePhase::Results; ++frame) {
+    for (int frame = 0; frame < maxFrames && course.race.phase != RacePhase::Results; ++frame) {
         RaceInputFrame input;
         input.clockMs = frame * 1000 / 60;
         if (autopilot) AutopilotControls(input);
         course.StepRace(input);
         for (int seat = 0; seat < kSeatCount; ++seat) {
-            if (!course.cars[seat] || course.raceStartTime < 0 || (course.finished >> seat & 1)) continue;
+            if (!course.cars[seat] || course.race.raceStartTime < 0 || (course.race.finished >> seat & 1)) continue;
             const Car& car = *course.cars[seat];
-            const bool standing = std::hypot(car.velocity.x, car.velocity.z) < 0.5 && car.spinFrames <= 0;
+            const bool standing = std::hypot(car.state.velocity.x, car.state.velocity.z) < 0.5 && car.state.spinFrames <= 0;
             stuck[seat] = standing ? stuck[seat] + 1 : 0;
             result.longestStuck = std::max(result.longestStuck, stuck[seat]);
             const long now = GatesSoFar(course, seat);
@@ -89,15 +89,15 @@ RaceResult RunRace(CCourse& course, int maxFrames, bool autopilot = false) {
             gates[seat] = now;
             result.longestWithoutGate = std::max(result.longestWithoutGate, sinceGate[seat]);
             // The race multiplies the drag on slow ground (or a slick) tenfold.
-            if (car.drag > 5.0 * car.baseDrag) ++result.slowFrames;
+            if (car.state.drag > 5.0 * car.baseDrag) ++result.slowFrames;
         }
     }
     if (autopilot) ReleaseAutopilotPads();
-    result.finished = course.phase == RacePhase::Results;
+    result.finished = course.race.phase == RacePhase::Results;
     for (int seat = 0; seat < kSeatCount; ++seat)
-        if (course.cars[seat] && !(course.finished >> seat & 1)) ++result.unfinishedRacers;
+        if (course.cars[seat] && !(course.race.finished >> seat & 1)) ++result.unfinishedRacers;
     for (int seat = 0; seat < kSeatCount; ++seat)
-        for (int ms : course.lapTimes[seat])
+        for (int ms : course.race.lapTimes[seat])
             if (ms != NoTime && ms > 0) {
                 result.lapSum[seat] += ms;
                 result.lapCount[seat] += 1;
@@ -110,7 +110,7 @@ void Seat(CCourse& course, int courseIndex, const int (&sushi)[kSeatCount], Seat
     course.SelectCourse(courseIndex);
     for (int seat = 0; seat < kSeatCount; ++seat) {
         course.SetRacer(sushi[seat], seat);
-        course.seatDriver[seat] = driver;
+        course.race.seatDriver[seat] = driver;
     }
 }
 
@@ -124,9 +124,9 @@ void LevelTable(CCourse& course, int races, unsigned laps) {
             int count[kSeatCount] = {};
             int unfinished = 0, stuck = 0;
             for (int seed = 1; seed <= races; ++seed) {
-                course.lapCount = laps;
+                course.race.lapCount = laps;
                 Seat(course, c, {Tuna, Salmon, Squid, Octopus}, static_cast<SeatDriver>(level));
-                course.raceSeed = static_cast<std::uint32_t>(seed);  // the race seeds its generator with it
+                course.race.raceSeed = static_cast<std::uint32_t>(seed);  // the race seeds its generator with it
                 const RaceResult r = RunRace(course, 60 * 60 * 3);
                 unfinished += !r.finished;
                 stuck = std::max(stuck, r.longestStuck);
@@ -156,9 +156,9 @@ void FamilyRow(CCourse& course, const char* name, int races, unsigned laps, Seat
     int unfinished = 0, withoutGate = 0;
     long slow = 0;
     for (int seed = 1; seed <= races; ++seed) {
-        course.lapCount = laps;
+        course.race.lapCount = laps;
         Seat(course, 0, {Tuna, Salmon, Squid, Octopus}, driver);
-        course.raceSeed = static_cast<std::uint32_t>(seed);
+        course.race.raceSeed = static_cast<std::uint32_t>(seed);
         const RaceResult r = RunRace(course, 60 * 60 * 3, driver == SeatDriver::Player);
         unfinished += r.unfinishedRacers;
         withoutGate = std::max(withoutGate, r.longestWithoutGate);
@@ -211,9 +211,9 @@ void FamilyTable(CCourse& course, int races, unsigned laps, double size) {
 // driven by the strong driver with the given settings, or its own if null.
 int FlyingLap(CCourse& course, int courseIndex, int sushi, const DriverStyle* style) {
     OverrideDriverStyle(SeatDriver::ComStrong, style);
-    course.lapCount = 3;
+    course.race.lapCount = 3;
     Seat(course, courseIndex, {sushi, NoSushi, NoSushi, NoSushi}, SeatDriver::ComStrong);
-    course.raceSeed = 1;
+    course.race.raceSeed = 1;
     const RaceResult r = RunRace(course, 60 * 60 * 2);
     OverrideDriverStyle(SeatDriver::ComStrong, nullptr);
     return r.bestLap[0];

@@ -62,9 +62,9 @@ void StartComputerRace(int courseIndex) {
                                           SeatDriver::ComStrong};
     for (int seat = 0; seat < kSeatCount; ++seat) {
         course->SetRacer(sushi[seat], seat);
-        course->seatDriver[seat] = level[seat];
+        course->race.seatDriver[seat] = level[seat];
     }
-    course->lapCount = 99;  // the race outlasts the measurement
+    course->race.lapCount = 99;  // the race outlasts the measurement
     sceneState = RaceSetup;
 }
 

@@ -47,13 +47,13 @@ constexpr int kMaxFrames = 60 * 120;  // two minutes at most
 
 void PrintResults() {
     const CCourse* course = CCourse::GetInstance();
-    std::printf("course %d laps %u\n", course->courseIndex, course->lapCount);
+    std::printf("course %d laps %u\n", course->race.courseIndex, course->race.lapCount);
     for (int seat = 0; seat < kSeatCount; ++seat) {
         if (!course->cars[seat]) continue;
-        std::printf("seat %d sushi %d driver %d total %d laps", seat + 1, course->sushiType[seat],
-                    static_cast<int>(course->seatDriver[seat]), course->totalTime[seat]);
-        for (std::size_t lap = 0; lap < course->lapTimes[seat].size() && lap < course->lapCount; ++lap)
-            std::printf(" %d", course->lapTimes[seat][lap]);
+        std::printf("seat %d sushi %d driver %d total %d laps", seat + 1, course->race.sushiType[seat],
+                    static_cast<int>(course->race.seatDriver[seat]), course->race.totalTime[seat]);
+        for (std::size_t lap = 0; lap < course->race.lapTimes[seat].size() && lap < course->race.lapCount; ++lap)
+            std::printf(" %d", course->race.lapTimes[seat][lap]);
         std::printf("\n");
     }
 }
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     SetBackend(Backend::Headless);
     if (GameStartup() != 0) return 1;
     // The host's course page, and so its lobby, opens on this course.
-    CCourse::GetInstance()->lapCount = static_cast<std::uint32_t>(laps);
+    CCourse::GetInstance()->race.lapCount = static_cast<std::uint32_t>(laps);
     CCourse::GetInstance()->SelectCourse(courseIndex);
     std::string error;
     if (!StartNetworkGame(host, "127.0.0.1", port, error)) {

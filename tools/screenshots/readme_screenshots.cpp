@@ -44,9 +44,9 @@ bool Shoot(const fs::path& folder, const std::string& language) {
     CCourse* course = ok ? CCourse::GetInstance() : nullptr;
     if (course) {
         course->SelectCourse(0);
-        course->lapCount = 1;
+        course->race.lapCount = 1;
         for (int seat = 0; seat < kSeatCount; ++seat) course->SetRacer(seat < 2 ? seat : -1, seat);
-        course->seatDriver[1] = SeatDriver::ComStrong;
+        course->race.seatDriver[1] = SeatDriver::ComStrong;
         sceneState = RaceSetup;
         for (int frame = 0; ok && frame < kMostRaceFrames && sceneState != Result; ++frame) {
             SteerSeatWithAutopilot(0);

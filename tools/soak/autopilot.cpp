@@ -10,7 +10,7 @@
 namespace {
 // The gate a seat must cross next: the first one whose flag is still clear.
 int NextGate(const CCourse& course, int seat) {
-    const std::vector<bool>& passed = course.gatesPassed[seat];
+    const std::vector<bool>& passed = course.race.gatesPassed[seat];
     for (std::size_t g = 0; g < passed.size(); ++g)
         if (!passed[g]) return static_cast<int>(g);
     return 0;
@@ -84,20 +84,20 @@ PadState AutopilotPad(int seat) {
     const Car* car = course->cars[seat].get();
     const CourseData& data = course->CurrentCourse();
     if (car && !data.gates.empty()) {
-        const VectorD target = ChooseTarget(data, NextGate(*course, seat), car->position.x, car->position.z);
+        const VectorD target = ChooseTarget(data, NextGate(*course, seat), car->state.position.x, car->state.position.z);
         const double targetX = target.x, targetZ = target.z;
         // Screen angles: 0 right, pi/2 down; world +z is up the screen.
-        const double angle = std::atan2(-(targetZ - car->position.z), targetX - car->position.x);
+        const double angle = std::atan2(-(targetZ - car->state.position.z), targetX - car->state.position.x);
         if (car->IsFreeSteering()) {
             pad.x = static_cast<int>(std::cos(angle) * 1000);
             pad.y = static_cast<int>(std::sin(angle) * 1000);
         } else {
             // Like a wheel: right turns clockwise, that is towards a larger heading.
-            const double turn = std::remainder(angle - car->heading, 2 * std::numbers::pi);
+            const double turn = std::remainder(angle - car->state.heading, 2 * std::numbers::pi);
             if (std::abs(turn) > 0.05) pad.x = turn > 0 ? 1000 : -1000;
         }
-        const double speed = std::hypot(car->velocity.x, car->velocity.z);
-        const bool sharpTurn = AngleBetween(angle, std::fmod(car->heading, 2 * std::numbers::pi)) > 1.2;
+        const double speed = std::hypot(car->state.velocity.x, car->state.velocity.z);
+        const bool sharpTurn = AngleBetween(angle, std::fmod(car->state.heading, 2 * std::numbers::pi)) > 1.2;
         pad.buttons[input->padButtonBindings[seat][0] & 31] = 0x80;
         if (sharpTurn && speed > 3.0) pad.buttons[input->padButtonBindings[seat][1] & 31] = 0x80;
     }

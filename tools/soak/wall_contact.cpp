@@ -45,13 +45,13 @@ constexpr int kLaps = 20;  // nobody finishes within the frames measured
 
 void PrintFrame(const CCourse& course, int frame) {
     bool off = false;
-    for (int seat = 0; seat < kSeatCount; ++seat) off |= !OnTrack(course.CurrentCourse(), course.cars[seat]->position);
+    for (int seat = 0; seat < kSeatCount; ++seat) off |= !OnTrack(course.CurrentCourse(), course.cars[seat]->state.position);
     std::printf("frame %d%s\n", frame, off ? " (off)" : "");
     for (int seat = 0; seat < kSeatCount; ++seat) {
         const Car& car = *course.cars[seat];
         std::printf("  seat %d%s pos %.3f %.3f %.3f vel %.3f %.3f %.3f heading %.4f throttle %.3f\n", seat,
-                    OnTrack(course.CurrentCourse(), car.position) ? "" : " OFF", car.position.x, car.position.y,
-                    car.position.z, car.velocity.x, car.velocity.y, car.velocity.z, car.heading, car.throttle);
+                    OnTrack(course.CurrentCourse(), car.state.position) ? "" : " OFF", car.state.position.x, car.state.position.y,
+                    car.state.position.z, car.state.velocity.x, car.state.velocity.y, car.state.velocity.z, car.state.heading, car.state.throttle);
     }
 }
 
@@ -73,7 +73,7 @@ RaceFigures RunRace(int courseIndex, bool freeSteering, unsigned seed, int frame
     CCourse* course = CCourse::GetInstance();
     std::mt19937 pick(seed * 7919u + static_cast<unsigned>(courseIndex) * 2u + (freeSteering ? 1u : 0u));
     SeedRandom(pick());
-    course->lapCount = kLaps;
+    course->race.lapCount = kLaps;
     course->SelectCourse(courseIndex);
     for (int seat = 0; seat < kSeatCount; ++seat) {
         course->SetRacer(static_cast<int>(pick() % 4), seat);
@@ -92,7 +92,7 @@ RaceFigures RunRace(int courseIndex, bool freeSteering, unsigned seed, int frame
         if (sceneState < RaceSetup || sceneState > RaceFinished) break;
         if (trace) PrintFrame(*course, frame);
         for (int seat = 0; seat < kSeatCount; ++seat) {
-            const bool on = OnTrack(course->CurrentCourse(), course->cars[seat]->position);
+            const bool on = OnTrack(course->CurrentCourse(), course->cars[seat]->state.position);
             if (!on) {
                 ++figures.offFrames;
                 figures.longestOff = std::max(figures.longestOff, ++runOff[seat]);
@@ -103,7 +103,7 @@ RaceFigures RunRace(int courseIndex, bool freeSteering, unsigned seed, int frame
             onTrack[seat][0] = onTrack[seat][1];
             onTrack[seat][1] = on;
 
-            const VectorD step = course->cars[seat]->position - last[seat];
+            const VectorD step = course->cars[seat]->state.position - last[seat];
             const bool back = frame >= 1 && VectorLengthD(step) > kJumpBack &&
                               VectorLengthD(lastStep[seat]) > kJumpBack && Dot(step, lastStep[seat]) < 0.0;
             const Car& car = *course->cars[seat];
@@ -112,7 +112,7 @@ RaceFigures RunRace(int courseIndex, bool freeSteering, unsigned seed, int frame
                 if (back && jumpedBack[seat]) ++figures.jitterFrames;
             }
             jumpedBack[seat] = back;
-            last[seat] = course->cars[seat]->position;
+            last[seat] = course->cars[seat]->state.position;
             lastStep[seat] = step;
         }
     }
@@ -128,7 +128,7 @@ double BumpsWhileHolding(int courseIndex, int gate, bool towardA, int sushi) {
     CCourse* course = CCourse::GetInstance();
     CInput* input = CInput::GetInstance();
     const CMusic* music = CMusic::GetInstance();
-    course->lapCount = kLaps;
+    course->race.lapCount = kLaps;
     course->SelectCourse(courseIndex);
     for (int seat = 1; seat < kSeatCount; ++seat) course->SetRacer(-1, seat);
     course->SetRacer(sushi, 0);
@@ -138,9 +138,9 @@ double BumpsWhileHolding(int courseIndex, int gate, bool towardA, int sushi) {
     const Gate& g = course->CurrentCourse().gates[gate];
     const IntPoint2 end = towardA ? g.a : g.b;
     Car& car = *course->cars[0];
-    car.position = {(g.a.x + g.b.x) / 2.0, 0.0, (g.a.z + g.b.z) / 2.0};
-    car.heading = std::atan2(-(end.z - car.position.z), end.x - car.position.x);
-    if (car.heading < 0.0) car.heading += 2.0 * std::numbers::pi;
+    car.state.position = {(g.a.x + g.b.x) / 2.0, 0.0, (g.a.z + g.b.z) / 2.0};
+    car.state.heading = std::atan2(-(end.z - car.state.position.z), end.x - car.state.position.x);
+    if (car.state.heading < 0.0) car.state.heading += 2.0 * std::numbers::pi;
 
     input->SetDevice(0, Pad);
     PadState pad;
@@ -167,23 +167,23 @@ void ComputerRaces(int races, unsigned laps, int courses, const std::function<in
     long offFrames = 0, raceFrames = 0;
     for (int courseNumber = 0; courseNumber < courses; ++courseNumber)
         for (int seed = 1; seed <= races; ++seed) {
-            course.lapCount = laps;
+            course.race.lapCount = laps;
             course.SelectCourse(prepare(courseNumber));
             for (int seat = 0; seat < kSeatCount; ++seat) {
                 course.SetRacer(seat, seat);
-                course.seatDriver[seat] = SeatDriver::ComStrong;
+                course.race.seatDriver[seat] = SeatDriver::ComStrong;
             }
-            course.raceSeed = static_cast<std::uint32_t>(seed);
+            course.race.raceSeed = static_cast<std::uint32_t>(seed);
             sceneState = RaceCountdown;
             course.StartRace();
             int run[kSeatCount] = {}, longest[kSeatCount] = {};
-            for (int frame = 0; frame < 60 * 60 * 3 && course.phase != RacePhase::Results; ++frame) {
+            for (int frame = 0; frame < 60 * 60 * 3 && course.race.phase != RacePhase::Results; ++frame) {
                 RaceInputFrame input;
                 input.clockMs = frame * 1000 / 60;
                 course.StepRace(input);
                 ++raceFrames;
                 for (int seat = 0; seat < kSeatCount; ++seat) {
-                    const bool off = !OnTrack(course.CurrentCourse(), course.cars[seat]->position);
+                    const bool off = !OnTrack(course.CurrentCourse(), course.cars[seat]->state.position);
                     run[seat] = off ? run[seat] + 1 : 0;
                     offFrames += off;
                     longest[seat] = std::max(longest[seat], run[seat]);
@@ -198,7 +198,7 @@ void ComputerRaces(int races, unsigned laps, int courses, const std::function<in
                                 seed, seat, longest[seat]);
             }
         }
-    for (int seat = 0; seat < kSeatCount; ++seat) course.seatDriver[seat] = SeatDriver::Player;
+    for (int seat = 0; seat < kSeatCount; ++seat) course.race.seatDriver[seat] = SeatDriver::Player;
     std::printf("strong computer racer-races: %d (%d races x %d courses, %u laps); with the centre off the track: "
                 "%d (%ld racer frames, longest run %d); %ld race frames in all\n",
                 racerRaces, races, courses, laps, racerRacesOff, offFrames, longestOff, raceFrames);
