@@ -9,7 +9,7 @@
 #include "app/network_play.h"
 #include "app/network_race.h"
 #include "app/pad_notices.h"
-#include "app/race_scene.h"
+#include "app/race_runner.h"
 #include "app/replay_check.h"
 #include "app/replay_session.h"
 #include "menu/scene_state.h"
@@ -54,20 +54,18 @@ RacePause racePause;
 PadNotices padNotices;
 RaceRumble raceRumble;
 
-// The race stands still while paused: no race update at all, only its view.
-// A network race cannot pause: the others race on.
+// A race frame: this machine's players' or the network game's frames run,
+// then the view. A network race cannot pause: the others race on.
 void RunRace() {
     CCourse* course = CCourse::GetInstance();
     CInput* input = CInput::GetInstance();
-    if (NetworkRaceUnderWay()) {
-        RunNetworkRace();
+    const bool online = NetworkRaceUnderWay();
+    LocalRaceFrames local(racePause, *input, CMusic::GetInstance());
+    NetworkRaceFrames network;
+    RaceFrameSource& frames = online ? static_cast<RaceFrameSource&>(network) : local;
+    if (RunRaceFrame(*course, frames, GameRaceSink())) raceRumble.Update(*course, *input);
+    if (online)
         for (const std::string& text : TakeNetworkRaceNotices()) padNotices.Show(text);
-        raceRumble.Update(*course, *input);
-    } else if (!racePause.Update(*input, *course, CMusic::GetInstance())) {
-        HearRace(course->UpdateRace());
-        SceneFollowsRace(*course);
-        raceRumble.Update(*course, *input);
-    }
     course->DrawRace();
     racePause.Draw(CFont::GetInstance());
 }

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "app/network_play.h"
-#include "app/race_scene.h"
 #include "app/replay_session.h"
 #include "menu/scene_state.h"
 #include "input/input.h"
@@ -123,16 +122,16 @@ void LocalControls(const NetworkRace& race, SeatControls (&seats)[kSeatCount]) {
     }
 }
 
-// Records the frames confirmed since the last call; true once the race's end is among them.
-bool RecordConfirmed(NetworkRace& race) {
+// Hands on the frames confirmed since the last call; true once the race's end is among them.
+bool ConfirmFrames(NetworkRace& race, RaceStepSink& sink) {
     bool ended = false;
     for (int frame = race.recordedUpTo + 1; frame <= race.session->Rollback().ConfirmedFrame(); ++frame) {
         const SteppedFrame* stepped = race.game->Stepped(frame);
         if (!stepped) break;  // cannot happen: confirmed frames stay in the record
         race.recordedUpTo = frame;
         ended = !IsRaceOn(stepped->phaseAfter);
-        if (stepped->handedOver) RecordConfirmedHandOver(stepped->handedOver);
-        RecordConfirmedStep(stepped->input, ended, race.session->Rollback().HashAfter(frame));
+        if (stepped->handedOver) sink.HandedOver(stepped->handedOver);
+        sink.Confirmed(stepped->input, ended, race.session->Rollback().HashAfter(frame));
         if (ended) break;
     }
     return ended;
@@ -204,16 +203,17 @@ NetworkRace* LiveRace() {
 }
 }  // namespace
 
-void RunNetworkRace() {
+bool NetworkRaceFrames::Advance(CCourse& /*course*/, RaceStepSink& sink) {
     NetworkRace* race = LiveRace();
-    if (!race || !race->running) return;
+    if (!race || !race->running) return false;
     const std::int64_t now = NowMilliseconds();
-    // Past the race's last frame only confirmations are awaited.
-    if (IsRaceRunning(sceneState)) {
+    // Past the race's last frame only confirmations are awaited. The steps
+    // run (and run again) inside the rollback, whose sound record is heard.
+    const bool ticked = IsRaceRunning(sceneState);
+    if (ticked) {
         SeatControls local[kSeatCount];
         LocalControls(*race, local);
         race->session->Tick(now, local);
-        SceneFollowsRace(*CCourse::GetInstance());
     } else {
         race->session->Pump(now);
     }
@@ -238,9 +238,10 @@ void RunNetworkRace() {
         KeepUnfinishedRace();
         DropNetworkRace();
         EndNetworkGame(ending);
-        return;
+        return ticked;
     }
-    if (RecordConfirmed(*race)) FinishRace(*race);
+    if (ConfirmFrames(*race, sink)) FinishRace(*race);
+    return ticked;
 }
 
 void PumpFinishedNetworkRace() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/race_runner.h"
+
 struct NetworkRaceStart;
 class CCourse;
 
@@ -18,9 +20,13 @@ bool BeginNetworkRace(const NetworkRaceStart& start);
 bool NetworkRaceUnderWay();
 // What the race under way (or the last one) was started from; null without one.
 const NetworkRaceStart* CurrentNetworkRaceStart();
-// One frame of it: the network read, the local players' controls handed in,
-// frames run (or run again), a desync or the host leaving handled.
-void RunNetworkRace();
+// The race's frames for the runner: each display frame the network read,
+// the local players' controls handed in, frames run (or run again), the
+// confirmed ones handed on, a desync or the host leaving handled.
+class NetworkRaceFrames : public RaceFrameSource {
+public:
+    bool Advance(CCourse& course, RaceStepSink& sink) override;
+};
 // After the race, until the next one: keeps answering the other machines
 // until they hold all of this one's inputs. Call every frame.
 void PumpFinishedNetworkRace();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/command_line.h"
+#include "app/race_runner.h"
 #include "app/race_scene.h"
 #include "app/replay_watch_line.h"
 #include "menu/scene_state.h"
@@ -80,12 +81,23 @@ void StopReplays() {
     State().reset();
 }
 
-void RecordConfirmedStep(const RaceInputFrame& frame, bool raceEnded, std::uint64_t hashAfter) {
-    if (State()) State()->recorder.RecordStep(frame, raceEnded, hashAfter);
-}
+namespace {
+// The game's ears and its recorder.
+class GameSink : public RaceStepSink {
+public:
+    void Shown(const RaceEvents& events) override { HearRace(events); }
+    void Confirmed(const RaceInputFrame& frame, bool raceEnded, std::uint64_t hashAfter) override {
+        if (State()) State()->recorder.RecordStep(frame, raceEnded, hashAfter);
+    }
+    void HandedOver(unsigned seats) override {
+        if (State()) State()->recorder.RecordHandOver(seats);
+    }
+};
+}  // namespace
 
-void RecordConfirmedHandOver(unsigned seats) {
-    if (State()) State()->recorder.RecordHandOver(seats);
+RaceStepSink& GameRaceSink() {
+    static GameSink sink;
+    return sink;
 }
 
 void KeepUnfinishedRace() {
@@ -131,6 +143,24 @@ bool WatcherLeaves(Replays& replays, const CInput* input) {
     return input->MenuHoldFrames(Brake) == 1 || replays.leaveHeldFrames > kLeaveHoldFrames;
 }
 
+// The recording's frames, as many a display frame as the watcher asks for.
+// A watched race is not recorded again: nothing it runs is confirmed.
+class WatchedFrames : public RaceFrameSource {
+public:
+    WatchedFrames(ReplayPlayer& player, int steps) : player_(player), steps_(steps) {}
+    bool Advance(CCourse& course, RaceStepSink& sink) override {
+        for (int step = 0; step < steps_ && IsRaceOn(course.race.phase); ++step) {
+            if (!player_.Step(course)) break;
+            sink.Shown(course.events);
+        }
+        return true;  // the scenes follow it even while it is paused
+    }
+
+private:
+    ReplayPlayer& player_;
+    int steps_;
+};
+
 void LeaveWatching(Replays& replays, CCourse& course) {
     replays.player.End(course);
     replays.watching = false;
@@ -153,11 +183,8 @@ void RunWatchedRace() {
     if (!leaving && input && input->PausePressed()) SetPaused(*replays, !replays->paused);
     const bool fast = input && input->MenuHoldFrames(Accelerate) > 0;
     const int steps = leaving || replays->paused ? 0 : fast ? kFastForwardSteps : 1;
-    for (int step = 0; step < steps && IsRaceOn(course->race.phase); ++step) {
-        if (!replays->player.Step(*course)) break;
-        HearRace(course->events);
-    }
-    SceneFollowsRace(*course);
+    WatchedFrames frames(replays->player, steps);
+    RunRaceFrame(*course, frames, GameRaceSink());
     course->DrawRace();
     DrawReplayWatchLine(CFont::GetInstance(), ReplayWatchLine(input, replays->paused));
     if (leaving) return LeaveWatching(*replays, *course);

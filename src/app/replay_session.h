@@ -16,12 +16,12 @@ void StopReplays();
 // Where the record lap's ghost is drawn in this frame, or null.
 const GhostPoint* ShownGhost();
 
-// A network race is recorded from its confirmed frames only (its race
-// steps are run again whenever a late input corrects a guess).
-struct RaceInputFrame;
-void RecordConfirmedStep(const RaceInputFrame& frame, bool raceEnded, std::uint64_t hashAfter);
-// From the next confirmed step on, the computer drives the seats.
-void RecordConfirmedHandOver(unsigned seats);
+// Where the race runner reports the steps it runs: the shown ones are
+// heard, and the confirmed ones, whatever their source, are the recorder's
+// one way in (a network race's steps stand only once confirmed: they are
+// run again whenever a late input corrects a guess).
+class RaceStepSink;
+RaceStepSink& GameRaceSink();
 // Saves the race being recorded as it stands (a race that cannot go on).
 void KeepUnfinishedRace();
 

@@ -77,9 +77,9 @@ public:
     // The gate the seat's racer must cross next: the first one not yet passed this lap.
     int NextGate(int seat) const;
 
-    // The race view.
-    void DrawRace();
-    int DrawPlayerPanel(int seat, int x, int y);
+    // The race view: it only reads the race.
+    void DrawRace() const;
+    int DrawPlayerPanel(int seat, int x, int y) const;
 
     const CourseData& CurrentCourse() const { return courses[race.courseIndex]; }
 

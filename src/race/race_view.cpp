@@ -76,7 +76,7 @@ bool ShowsLastLap(int lapMs) {
 }
 }  // namespace
 
-void CCourse::DrawRace() {
+void CCourse::DrawRace() const {
     const bool hasCourse = race.courseIndex >= 0 && race.courseIndex < kCourseCount;
     const CourseData* course = hasCourse ? &courses[race.courseIndex] : nullptr;
     if (course && race.backgroundFrame >= 0 && static_cast<std::uint32_t>(race.backgroundFrame) < course->backgroundCount) {
@@ -129,7 +129,7 @@ void CCourse::DrawRace() {
     }
 }
 
-int CCourse::DrawPlayerPanel(int seat, int x, int y) {
+int CCourse::DrawPlayerPanel(int seat, int x, int y) const {
     if (seat < 0 || seat >= kSeatCount) return 0;
     const Rgb& colour = kPanelColours[seat];
     DrawRectangle(x, y, x + kPanelWidth, y + kPanelHeight, PackColor(colour.r, colour.g, colour.b), 1);

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "race/course.h"
-#include "race/race_state.h"
 
 namespace {
 // Room for a long race up front, so recording does not touch the heap while
@@ -45,13 +44,6 @@ void ReplayRecorder::RaceStarted(const CCourse& course) {
     current_.finalHash = 0;
     current_.handOvers.clear();
     encoder_.Reset();
-}
-
-void ReplayRecorder::RaceStepped(const CCourse& course, const RaceInputFrame& frame) {
-    if (!recording_) return;
-    const bool ended = !IsRaceOn(course.race.phase);
-    const bool hashed = (current_.frameCount + 1) % kReplayHashInterval == 0 || ended;
-    RecordStep(frame, ended, hashed ? HashRaceState(course.race) : 0);
 }
 
 void ReplayRecorder::RecordStep(const RaceInputFrame& frame, bool raceEnded, std::uint64_t hashAfter) {

@@ -1,6 +1,6 @@
 #pragma once
 // Records every race as it runs: its set-up when it starts, then the input
-// frame of each step and the state hash once a second. When the race reaches
+// frame of each confirmed step and the state hash once a second. When the race reaches
 // the results or is left, the recording is handed on whole.
 #include <functional>
 
@@ -14,11 +14,10 @@ public:
     explicit ReplayRecorder(std::string gameVersion, RaceEnded raceEnded = {});
 
     void RaceStarted(const CCourse& course) override;
-    void RaceStepped(const CCourse& course, const RaceInputFrame& frame) override;
-    // One step as a race run elsewhere reports it (a network race records
-    // only its confirmed frames): the frame, whether the race ended with it,
-    // and the state hash after it (needed once a second and at the end; 0
-    // on other frames when it is not to hand).
+    // One confirmed step, whoever ran it (a network race confirms its frames
+    // only once every machine's inputs are in): the frame, whether the race
+    // ended with it, and the state hash after it (needed once a second and
+    // at the end; 0 on other frames when it is not to hand).
     void RecordStep(const RaceInputFrame& frame, bool raceEnded, std::uint64_t hashAfter);
     // From the next step on, the computer drives the seats (their machine left).
     void RecordHandOver(unsigned seats);
