@@ -228,7 +228,7 @@ bool NetworkRaceFrames::Advance(CCourse& /*course*/, RaceStepSink& sink) {
         KeepUnfinishedRace();
         DropNetworkRace();
         ShowTitleInNetworkGame(told);
-        return;
+        return ticked;
     }
     // A race that cannot go on is kept as it stands, and the network game ends.
     const std::string ending = race->session->Desynced()  ? OwnOutOfStepText(*race)
