@@ -104,7 +104,7 @@ const RaceEvents& CCourse::StepRace(const RaceInputFrame& frame) {
     // Computer seats decide from the race as it stands before anyone moves,
     // and their controls replace whatever the frame carried for them.
     DriveComputerSeats();
-    CourseData& course = courses[race.courseIndex];
+    const CourseData& course = courses[race.courseIndex];
     for (int seat = 0; seat < kSeatCount; ++seat) {
         if (!cars[seat]) continue;
         Car& car = *cars[seat];

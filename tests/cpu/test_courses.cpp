@@ -1,5 +1,7 @@
 #include "test_courses.h"
 
+#include "course_sketch.h"
+
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -10,38 +12,8 @@ using Outline = std::vector<IntPoint2>;
 
 // A circle as a wall outline: counter-clockwise (x right, z up) keeps racers
 // inside it, clockwise keeps them outside.
-Outline Circle(double cx, double cz, double radius, bool counterClockwise, int corners = 48) {
-    Outline outline;
-    for (int i = 0; i < corners; ++i) {
-        const double a = 2 * kPi * i / corners * (counterClockwise ? 1 : -1);
-        outline.push_back({static_cast<int>(std::lround(cx + radius * std::cos(a))),
-                           static_cast<int>(std::lround(cz + radius * std::sin(a)))});
-    }
-    return outline;
-}
-
-Outline Box(int x0, int z0, int x1, int z1, bool counterClockwise) {
-    Outline outline{{x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}};
-    if (!counterClockwise) outline = {{x0, z0}, {x0, z1}, {x1, z1}, {x1, z0}};
-    return outline;
-}
-
-// The heading that points from one point toward another.
-double HeadingOf(double dx, double dz) {
-    double h = std::atan2(-dz, dx);
-    return h < 0 ? h + 2 * kPi : h;
-}
-
-void Start(CourseData& course, const VectorD (&spots)[kSeatCount], double heading) {
-    for (int seat = 0; seat < kSeatCount; ++seat) {
-        course.startPosition[seat] = spots[seat];
-        course.startHeading[seat] = heading;
-    }
-}
-
-void Finish(CourseData& course) {
-    course.gateCount = static_cast<int>(course.gates.size());
-    course.bestLap = NoTime;
+Outline Circle(double cx, double cz, double radius, bool counterClockwise) {
+    return EllipseOutline(cx, cz, radius, radius, counterClockwise);
 }
 }  // namespace
 
@@ -56,23 +28,23 @@ CourseData RingCourse() {
     }
     // On the right of the ring, just before the last gate, facing along it.
     const VectorD spots[kSeatCount] = {{160, 0, -58}, {216, 0, -79}, {130, 0, -109}, {176, 0, -148}};
-    Start(course, spots, HeadingOf(0.5, 0.87));
+    PlaceStartGrid(course, spots, HeadingOf(0.5, 0.87));
     course.itemAreas = {{0, 200, 30}, {0, -200, 30}};
     course.slowZones = {{{-260, -20}, {-200, -20}, {-260, 20}, {-200, 20}}};
-    Finish(course);
+    FinishSketch(course);
     return course;
 }
 
 // Two lanes 100 wide either side of a thin wall, joined by hairpins at both ends.
 CourseData HairpinCourse() {
     CourseData course;
-    course.walls = {Box(-350, -110, 350, 110, true), Box(-250, -10, 250, 10, false)};
+    course.walls = {BoxOutline(-350, -110, 350, 110, true), BoxOutline(-250, -10, 250, 10, false)};
     course.gates = {{{0, 10}, {0, 110}}, {{-260, 0}, {-350, 0}}, {{0, -10}, {0, -110}}, {{260, 0}, {350, 0}}};
     // On the upper lane, driving left.
     const VectorD spots[kSeatCount] = {{180, 0, 35}, {180, 0, 85}, {240, 0, 35}, {240, 0, 85}};
-    Start(course, spots, kPi);
+    PlaceStartGrid(course, spots, kPi);
     course.itemAreas = {{0, 60, 20}};
-    Finish(course);
+    FinishSketch(course);
     return course;
 }
 
@@ -80,14 +52,14 @@ CourseData HairpinCourse() {
 // island clockwise and back through the middle, crossing the first pass.
 CourseData FigureOfEightCourse() {
     CourseData course;
-    course.walls = {Box(-390, -280, 390, 280, true), Circle(-190, 0, 90, false), Circle(190, 0, 90, false)};
+    course.walls = {BoxOutline(-390, -280, 390, 280, true), Circle(-190, 0, 90, false), Circle(190, 0, 90, false)};
     course.gates = {{{-190, 90}, {-190, 280}}, {{-280, 0}, {-390, 0}}, {{-190, -90}, {-190, -280}},
                     {{190, 90}, {190, 280}},   {{280, 0}, {390, 0}},   {{190, -90}, {190, -280}}};
     // Below the middle, facing up and to the left.
     const VectorD spots[kSeatCount] = {{20, 0, -150}, {70, 0, -200}, {80, 0, -110}, {130, 0, -160}};
-    Start(course, spots, HeadingOf(-1, 1));
+    PlaceStartGrid(course, spots, HeadingOf(-1, 1));
     course.itemAreas = {{0, 0, 30}};
-    Finish(course);
+    FinishSketch(course);
     return course;
 }
 
@@ -95,11 +67,11 @@ CourseData FigureOfEightCourse() {
 // gate, turn again.
 CourseData StraightCourse() {
     CourseData course;
-    course.walls = {Box(-380, -60, 380, 60, true)};
+    course.walls = {BoxOutline(-380, -60, 380, 60, true)};
     course.gates = {{{-100, -60}, {-100, 60}}, {{100, -60}, {100, 60}}, {{330, -60}, {330, 60}}};
     const VectorD spots[kSeatCount] = {{-280, 0, -28}, {-280, 0, 28}, {-340, 0, -28}, {-340, 0, 28}};
-    Start(course, spots, 0.0);
+    PlaceStartGrid(course, spots, 0.0);
     course.itemAreas = {{0, 0, 20}};
-    Finish(course);
+    FinishSketch(course);
     return course;
 }

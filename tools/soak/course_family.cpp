@@ -1,8 +1,9 @@
 #include "course_family.h"
 
+#include "course_sketch.h"
+
 #include <cmath>
 #include <numbers>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -16,43 +17,6 @@ struct Scale {
     double At(double v) const { return v * size; }
 };
 
-// Outlines are counter-clockwise (x right, z up) to keep racers inside and
-// clockwise to keep them outside.
-Outline Box(int x0, int z0, int x1, int z1, bool counterClockwise) {
-    if (counterClockwise) return {{x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}};
-    return {{x0, z0}, {x0, z1}, {x1, z1}, {x1, z0}};
-}
-
-Outline Ellipse(double cx, double cz, double rx, double rz, bool counterClockwise, int corners = 48) {
-    Outline outline;
-    for (int i = 0; i < corners; ++i) {
-        const double a = 2 * kPi * i / corners * (counterClockwise ? 1 : -1);
-        outline.push_back({static_cast<int>(std::lround(cx + rx * std::cos(a))),
-                           static_cast<int>(std::lround(cz + rz * std::sin(a)))});
-    }
-    return outline;
-}
-
-// A patch of slow ground as the triangle strip the course file holds.
-std::vector<IntPoint2> Patch(int x0, int z0, int x1, int z1) { return {{x0, z0}, {x1, z0}, {x0, z1}, {x1, z1}}; }
-
-double HeadingOf(double dx, double dz) {
-    double h = std::atan2(-dz, dx);
-    return h < 0 ? h + 2 * kPi : h;
-}
-
-void Start(CourseData& course, const VectorD (&spots)[kSeatCount], double heading) {
-    for (int seat = 0; seat < kSeatCount; ++seat) {
-        course.startPosition[seat] = spots[seat];
-        course.startHeading[seat] = heading;
-    }
-}
-
-CourseData Finish(CourseData course) {
-    course.gateCount = static_cast<int>(course.gates.size());
-    course.bestLap = NoTime;
-    return course;
-}
 }  // namespace
 
 // Three posts in a row; the route weaves over the first, under the second and
@@ -62,8 +26,8 @@ CourseData CrossingCourse(double size) {
     const Scale s{size};
     CourseData course;
     const int post = s(70), gap = s(320);
-    course.walls = {Box(s(-560), s(-280), s(560), s(280), true), Ellipse(-gap, 0, post, post, false, 24),
-                    Ellipse(0, 0, post, post, false, 24), Ellipse(gap, 0, post, post, false, 24)};
+    course.walls = {BoxOutline(s(-560), s(-280), s(560), s(280), true), EllipseOutline(-gap, 0, post, post, false, 24),
+                    EllipseOutline(0, 0, post, post, false, 24), EllipseOutline(gap, 0, post, post, false, 24)};
     const int top = s(280), right = s(560);
     course.gates = {{{-gap, post}, {-gap, top}},       {{0, -post}, {0, -top}},      {{gap, post}, {gap, top}},
                     {{gap + post, 0}, {right, 0}},     {{gap, -post}, {gap, -top}},  {{0, post}, {0, top}},
@@ -71,9 +35,10 @@ CourseData CrossingCourse(double size) {
     // Left of the near post, facing up and right toward the first gate.
     const VectorD spots[kSeatCount] = {{s.At(-430.0), 0, s.At(70.0)}, {s.At(-500.0), 0, s.At(70.0)}, {s.At(-430.0), 0, s.At(140.0)},
                                        {s.At(-500.0), 0, s.At(140.0)}};
-    Start(course, spots, HeadingOf(1, 1));
+    PlaceStartGrid(course, spots, HeadingOf(1, 1));
     course.itemAreas = {{s(470), s(-150), 20}};
-    return Finish(std::move(course));
+    FinishSketch(course);
+    return course;
 }
 
 // An L-shaped lane closed at both ends: out along it and round the bend to
@@ -92,9 +57,10 @@ CourseData OutAndBackCourse(double size) {
                     {{west + s(70), -half}, {west + s(70), half}}};
     const VectorD spots[kSeatCount] = {{s.At(-290.0), 0, -30}, {s.At(-290.0), 0, 30}, {s.At(-350.0), 0, -30},
                                        {s.At(-350.0), 0, 30}};
-    Start(course, spots, 0.0);
+    PlaceStartGrid(course, spots, 0.0);
     // No items: in a single lane every racer would run over every gari.
-    return Finish(std::move(course));
+    FinishSketch(course);
+    return course;
 }
 
 // A ring whose top straight is cut by fingers of wall, two hanging from the
@@ -115,9 +81,10 @@ CourseData FingersCourse(double size) {
     const double x0 = (-w + -island) / 2.0;
     const VectorD spots[kSeatCount] = {{x0 - s.At(35.0), 0, s.At(110.0)}, {x0 + s.At(35.0), 0, s.At(110.0)},
                                        {x0 - s.At(35.0), 0, s.At(45.0)}, {x0 + s.At(35.0), 0, s.At(45.0)}};
-    Start(course, spots, HeadingOf(0, 1));
+    PlaceStartGrid(course, spots, HeadingOf(0, 1));
     course.itemAreas = {{0, (islandBottom + bottom) / 2, 25}};
-    return Finish(std::move(course));
+    FinishSketch(course);
+    return course;
 }
 
 // A box ring driven anticlockwise with sand on the inside of every corner and
@@ -128,18 +95,19 @@ CourseData SandApexCourse(double size) {
     const int w = s(520), h = s(320), iw = s(300), ih = s(110), bulge = s(100), bulgeTo = s(220), patch = s(80);
     Outline outer{{-w, -h},          {-bulge, -h},      {-bulge, -bulgeTo}, {bulge, -bulgeTo}, {bulge, -h}, {w, -h},
                   {w, h},            {bulge, h},        {bulge, bulgeTo},   {-bulge, bulgeTo}, {-bulge, h}, {-w, h}};
-    course.walls = {outer, Box(-iw, -ih, iw, ih, false)};
+    course.walls = {outer, BoxOutline(-iw, -ih, iw, ih, false)};
     course.gates = {{{iw, 0}, {w, 0}}, {{0, ih}, {0, bulgeTo}}, {{-iw, 0}, {-w, 0}}, {{0, -ih}, {0, -bulgeTo}}};
     const int chicane = s(60), sandDepth = s(40);
-    course.slowZones = {Patch(iw, ih, iw + patch, ih + patch),       Patch(-iw - patch, ih, -iw, ih + patch),
-                        Patch(-iw - patch, -ih - patch, -iw, -ih),   Patch(iw, -ih - patch, iw + patch, -ih),
-                        Patch(-chicane, ih, chicane, ih + sandDepth), Patch(-chicane, -ih - sandDepth, chicane, -ih)};
+    course.slowZones = {SlowPatch(iw, ih, iw + patch, ih + patch),       SlowPatch(-iw - patch, ih, -iw, ih + patch),
+                        SlowPatch(-iw - patch, -ih - patch, -iw, -ih),   SlowPatch(iw, -ih - patch, iw + patch, -ih),
+                        SlowPatch(-chicane, ih, chicane, ih + sandDepth), SlowPatch(-chicane, -ih - sandDepth, chicane, -ih)};
     const double x0 = (iw + w) / 2.0;
     const VectorD spots[kSeatCount] = {{x0 - s.At(40.0), 0, s.At(-80.0)}, {x0 + s.At(40.0), 0, s.At(-80.0)},
                                        {x0 - s.At(40.0), 0, s.At(-150.0)}, {x0 + s.At(40.0), 0, s.At(-150.0)}};
-    Start(course, spots, HeadingOf(0, 1));
+    PlaceStartGrid(course, spots, HeadingOf(0, 1));
     course.itemAreas = {{0, (h + bulgeTo) / 2, 20}};
-    return Finish(std::move(course));
+    FinishSketch(course);
+    return course;
 }
 
 // Two long straights either side of a thin wall, joined by hairpins round its ends.
@@ -147,13 +115,14 @@ CourseData LongStraightCourse(double size) {
     const Scale s{size};
     CourseData course;
     const int w = s(720), h = 150, tip = s(560), t = 12;
-    course.walls = {Box(-w, -h, w, h, true), Box(-tip, -t, tip, t, false)};
+    course.walls = {BoxOutline(-w, -h, w, h, true), BoxOutline(-tip, -t, tip, t, false)};
     course.gates = {{{0, -t}, {0, -h}}, {{tip, 0}, {w, 0}}, {{0, t}, {0, h}}, {{-tip, 0}, {-w, 0}}};
     const VectorD spots[kSeatCount] = {{s.At(-400.0), 0, -50}, {s.At(-400.0), 0, -110}, {s.At(-460.0), 0, -50},
                                        {s.At(-460.0), 0, -110}};
-    Start(course, spots, 0.0);
+    PlaceStartGrid(course, spots, 0.0);
     course.itemAreas = {{0, 80, 20}};
-    return Finish(std::move(course));
+    FinishSketch(course);
+    return course;
 }
 
 // An oval ring driven anticlockwise, its racers set down facing clockwise.
@@ -161,7 +130,7 @@ CourseData FacingAwayCourse(double size) {
     const Scale s{size};
     CourseData course;
     const double rx = s(420), rz = s(280), irx = s(260), irz = s(130);
-    course.walls = {Ellipse(0, 0, rx, rz, true), Ellipse(0, 0, irx, irz, false)};
+    course.walls = {EllipseOutline(0, 0, rx, rz, true), EllipseOutline(0, 0, irx, irz, false)};
     for (int k = 0; k < 8; ++k) {
         const double a = 2 * kPi * (k + 1) / 8;
         course.gates.push_back({{static_cast<int>(std::lround((irx - 10) * std::cos(a))),
@@ -173,9 +142,10 @@ CourseData FacingAwayCourse(double size) {
     const double mid = (rx + irx) / 2;
     const VectorD spots[kSeatCount] = {{mid - 35, 0, s.At(-40.0)}, {mid + 35, 0, s.At(-40.0)}, {mid - 35, 0, s.At(-100.0)},
                                        {mid + 35, 0, s.At(-100.0)}};
-    Start(course, spots, HeadingOf(0, -1));
+    PlaceStartGrid(course, spots, HeadingOf(0, -1));
     course.itemAreas = {{0, static_cast<int>((rz + irz) / 2), 20}};
-    return Finish(std::move(course));
+    FinishSketch(course);
+    return course;
 }
 
 // A box ring whose lane is 90 wide: two racers side by side barely fit.
@@ -184,13 +154,14 @@ CourseData NarrowLaneCourse(double size) {
     const Scale s{size};
     CourseData course;
     const int lane = 90, w = s(400), h = s(260);
-    course.walls = {Box(-w, -h, w, h, true), Box(-w + lane, -h + lane, w - lane, h - lane, false)};
+    course.walls = {BoxOutline(-w, -h, w, h, true), BoxOutline(-w + lane, -h + lane, w - lane, h - lane, false)};
     course.gates = {{{0, -h + lane}, {0, -h}}, {{w - lane, 0}, {w, 0}}, {{0, h - lane}, {0, h}},
                     {{-w + lane, 0}, {-w, 0}}};
     const double z = -h + lane / 2.0;
     const VectorD spots[kSeatCount] = {{s.At(-80.0), 0, z - 15}, {s.At(-140.0), 0, z + 15}, {s.At(-200.0), 0, z - 15},
                                        {s.At(-260.0), 0, z + 15}};
-    Start(course, spots, 0.0);
+    PlaceStartGrid(course, spots, 0.0);
     course.itemAreas = {{0, h - lane / 2, 15}};
-    return Finish(std::move(course));
+    FinishSketch(course);
+    return course;
 }
