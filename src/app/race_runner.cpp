@@ -1,12 +1,9 @@
 #include "app/race_runner.h"
 
 #include "app/race_scene.h"
-#include "input/input.h"
-#include "media/music.h"
 #include "race/course.h"
 #include "race/race_pause.h"
 #include "race/race_state.h"
-
 
 bool RunRaceFrame(CCourse& course, RaceFrameSource& source, RaceStepSink& sink) {
     const bool moved = source.Advance(course, sink);
@@ -19,6 +16,7 @@ bool LocalRaceFrames::Advance(CCourse& course, RaceStepSink& sink) {
     if (pause_.Update(input_, course, music_)) return false;
     const RaceInputFrame frame = course.CollectRaceInput();
     sink.Shown(course.StepRace(frame));
-    sink.Confirmed(frame, !IsRaceOn(course.race.phase), HashRaceState(course.race));
+    const bool ended = !IsRaceOn(course.race.phase);
+    sink.Confirmed(frame, ended, sink.WantsHash(ended) ? HashRaceState(course.race) : 0);
     return true;
 }

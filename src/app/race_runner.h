@@ -18,8 +18,10 @@ public:
     // A step shown in this display frame: what it did is heard.
     virtual void Shown(const RaceEvents& events) = 0;
     // A step that stands, with the input frame it ran on, whether the race
-    // ended with it and the race's hash after it.
+    // ended with it and the race's hash after it (0 where WantsHash said no).
     virtual void Confirmed(const RaceInputFrame& frame, bool raceEnded, std::uint64_t hashAfter) = 0;
+    // Whether the next confirmed step needs its hash.
+    virtual bool WantsHash(bool raceEnded) const = 0;
     // From the next confirmed step on, the computer drives the seats.
     virtual void HandedOver(unsigned seats) = 0;
 };

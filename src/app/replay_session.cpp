@@ -89,6 +89,9 @@ public:
     void Confirmed(const RaceInputFrame& frame, bool raceEnded, std::uint64_t hashAfter) override {
         if (State()) State()->recorder.RecordStep(frame, raceEnded, hashAfter);
     }
+    bool WantsHash(bool raceEnded) const override {
+        return State() && State()->recorder.KeepsHashOfNextStep(raceEnded);
+    }
     void HandedOver(unsigned seats) override {
         if (State()) State()->recorder.RecordHandOver(seats);
     }

@@ -46,6 +46,10 @@ void ReplayRecorder::RaceStarted(const CCourse& course) {
     encoder_.Reset();
 }
 
+bool ReplayRecorder::KeepsHashOfNextStep(bool raceEnded) const {
+    return recording_ && ((current_.frameCount + 1) % kReplayHashInterval == 0 || raceEnded);
+}
+
 void ReplayRecorder::RecordStep(const RaceInputFrame& frame, bool raceEnded, std::uint64_t hashAfter) {
     if (!recording_) return;
     encoder_.Append(frame, current_.frames);

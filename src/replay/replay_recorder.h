@@ -19,6 +19,9 @@ public:
     // ended with it, and the state hash after it (needed once a second and
     // at the end; 0 on other frames when it is not to hand).
     void RecordStep(const RaceInputFrame& frame, bool raceEnded, std::uint64_t hashAfter);
+    // Whether the next step's hash is kept (once a second and at the end), so
+    // a race run here hashes only the frames that need it.
+    bool KeepsHashOfNextStep(bool raceEnded) const;
     // From the next step on, the computer drives the seats (their machine left).
     void RecordHandOver(unsigned seats);
     // A race that cannot go on (it went apart from another machine's) is
