@@ -158,6 +158,8 @@ def check_static(name, c, course, fail):
     # equally wide everywhere and has no narrow pockets
     half = course.half
     for smp in course.samples:
+        if course.desc.get("crossing") and course.far_distance((smp.x, smp.z), smp.s) < course.width:
+            continue  # where the route crosses itself the track is wider
         d = distance_to_walls((smp.x, smp.z), walls)
         fail.check(abs(d - half) < 2.0, "track width wrong near (%d, %d): %.1f" % (smp.x, smp.z, d))
     # start grid
@@ -402,7 +404,8 @@ def main():
         laps = drive_lap(c, course, fail)
         # the first lap starts from standstill behind the line
         flying = laps[-1] / 60.0 if laps else 0.0
-        fail.check(8.0 <= flying <= 15.0, "flying lap of %.2f s is outside 8..15 s" % flying)
+        low, high = course.desc.get("lap", [8.0, 15.0])
+        fail.check(low <= flying <= high, "flying lap of %.2f s is outside %g..%g s" % (flying, low, high))
         fail.check(bool(laps) and laps[0] < laps[-1] + 120, "the first lap did not count")
         print("%-16s length %5.0f  first lap %5.2f s  flying lap %5.2f s  gates %d  wall points %d" % (
             course.desc["file"], course.length, laps[0] / 60.0 if laps else 0, flying,

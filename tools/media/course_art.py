@@ -34,8 +34,7 @@ def edge_points(course, off, s0, s1, step=6.0):
 
 
 def track_shape(course):
-    outer, inner = course.wall_outlines()
-    return path_closed(outer) + " " + path_closed(inner)
+    return " ".join(path_closed(outline) for outline in course.wall_outlines())
 
 
 def arc_ranges(course):
@@ -124,8 +123,7 @@ def grid_marks(course, colour="#ffffff"):
 
 
 def walls(course, colour, edge, width=12):
-    outer, inner = course.wall_outlines()
-    d = path_closed(outer) + " " + path_closed(inner)
+    d = track_shape(course)
     return ('<path d="%s" fill="none" stroke="%s" stroke-width="%d" stroke-linejoin="round"/>' % (d, edge, width + 4) +
             '<path d="%s" fill="none" stroke="%s" stroke-width="%d" stroke-linejoin="round"/>' % (d, colour, width))
 
@@ -437,7 +435,258 @@ def pond_outline(course):
     return out
 
 
-THEMES = {"conveyor": theme_conveyor, "fuji": theme_fuji, "garden": theme_garden}
+def infields(course):
+    return course.wall_outlines()[1:]
+
+
+def centre_dashes(course, colour, width=3, dash="18 22", skip_crossing=True):
+    """Dashes down the middle, left out where the route crosses itself."""
+    runs, cur = [], []
+    s, step = 0.0, 8.0
+    while s <= course.length:
+        x, z, _ = course.at(s)
+        if skip_crossing and course.desc.get("crossing") and course.far_distance((x, z), s) < course.width:
+            if len(cur) > 1:
+                runs.append(cur)
+            cur = []
+        else:
+            cur.append((x, z))
+        s += step
+    if len(cur) > 1:
+        runs.append(cur)
+    d = " ".join(path_open(r) for r in runs)
+    return '<path d="%s" fill="none" stroke="%s" stroke-width="%d" stroke-dasharray="%s"/>' % (d, colour, width, dash)
+
+
+def lantern(q, r, lit):
+    """A red paper lantern seen from above, with its glow."""
+    glow = ('<circle cx="%.1f" cy="%.1f" r="%.1f" fill="url(#glow)" opacity="%.2f"/>' %
+            (q[0], q[1], r * 3.2, 0.95 if lit else 0.7))
+    return glow + ('<circle cx="%.1f" cy="%.1f" r="%.1f" fill="#e0342c" stroke="#7a1712" stroke-width="2"/>'
+                   '<circle cx="%.1f" cy="%.1f" r="%.1f" fill="none" stroke="#f58a5c" stroke-width="1.5"/>'
+                   '<circle cx="%.1f" cy="%.1f" r="%.1f" fill="#2b2420"/>' %
+                   (q[0], q[1], r, q[0], q[1], r * 0.62, q[0], q[1], r * 0.28))
+
+
+def stall(q, w, h, angle, colour):
+    """A festival stall's roof: an awning striped in its colour and white."""
+    stripes = "".join('<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="%s"/>' %
+                      (-w / 2 + k * w / 6, -h / 2, w / 6, h, colour if k % 2 == 0 else "#fbf6ea") for k in range(6))
+    return ('<g transform="translate(%.1f,%.1f) rotate(%.1f)">'
+            '<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="#000" opacity="0.3"/>%s'
+            '<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="none" stroke="#3b2a20" stroke-width="2"/>'
+            '<line x1="%.1f" y1="0" x2="%.1f" y2="0" stroke="#3b2a20" stroke-width="2"/></g>' %
+            (q[0], q[1], angle, -w / 2 + 4, -h / 2 + 5, w, h, stripes, -w / 2, -h / 2, w, h, -w / 2, w / 2))
+
+
+def theme_festival(course, frame, frames):
+    """A summer fair at night: paved lanes between the stalls, lanterns
+    strung along them and a shrine crest where the lanes cross."""
+    rng = random.Random(41)
+    defs = ('<pattern id="earth" width="26" height="26" patternUnits="userSpaceOnUse">'
+            '<rect width="26" height="26" fill="#3e3128"/><circle cx="6" cy="7" r="1.6" fill="#4d3e33"/>'
+            '<circle cx="18" cy="17" r="1.3" fill="#332820"/><circle cx="20" cy="5" r="1" fill="#54453a"/></pattern>'
+            '<pattern id="stones" width="36" height="24" patternUnits="userSpaceOnUse">'
+            '<rect width="36" height="24" fill="#9b958c"/>'
+            '<path d="M0,0.5 H36 M0,12.5 H36 M0.5,0 V12 M18.5,12 V24" stroke="#7d776f" stroke-width="1.5"/></pattern>'
+            '<pattern id="gravel" width="12" height="12" patternUnits="userSpaceOnUse">'
+            '<rect width="12" height="12" fill="#b3aa98"/><circle cx="3" cy="3" r="2" fill="#958d7c"/>'
+            '<circle cx="9" cy="8" r="1.8" fill="#cdc5b4"/></pattern>'
+            '<pattern id="deck" width="20" height="20" patternUnits="userSpaceOnUse">'
+            '<rect width="20" height="20" fill="#6e4a2e"/><path d="M0,10 H20 M0,0.5 H20" stroke="#5a3b23" '
+            'stroke-width="1.5"/></pattern>'
+            '<radialGradient id="glow"><stop offset="0" stop-color="#ffd27a" stop-opacity="0.75"/>'
+            '<stop offset="1" stop-color="#ffb347" stop-opacity="0"/></radialGradient>')
+    defs += clip_track(course)
+    body = ['<rect width="800" height="600" fill="url(#earth)"/>']
+    # the two squares inside the loops: wooden decks with stalls round them
+    for k, island in enumerate(infields(course)):
+        body.append('<path d="%s" fill="url(#deck)" stroke="#2b1d14" stroke-width="3"/>' % path_closed(island))
+        xs = [p[0] for p in island]
+        zs = [p[1] for p in island]
+        cx, cz = (min(xs) + max(xs)) / 2.0, (min(zs) + max(zs)) / 2.0
+        for j, dz in enumerate((-70, 0, 70)):
+            body.append(stall(px((cx, cz + dz)), 44, 28, 0, ["#c8323a", "#2b5fa8", "#e0962a"][(j + k) % 3]))
+    body.append('<path d="%s" fill="url(#stones)" fill-rule="evenodd"/>' % track_shape(course))
+    body.append(rough(course, {"gravel": ("url(#gravel)", "#8f8776")}))
+    # the crest where the lanes cross
+    crossing = crossing_point(course)
+    if crossing:
+        q = px(crossing)
+        body.append('<circle cx="%.1f" cy="%.1f" r="40" fill="none" stroke="#c8323a" stroke-width="6" opacity="0.8"/>'
+                    % q)
+        for k in range(3):
+            a = k * 2 * math.pi / 3 + 0.3
+            body.append('<circle cx="%.1f" cy="%.1f" r="13" fill="#c8323a" opacity="0.8"/>' %
+                        (q[0] + math.cos(a) * 16, q[1] + math.sin(a) * 16))
+    body.append(centre_dashes(course, "#d9d2c4", 3, "10 26"))
+    body.append(start_line(course))
+    body.append(grid_marks(course))
+    body.append(walls(course, "#f3ece0", "#b3262d", 8))
+    # stalls and lanterns out in the fair ground
+    for p in scatter(course, rng, 22, 26, border=22):
+        q = px(p)
+        if rng.random() < 0.35:
+            body.append(stall(q, 40, 26, rng.choice([0, 90, 15, -15]),
+                              rng.choice(["#c8323a", "#2b5fa8", "#e0962a", "#3a8f5a"])))
+        else:
+            body.append(lantern(q, 8, True))
+    # lanterns on the decks
+    for island in infields(course):
+        for p in island[::6]:
+            c = (sum(a for a, _ in island) / len(island), sum(b for _, b in island) / len(island))
+            d = math.hypot(p[0] - c[0], p[1] - c[1])
+            if d > 0:
+                q = px((p[0] + (c[0] - p[0]) * 14 / d, p[1] + (c[1] - p[1]) * 14 / d))
+                body.append(lantern(q, 5, False))
+    return svg_doc("".join(body), defs=defs)
+
+
+def crossing_point(course):
+    """The point where the route crosses itself, or None."""
+    if not course.desc.get("crossing"):
+        return None
+    best, where = 1e9, None
+    s = 0.0
+    while s < course.length:
+        x, z, _ = course.at(s)
+        d = course.far_distance((x, z), s)
+        if d < best:
+            best, where = d, (x, z)
+        s += 4.0
+    return where
+
+
+def theme_coast(course, frame, frames):
+    """A seaside road: asphalt over the beach, the sea coming in at the top
+    and a pine wood on the dune inside the loop."""
+    rng = random.Random(51)
+    defs = ('<pattern id="beach" width="18" height="18" patternUnits="userSpaceOnUse">'
+            '<rect width="18" height="18" fill="#f1dca4"/><circle cx="4" cy="5" r="1.1" fill="#d9c083"/>'
+            '<circle cx="13" cy="12" r="1.2" fill="#e3cc93"/><circle cx="10" cy="3" r="0.8" fill="#fff3cf"/></pattern>'
+            '<pattern id="sand" width="16" height="16" patternUnits="userSpaceOnUse">'
+            '<rect width="16" height="16" fill="#ead08a"/><circle cx="4" cy="5" r="1.4" fill="#c9a95d"/>'
+            '<circle cx="11" cy="12" r="1.4" fill="#c9a95d"/></pattern>'
+            '<pattern id="dune" width="24" height="24" patternUnits="userSpaceOnUse">'
+            '<rect width="24" height="24" fill="#8fbf62"/><path d="M4,18 l2,-6 l2,6 M15,9 l2,-6 l2,6" '
+            'stroke="#7aa94f" stroke-width="1.6" fill="none"/></pattern>'
+            '<linearGradient id="sea" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#1f6fb2"/>'
+            '<stop offset="1" stop-color="#4fb3d9"/></linearGradient>')
+    defs += clip_track(course)
+    body = ['<rect width="800" height="600" fill="url(#beach)"/>']
+    # the sea: a shore line waving across the top third of the picture
+    shore = []
+    for k in range(0, 41):
+        x = -400 + k * 20
+        shore.append((x, 150 + 22 * math.sin(k * 0.55) + 10 * math.sin(k * 1.7)))
+    sea = shore + [(400, 300), (-400, 300)]
+    body.append('<path d="%s" fill="url(#sea)"/>' % path_closed(sea))
+    for row, (dz, op) in enumerate([(0, 0.9), (16, 0.55), (34, 0.35)]):
+        body.append('<path d="%s" fill="none" stroke="#ffffff" stroke-width="%d" opacity="%.2f"/>' %
+                    (path_open([(x, z + dz) for x, z in shore]), 4 - row, op))
+    # the dune inside the loop, with its pines
+    island = infields(course)[0]
+    body.append('<path d="%s" fill="url(#dune)" stroke="#e6d19b" stroke-width="10"/>' % path_closed(island))
+    body.append('<path d="%s" fill="#5b5f66" fill-rule="evenodd"/>' % track_shape(course))
+    body.append('<path d="%s" fill="none" stroke="#676b72" stroke-width="%d" clip-path="url(#track)"/>' %
+                (path_closed(edge_points(course, 0, 0, course.length, 20)), course.width - 40))
+    for side in (1, -1):
+        body.append('<path d="%s" fill="none" stroke="#f4f4f4" stroke-width="3"/>' %
+                    path_closed(edge_points(course, side * (course.half - 14), 0, course.length, 8)))
+    body.append(centre_dashes(course, "#f2d24a", 3, "24 18"))
+    body.append(kerbs(course, colours=("#2e6bd1", "#ffffff")))
+    body.append(rough(course, {"sand": ("url(#sand)", "#d3b468")}))
+    body.append(start_line(course))
+    body.append(grid_marks(course))
+    body.append(walls(course, "#ffffff", "#2e6bd1", 8))
+    for p in scatter(course, rng, 14, 30, keep=lambda p: inside(p, island), border=26):
+        q = px(p)
+        body.append('<circle cx="%.1f" cy="%.1f" r="20" fill="#000" opacity="0.15"/>' % (q[0] + 4, q[1] + 5))
+        for k in range(6):
+            a = k * math.pi / 3 + rng.random() * 0.5
+            body.append('<ellipse cx="%.1f" cy="%.1f" rx="11" ry="6" fill="#2f6b3a" transform="rotate(%.0f %.1f %.1f)"/>'
+                        % (q[0] + math.cos(a) * 9, q[1] + math.sin(a) * 9, math.degrees(a), q[0] + math.cos(a) * 9,
+                           q[1] + math.sin(a) * 9))
+        body.append('<circle cx="%.1f" cy="%.1f" r="7" fill="#3f8a4a"/>' % q)
+    # parasols and towels on the beach, rocks in the surf
+    for p in scatter(course, random.Random(53), 16, 26, keep=lambda p: not inside(p, island), border=22):
+        q = px(p)
+        if p[1] > 140:
+            body.append('<ellipse cx="%.1f" cy="%.1f" rx="13" ry="9" fill="#7d7a73" stroke="#55524c" '
+                        'stroke-width="2"/><path d="M%.1f,%.1f a16,8 0 0,1 32,0" fill="none" stroke="#ffffff" '
+                        'stroke-width="2" opacity="0.7"/>' % (q[0], q[1], q[0] - 16, q[1] + 6))
+        elif rng.random() < 0.6:
+            colours = rng.choice([("#e8412c", "#ffffff"), ("#2b5fa8", "#f4d03f"), ("#3aa36a", "#ffffff")])
+            body.append('<circle cx="%.1f" cy="%.1f" r="17" fill="#000" opacity="0.15"/>' % (q[0] + 4, q[1] + 5))
+            for k in range(8):
+                a0, a1 = k * math.pi / 4, (k + 1) * math.pi / 4
+                body.append('<path d="M%.1f,%.1f L%.1f,%.1f A16,16 0 0,1 %.1f,%.1f Z" fill="%s"/>' %
+                            (q[0], q[1], q[0] + 16 * math.cos(a0), q[1] + 16 * math.sin(a0),
+                             q[0] + 16 * math.cos(a1), q[1] + 16 * math.sin(a1), colours[k % 2]))
+        else:
+            body.append('<rect x="%.1f" y="%.1f" width="16" height="28" rx="2" fill="%s" '
+                        'transform="rotate(%d %.1f %.1f)"/>' % (q[0] - 8, q[1] - 14, rng.choice(["#f39a7b", "#7fc8e8"]),
+                                                               rng.randint(-30, 30), q[0], q[1]))
+    return svg_doc("".join(body), defs=defs)
+
+
+def bamboo(q, r, rng):
+    """A clump of bamboo seen from above: the cut ends of its culms."""
+    out = ['<circle cx="%.1f" cy="%.1f" r="%.1f" fill="#000" opacity="0.2"/>' % (q[0] + 4, q[1] + 5, r + 6)]
+    for k in range(rng.randint(4, 7)):
+        a = rng.random() * 2 * math.pi
+        d = rng.random() * r
+        c = (q[0] + math.cos(a) * d, q[1] + math.sin(a) * d)
+        size = rng.uniform(4.5, 7.5)
+        out.append('<circle cx="%.1f" cy="%.1f" r="%.1f" fill="#7fb446" stroke="#4e7d25" stroke-width="2"/>'
+                   '<circle cx="%.1f" cy="%.1f" r="%.1f" fill="#d8e6a8"/>' % (c[0], c[1], size, c[0], c[1], size * 0.45))
+    for k in range(6):
+        a = rng.random() * 2 * math.pi
+        c = (q[0] + math.cos(a) * (r + 6), q[1] + math.sin(a) * (r + 6))
+        out.append('<ellipse cx="%.1f" cy="%.1f" rx="9" ry="2.6" fill="#5f9a37" transform="rotate(%.0f %.1f %.1f)"/>'
+                   % (c[0], c[1], math.degrees(a), c[0], c[1]))
+    return "".join(out)
+
+
+def theme_bamboo(course, frame, frames):
+    """A narrow earth path winding through a bamboo grove."""
+    rng = random.Random(61)
+    defs = ('<pattern id="floor" width="28" height="28" patternUnits="userSpaceOnUse">'
+            '<rect width="28" height="28" fill="#41603a"/><ellipse cx="7" cy="8" rx="5" ry="1.6" fill="#56784a" '
+            'transform="rotate(30 7 8)"/><ellipse cx="20" cy="19" rx="5" ry="1.6" fill="#364f30" '
+            'transform="rotate(-40 20 19)"/><ellipse cx="21" cy="6" rx="4" ry="1.4" fill="#8a7a3e" '
+            'transform="rotate(70 21 6)"/></pattern>'
+            '<pattern id="path" width="20" height="20" patternUnits="userSpaceOnUse">'
+            '<rect width="20" height="20" fill="#b89868"/><circle cx="5" cy="6" r="1.4" fill="#a3845a"/>'
+            '<circle cx="14" cy="15" r="1.2" fill="#c9ab7c"/></pattern>'
+            '<pattern id="leaves" width="18" height="18" patternUnits="userSpaceOnUse">'
+            '<rect width="18" height="18" fill="#9c8a4a"/><ellipse cx="5" cy="5" rx="5" ry="1.8" fill="#c2a85a" '
+            'transform="rotate(25 5 5)"/><ellipse cx="13" cy="13" rx="5" ry="1.8" fill="#7c6c34" '
+            'transform="rotate(-35 13 13)"/></pattern>')
+    defs += clip_track(course)
+    body = ['<rect width="800" height="600" fill="url(#floor)"/>']
+    body.append('<path d="%s" fill="url(#path)" fill-rule="evenodd"/>' % track_shape(course))
+    body.append('<path d="%s" fill="none" stroke="#a88a5c" stroke-width="%d" opacity="0.6" clip-path="url(#track)"/>' %
+                (path_closed(edge_points(course, 0, 0, course.length, 10)), course.width - 50))
+    body.append(rough(course, {"leaves": ("url(#leaves)", "#6e5f2c")}))
+    body.append(start_line(course))
+    body.append(grid_marks(course, "#f4ecd8"))
+    # a fence of split bamboo along both sides
+    body.append(walls(course, "#d8c47a", "#6b5a2a", 8))
+    body.append('<path d="%s" fill="none" stroke="#8e7a3a" stroke-width="2" stroke-dasharray="3 21"/>' %
+                track_shape(course))
+    for p in scatter(course, rng, 40, 22, border=18):
+        body.append(bamboo(px(p), rng.uniform(6, 12), rng))
+    # a few stone lanterns
+    for p in scatter(course, random.Random(67), 4, 18, border=30):
+        q = px(p)
+        body.append('<rect x="%.1f" y="%.1f" width="20" height="20" fill="#9c978e" stroke="#5e5a52" stroke-width="2"/>'
+                    '<circle cx="%.1f" cy="%.1f" r="5" fill="#ffe9a8"/>' % (q[0] - 10, q[1] - 10, q[0], q[1]))
+    return svg_doc("".join(body), defs=defs)
+
+
+THEMES = {"conveyor": theme_conveyor, "fuji": theme_fuji, "garden": theme_garden,
+          "festival": theme_festival, "coast": theme_coast, "bamboo": theme_bamboo}
 
 
 def background_svg(course, frame, frames):
@@ -453,7 +702,8 @@ def picture_svg(course, background_png):
     iw, ih = 736, 552
     x0, y0 = (w - iw) / 2.0, (h - ih) / 2.0
     base, light = {"conveyor": ("#c8323a", "#d9545b"), "fuji": ("#2e6bd1", "#4c86e0"),
-                   "garden": ("#5e7d46", "#74955a")}[course.desc["theme"]]
+                   "garden": ("#5e7d46", "#74955a"), "festival": ("#7a2a6e", "#93448a"),
+                   "coast": ("#1f7fa8", "#3c98bf"), "bamboo": ("#6b7d2e", "#849646")}[course.desc["theme"]]
     defs = ('<pattern id="waves" width="48" height="24" patternUnits="userSpaceOnUse">'
             '<rect width="48" height="24" fill="%s"/>'
             '<path d="M0,24 a24,24 0 0,1 48,0 M8,24 a16,16 0 0,1 32,0 M16,24 a8,8 0 0,1 16,0" '

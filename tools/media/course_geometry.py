@@ -12,7 +12,7 @@ import os
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 COURSE_DIR = os.path.join(ROOT, "assets", "courses")
-COURSE_NAMES = ["o_lane", "fuji_lane", "hakoniwa"]
+COURSE_NAMES = ["o_lane", "fuji_lane", "hakoniwa", "ennichi", "kaigan", "chikurin"]
 
 # Collision part of a racer: a box along its heading.
 CAR_LENGTH = 50.0
@@ -159,7 +159,12 @@ class Course:
 
     # -- derived shapes ----------------------------------------------------
     def wall_outlines(self):
-        """Two closed outlines with the track on the left of every segment."""
+        """Closed outlines with the track on the left of every segment: the
+        outer one counter-clockwise first, then the infields clockwise."""
+        if self.desc.get("crossing"):
+            if not hasattr(self, "_crossing_walls"):
+                self._crossing_walls = self._crossing_outlines()
+            return self._crossing_walls
         left = [ipt(smp.offset(self.half)) for smp in self.samples if smp.wall]
         right = [ipt(smp.offset(-self.half)) for smp in self.samples if smp.wall]
         # Driving along the samples the track lies right of the left outline and
@@ -172,16 +177,87 @@ class Course:
 
     def gates(self):
         # gate 0 just after the start line, the last one on it; the others
-        # spread evenly in between, clear of the start grid
+        # spread evenly in between, clear of the start grid and moved out of
+        # the stretches the course keeps free of gates (a crossing: a gate
+        # there would span the other branch too)
         count = int(self.desc["gates"])
         first, last = 60.0, self.length - 240.0
+        avoid = [(a * self.length, b * self.length) for a, b in self.desc.get("gate_free", [])]
         out = []
         for k in range(count):
             s = first + (last - first) * k / (count - 2) if k < count - 1 else 0.0
+            for a, b in avoid:
+                if a < s < b:
+                    s = a if s - a < b - s else b
             a = ipt(self.point(s, self.half + 3))
             b = ipt(self.point(s, -self.half - 3))
             out.append((a, b))
         return out
+
+    # -- a route that crosses itself ------------------------------------------
+    def far_distance(self, p, s):
+        """Distance from p to the centre line, leaving out the part of the lap
+        within a few track widths of s: how near the other branch is."""
+        far = 2.5 * self.width
+        best = 1e9
+        smp = self.samples
+        for i in range(len(smp)):
+            a, b = smp[i - 1], smp[i]
+            ds = abs(a.s - s) % self.length
+            if min(ds, self.length - ds) < far:
+                continue
+            best = min(best, segment_distance(p, (a.x, a.z), (b.x, b.z)))
+        return best
+
+    def _crossing_outlines(self):
+        """The edge of the ground within half the width of the centre line,
+        for a route that crosses itself: both offset lines, cut where they run
+        into the other branch and joined at the corners of the crossing."""
+        wall = [smp for smp in self.samples if smp.wall]
+        right = [(smp.offset(-self.half), smp.s) for smp in wall]
+        left = [(smp.offset(self.half), smp.s) for smp in wall][::-1]
+        segs = []
+        for loop in (right, left):
+            for i in range(len(loop)):
+                (a, sa), (b, _) = loop[i], loop[(i + 1) % len(loop)]
+                segs.append([a, b, sa, [0.0, 1.0]])
+        for i in range(len(segs)):
+            for j in range(i + 1, len(segs)):
+                t = segment_params(segs[i][0], segs[i][1], segs[j][0], segs[j][1])
+                if t:
+                    segs[i][3].append(t[0])
+                    segs[j][3].append(t[1])
+        pieces = []
+        for a, b, s, ts in segs:
+            ts = sorted(set(ts))
+            pts = [(a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t) for t in ts]
+            for p, q in zip(pts, pts[1:]):
+                if math.hypot(q[0] - p[0], q[1] - p[1]) < 1e-9:
+                    continue
+                mid = ((p[0] + q[0]) / 2, (p[1] + q[1]) / 2)
+                if self.far_distance(mid, s) > self.half - 0.5:
+                    pieces.append((p, q))
+        key = lambda p: (round(p[0], 6), round(p[1], 6))  # noqa: E731
+        starts = {}
+        for piece in pieces:
+            starts.setdefault(key(piece[0]), []).append(piece)
+        used, loops = set(), []
+        for piece in pieces:
+            if id(piece) in used:
+                continue
+            loop, cur = [], piece
+            while id(cur) not in used:
+                used.add(id(cur))
+                loop.append(cur[0])
+                nxt = [c for c in starts.get(key(cur[1]), []) if id(c) not in used]
+                if not nxt:
+                    break
+                cur = nxt[0]
+            loops.append(loop)
+        outlines = [dedupe([ipt(p) for p in loop]) for loop in loops]
+        outlines = [o for o in outlines if len(o) >= 3]
+        outlines.sort(key=lambda o: -abs(area(o)))
+        return outlines
 
     def start_grid(self):
         out = []
@@ -228,6 +304,32 @@ class Course:
                 outer.append(pout)
             out.append((patch["material"], strip, inner + outer[::-1]))
         return out
+
+
+def segment_distance(p, a, b):
+    dx, dz = b[0] - a[0], b[1] - a[1]
+    L = dx * dx + dz * dz
+    t = 0.0 if L == 0 else max(0.0, min(1.0, ((p[0] - a[0]) * dx + (p[1] - a[1]) * dz) / L))
+    return math.hypot(p[0] - a[0] - t * dx, p[1] - a[1] - t * dz)
+
+
+def segment_params(p1, p2, q1, q2):
+    """Where two segments cross inside both: (t on p, u on q), or None."""
+    rx, rz = p2[0] - p1[0], p2[1] - p1[1]
+    sx, sz = q2[0] - q1[0], q2[1] - q1[1]
+    den = rx * sz - rz * sx
+    if abs(den) < 1e-12:
+        return None
+    qx, qz = q1[0] - p1[0], q1[1] - p1[1]
+    t = (qx * sz - qz * sx) / den
+    u = (qx * rz - qz * rx) / den
+    if 1e-9 < t < 1 - 1e-9 and 1e-9 < u < 1 - 1e-9:
+        return t, u
+    return None
+
+
+def area(poly):
+    return sum(poly[i - 1][0] * poly[i][1] - poly[i][0] * poly[i - 1][1] for i in range(len(poly))) / 2
 
 
 def ipt(p):
