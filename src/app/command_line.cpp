@@ -84,6 +84,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             line.courseFile = argv[++i];
         } else if (option == "--verify") {
             line.verify = true;
+        } else if (option == "--profile-startup") {
+            line.profileStartup = true;
         } else if (option == "--host") {
             line.host = true;
             if (hasValue && !ParseNumber(argv[++i], 1, 65535, line.port))
@@ -115,6 +117,7 @@ std::string CommandLineHelp() {
            ")\n"
            "  --join HOST[:PORT]     join a network race ([ADDRESS]:PORT for IPv6)\n"
            "  --check-course FILE    list what keeps a course file from being raced\n"
+           "  --profile-startup      print where start-up time and memory went\n"
            "  --help                 show this text\n"
            "  --version              show the version\n";
 }

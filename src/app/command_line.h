@@ -24,6 +24,9 @@ struct CommandLine {
     int port = 0;  // 0: the default port
     std::string joinAddress;
 
+    // Print the start-up timeline once the game has come up.
+    bool profileStartup = false;
+
     // The course file to check instead of playing.
     std::string courseFile;
 };

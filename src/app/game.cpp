@@ -28,13 +28,15 @@
 #include "replay/replay.h"
 #include "platform/network/net_endpoint.h"
 #include "platform/random.h"
+#include "platform/startup_timeline.h"
 #include "platform/system.h"
 #include "platform/text/catalogue.h"
 
 namespace {
 template <typename Service>
-void CreateService() {
+void CreateService(const char* name) {
     Service::Create()->Init();
+    MarkStartup(name);
 }
 
 // The loop's own step out of a menu setup state: the phase's music, the page.
@@ -52,6 +54,7 @@ void RunMenu() {
 
 RacePause racePause;
 PadNotices padNotices;
+bool profileStartup = false;
 RaceRumble raceRumble;
 
 // A race frame: this machine's players' or the network game's frames run,
@@ -144,15 +147,15 @@ int GameStartup(const DisplaySettings& display) {
     CurrentGameOptions() = LoadGameOptions();
     UseLanguage(OptionsLanguage(CurrentGameOptions()));
 
-    CreateService<CInput>();
-    CreateService<CCamera>();
-    CreateService<CMusic>();
-    CreateService<CComputerGraphic>();
-    CreateService<CFont>();
-    CreateService<CItem>();
-    CreateService<CCourse>();
-    CreateService<CFps>();
-    CreateService<CMenu>();
+    CreateService<CInput>("keys and pads");
+    CreateService<CCamera>("camera");
+    CreateService<CMusic>("music and sounds");
+    CreateService<CComputerGraphic>("pictures and model");
+    CreateService<CFont>("fonts");
+    CreateService<CItem>("items");
+    CreateService<CCourse>("courses and racers");
+    CreateService<CFps>("frame pacing");
+    CreateService<CMenu>("menus");
 
     sceneState = TitleSetup;
     racePause = RacePause{};
@@ -181,6 +184,7 @@ bool GameFrame() {
     ClearScreen(nullptr);
     PumpNetworkGame(NowMilliseconds());
     RunScene();
+    if (PresentedFrameCount() == 0) MarkStartup("first page built and drawn");
     // A start the host's sushi page asked for.
     ApplyNetworkGameEvents();
     for (const std::string& text : TakeNetworkGameNotices()) padNotices.Show(text);
@@ -190,6 +194,10 @@ bool GameFrame() {
         DrawHint(CFont::GetInstance(), HintOfTheScene(input, CCourse::GetInstance(), racePause.IsPaused()), sceneState);
     padNotices.Draw(CFont::GetInstance());
     PresentFrame();
+    if (PresentedFrameCount() == 1) {
+        MarkStartup("first title frame shown");
+        if (profileStartup) std::fputs(StartupTimelineText().c_str(), stderr);
+    }
     const int wait = fps->MillisecondsToWait();
     if (wait > 0) SleepMilliseconds(wait);
     return true;
@@ -238,6 +246,8 @@ int RunGame(const CommandLine& options) {
             return 2;
         }
     }
+    profileStartup = options.profileStartup;
+    MarkStartup("game starting");
     const DisplaySettings display = WithCommandLine(LoadDisplaySettings(), options);
     if (GameStartup(display) != 0) {
         std::fprintf(stderr, "zarnetto: the game cannot start: %s\n",

@@ -9,6 +9,7 @@
 #include "platform/call_log.h"
 #include "platform/files/files.h"
 #include "platform/devices/input_events.h"
+#include "platform/startup_timeline.h"
 #include "platform/subsystems.h"
 
 namespace {
@@ -328,6 +329,7 @@ int StartLibrary() {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         subsystems |= SDL_INIT_VIDEO;
     }
+    MarkStartup("library starting");
     if (SDL_Init(subsystems) != 0) {
         s.startError = SDL_GetError();
         return -1;
@@ -344,10 +346,13 @@ int StartLibrary() {
         SDL_Quit();
         return -1;
     }
+    MarkStartup("window and OpenGL context");
     StartMediaFiles(Config().useArchives, Config().archiveExtension);
     StartAudio(s.backend == Backend::Window);
+    MarkStartup("sound device");
     StartText();
     StartInputDevices(s.backend == Backend::Window);
+    MarkStartup("text and input devices");
     s.running = true;
     return 0;
 }
@@ -387,7 +392,12 @@ int PresentFrame() {
         SDL_ShowWindow(s.window);
         s.windowShown = true;
     }
-    if (s.hasGpu && RendererPresent()) SDL_GL_SwapWindow(s.window);
+    const bool first = s.presentedFrames == 0;
+    if (first) MarkStartup("first frame recorded, window shown");
+    if (s.hasGpu && RendererPresent()) {
+        if (first) MarkStartup("first frame sent to OpenGL");
+        SDL_GL_SwapWindow(s.window);
+    }
     EndLoggedFrame();
     ++s.presentedFrames;
     return 0;

@@ -61,6 +61,8 @@ TEST(CommandLine, OptionsSetWhatTheySay) {
     const CommandLine check = Parse({"--check-course", "my.scsd"});
     EXPECT_EQ(check.action, CommandLine::Action::CheckCourse);
     EXPECT_EQ(check.courseFile, "my.scsd");
+    EXPECT_FALSE(check.profileStartup);
+    EXPECT_TRUE(Parse({"--profile-startup"}).profileStartup);
 
     EXPECT_EQ(Parse({"--help"}).action, CommandLine::Action::Help);
     EXPECT_EQ(Parse({"--window", "640x400", "--version"}).action, CommandLine::Action::Version);

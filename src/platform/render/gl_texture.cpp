@@ -3,9 +3,21 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
 #include "platform/render/gl_renderer.h"
 
 namespace {
+// Each live texture's size, for the memory accounts.
+std::unordered_map<unsigned, std::size_t>& TextureSizes() {
+    static std::unordered_map<unsigned, std::size_t> sizes;
+    return sizes;
+}
+std::size_t textureBytes = 0;
+
 void CutAlpha(SDL_Surface* rgba) {
     for (int y = 0; y < rgba->h; ++y) {
         Uint8* row = static_cast<Uint8*>(rgba->pixels) + y * rgba->pitch;
@@ -27,6 +39,46 @@ bool PremultiplyAlpha(SDL_Surface* rgba) {
     }
     return opaque;
 }
+// The next smaller copy of premultiplied RGBA texels, each the mean of the
+// two by two it covers (an odd last row or column is left out, as the GL's
+// own filter does). Made here rather than by the GL, whose software drivers
+// compile a shader for it that costs more than the whole picture.
+void HalveTexels(const std::uint8_t* from, int width, int height, std::vector<std::uint8_t>& to, int* halfWidth,
+                 int* halfHeight) {
+    const int w = width > 1 ? width / 2 : 1;
+    const int h = height > 1 ? height / 2 : 1;
+    to.resize(static_cast<std::size_t>(w) * h * 4);
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    const std::size_t right = width > 1 ? 4 : 0;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* top = from + static_cast<std::size_t>(height > 1 ? 2 * y : 0) * stride;
+        const std::uint8_t* bottom = height > 1 ? top + stride : top;
+        std::uint8_t* out = to.data() + static_cast<std::size_t>(y) * w * 4;
+        for (int x = 0; x < w; ++x, top += 2 * right, bottom += 2 * right, out += 4)
+            for (int c = 0; c < 4; ++c)
+                out[c] = static_cast<std::uint8_t>((top[c] + top[c + right] + bottom[c] + bottom[c + right] + 2) / 4);
+    }
+    *halfWidth = w;
+    *halfHeight = h;
+}
+
+// Every smaller copy down to 1 x 1, from level 0.
+std::size_t UploadSmallerLevels(const SDL_Surface* rgba) {
+    int width = rgba->w, height = rgba->h;
+    std::vector<std::uint8_t> level(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch,
+                    static_cast<std::size_t>(width) * 4, level.data() + static_cast<std::size_t>(y) * width * 4);
+    std::vector<std::uint8_t> next;
+    std::size_t bytes = 0;
+    for (int n = 1; width > 1 || height > 1; ++n) {
+        HalveTexels(level.data(), width, height, next, &width, &height);
+        glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
+        bytes += next.size();
+        level.swap(next);
+    }
+    return bytes;
+}
 }  // namespace
 
 unsigned UploadTexture(SDL_Surface* surface, bool hardEdges, bool* opaque, bool mipmapped) {
@@ -42,11 +94,14 @@ unsigned UploadTexture(SDL_Surface* surface, bool hardEdges, bool* opaque, bool 
     glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    if (mipmapped) glGenerateMipmap(GL_TEXTURE_2D);
+    std::size_t bytes = static_cast<std::size_t>(rgba->w) * rgba->h * 4;
+    if (mipmapped) bytes += UploadSmallerLevels(rgba);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    TextureSizes()[texture] = bytes;
+    textureBytes += bytes;
     SDL_FreeSurface(rgba);
     NoteGpuContentChanged();
     return texture;
@@ -56,4 +111,10 @@ void DeleteTexture(unsigned texture) {
     if (texture == 0 || !IsGlRendererRunning()) return;
     GLuint name = texture;
     glDeleteTextures(1, &name);
+    const auto found = TextureSizes().find(texture);
+    if (found == TextureSizes().end()) return;
+    textureBytes -= found->second;
+    TextureSizes().erase(found);
 }
+
+std::size_t TextureBytes() { return textureBytes; }

@@ -1,5 +1,7 @@
 #pragma once
 // Pictures on the GPU.
+#include <cstddef>
+
 struct SDL_Surface;
 
 // Uploads the surface once as an RGBA texture with premultiplied alpha.
@@ -10,3 +12,5 @@ struct SDL_Surface;
 // size (a small window) is filtered from them instead of shimmering.
 unsigned UploadTexture(SDL_Surface* surface, bool hardEdges = false, bool* opaque = nullptr, bool mipmapped = false);
 void DeleteTexture(unsigned texture);
+// What the live textures take, mipmaps included (an estimate: 4 bytes a texel).
+std::size_t TextureBytes();

@@ -1,0 +1,77 @@
+// Pictures drawn smaller than their size are filtered from smaller copies the
+// game makes itself; what the textures take is counted as they come and go.
+#include <gtest/gtest.h>
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "offscreen_fixture.h"
+#include "platform/render/gl_texture.h"
+
+namespace {
+using TextureLevels = OffscreenScreen;
+
+SDL_Surface* MakeSurface(int width, int height, const std::vector<std::uint8_t>& rgba) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(rgba.data() + y * width * 4, width * 4, static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch);
+    return surface;
+}
+
+std::vector<std::uint8_t> ReadLevel(unsigned texture, int level, int* width, int* height) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, height);
+    std::vector<std::uint8_t> texels(static_cast<std::size_t>(*width) * *height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    return texels;
+}
+}  // namespace
+
+TEST_F(TextureLevels, EachSmallerCopyIsTheMeanOfWhatItCoversDownToOneTexel) {
+    // 4 x 2, opaque: columns of 0, 40, 80, 120 red over a second row twice as bright in green.
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) rgba.insert(rgba.end(), {std::uint8_t(x * 40), std::uint8_t(y * 100), 10, 255});
+    SDL_Surface* surface = MakeSurface(4, 2, rgba);
+    const std::size_t before = TextureBytes();
+    bool opaque = false;
+    const unsigned texture = UploadTexture(surface, false, &opaque, true);
+    SDL_FreeSurface(surface);
+    ASSERT_NE(texture, 0u);
+    EXPECT_TRUE(opaque);
+    EXPECT_EQ(TextureBytes() - before, (8u + 2u + 1u) * 4u) << "4 x 2, 2 x 1 and 1 x 1 texels";
+
+    int width = 0, height = 0;
+    const std::vector<std::uint8_t> half = ReadLevel(texture, 1, &width, &height);
+    ASSERT_EQ(width, 2);
+    ASSERT_EQ(height, 1);
+    EXPECT_EQ(half, (std::vector<std::uint8_t>{20, 50, 10, 255, 100, 50, 10, 255}));
+    const std::vector<std::uint8_t> last = ReadLevel(texture, 2, &width, &height);
+    ASSERT_EQ(width, 1);
+    ASSERT_EQ(height, 1);
+    EXPECT_EQ(last, (std::vector<std::uint8_t>{60, 50, 10, 255}));
+
+    DeleteTexture(texture);
+    EXPECT_EQ(TextureBytes(), before);
+}
+
+TEST_F(TextureLevels, SeeThroughTexelsAreAveragedPremultipliedAndOddSizesStillReachOneTexel) {
+    // 3 x 1: white at full, half and no opacity.
+    SDL_Surface* surface = MakeSurface(3, 1, {255, 255, 255, 255, 255, 255, 255, 128, 255, 255, 255, 0});
+    bool opaque = true;
+    const unsigned texture = UploadTexture(surface, false, &opaque, true);
+    SDL_FreeSurface(surface);
+    ASSERT_NE(texture, 0u);
+    EXPECT_FALSE(opaque);
+    int width = 0, height = 0;
+    const std::vector<std::uint8_t> half = ReadLevel(texture, 1, &width, &height);
+    ASSERT_EQ(width, 1);
+    ASSERT_EQ(height, 1);
+    // The first two texels, premultiplied (255 and 128), averaged; the odd third is left out.
+    EXPECT_EQ(half, (std::vector<std::uint8_t>{192, 192, 192, 192}));
+    DeleteTexture(texture);
+}
