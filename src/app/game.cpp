@@ -92,6 +92,8 @@ void RunScene() {
             RunMenu();
             break;
         case ResultSetup:
+        case StandingsSetup:
+        case PodiumSetup:
             SetUpMenuPage(ResultMusic);
             RunMenu();
             break;
@@ -101,6 +103,8 @@ void RunScene() {
         case SushiSelect:
         case Result:
         case Options:
+        case Standings:
+        case Podium:
             RunMenu();
             break;
         case RaceSetup:

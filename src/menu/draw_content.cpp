@@ -68,6 +68,11 @@ int SDC_TextBlock::Draw(int x, int y, bool selected) const {
     return 0;
 }
 
+int SDC_Box::Draw(int x, int y, bool) const {
+    DrawRectangle(x - width / 2, y, x - width / 2 + width, y + height, color, 1);
+    return 0;
+}
+
 SDC_Graphic::SDC_Graphic(const SMenuData_Graphic& source, int initialIndex)
     : data(std::make_shared<SMenuData_Graphic>(source)) {
     index = initialIndex;

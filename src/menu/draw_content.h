@@ -67,6 +67,17 @@ private:
     mutable bool measured_ = false;
 };
 
+// A filled box, centred on x with its top at y: the steps of the podium.
+class SDC_Box : public CDrawContent {
+public:
+    SDC_Box(int width, int height, int color) : width(width), height(height), color(color) {}
+    int Draw(int x, int y, bool selected) const override;
+
+    int width;
+    int height;
+    int color;  // packed colour
+};
+
 class SDC_Graphic : public CDrawContent {
 public:
     SDC_Graphic(const SMenuData_Graphic& data, int initialIndex);

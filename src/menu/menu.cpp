@@ -72,6 +72,9 @@ void CMenu::BuildPage() {
     // The page left before has emptied the list; a stale one would shift every entry number.
     ClearEntries();
     frameHook = nullptr;
+    // The course page is where a cup ends up when it is left, from a race or
+    // between races; the title and a network game know of no cup either.
+    if (sceneState == TitleSetup || sceneState == CourseSelectSetup || network) cup.reset();
     switch (sceneState) {
         case TitleSetup: BuildTitlePage(); break;
         case CourseSelectSetup: BuildCourseSelectPage(); break;
@@ -82,6 +85,8 @@ void CMenu::BuildPage() {
         case ResultSetup: BuildResultPage(); break;
         case KeyConfigSetup: BuildKeyConfigPage(); break;
         case OptionsSetup: BuildOptionsPage(); break;
+        case StandingsSetup: BuildStandingsPage(); break;
+        case PodiumSetup: BuildPodiumPage(); break;
         default: break;
     }
 }

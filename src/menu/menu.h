@@ -4,11 +4,13 @@
 // changing a choice and leaving the page are all handlers.
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/singleton_template.h"
 #include "input/input_action.h"
+#include "menu/cup.h"
 #include "menu/draw_content.h"
 
 class CInput;
@@ -77,11 +79,17 @@ public:
     // the options give.
     void UseGameLanguage();
 
+    // Cups (page_cup.cpp): on to the cup's next race; out of the cup to the
+    // course page.
+    int NextCupRace(int arg, const std::vector<int>& values);
+    int LeaveCup(int arg, const std::vector<int>& values);
+
     // Leave hooks.
     int DoNothing();
     int ApplyCourseChoice();
     int ApplySushiChoice();
     int SaveKeyConfigHook();
+    int ScoreCupRace();
 
     // The current choice of an entry's content; -1 when there is no such entry.
     int EntryIndex(int entry) const;
@@ -113,6 +121,11 @@ public:
     NetworkLobby* network = nullptr;
     // Why the last network game ended, for the title page to show once.
     std::string titleNotice;
+    // The cup chosen on the course page (-1: a single race), and the cup
+    // under way, from its first race's start to its podium. A cup is this
+    // machine's own: none is offered or run in a network game.
+    int chosenCup = -1;
+    std::optional<Cup> cup;
 
 private:
     void BuildTitlePage();
@@ -122,6 +135,9 @@ private:
     void BuildKeyConfigPage();
     void BuildNetworkSushiPage();
     void BuildOptionsPage();
+    void BuildStandingsPage();
+    void BuildPodiumPage();
+    void LeaveToCoursePage();
 
     // Frame hooks.
     int RefreshNetworkSushiPage();

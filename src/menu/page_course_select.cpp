@@ -5,6 +5,7 @@
 #include "menu/scene_state.h"
 #include "media/computer_graphic.h"
 #include "media/font.h"
+#include "menu/cup_list.h"
 #include "menu/lap_time_text.h"
 #include "menu/menu.h"
 #include "net/network_lobby.h"
@@ -14,43 +15,83 @@
 
 namespace {
 constexpr int kPictureEntry = 2;
+constexpr int kBestLapHeadingEntry = 3;
 constexpr int kBestLapEntry = 4;
 constexpr int kCourseEntry = 6;
 constexpr int kLapEntry = 7;
 constexpr int kLapChoices = 20;
+// A cup shows its three courses' pictures, their names and the points.
+constexpr int kCupPictureEntry = 9;
+constexpr int kCupCoursesEntry = 12;
+constexpr int kCupPointsEntry = 13;
+constexpr int kCupPictureX[kCupRaceCount] = {340, 480, 620};
 }  // namespace
 
 void CMenu::BuildCourseSelectPage() {
     const int white = PackColor(255, 255, 255);
-    const int courseIndex = course ? course->race.courseIndex : 0;
     const int lapCount = course ? static_cast<int>(course->race.lapCount) : 1;
+    // After the courses, the cups (never in a network game: a cup is this machine's own).
+    const std::vector<CupChoice> cups = course && !network ? OfferedCups(*course) : std::vector<CupChoice>{};
+    int choice = course ? course->race.courseIndex : 0;
+    for (int c = 0; c < static_cast<int>(cups.size()); ++c)
+        if (cups[static_cast<std::size_t>(c)].cup == chosenCup) choice = kCourseCount + c;
 
+    std::vector<std::string> names = {Tr("← 回転 →"), Tr("← 富士 →"), Tr("← 箱庭 →")};
+    std::vector<int> pictures = {CoursePictureImage, CoursePictureImage + 1, CoursePictureImage + 2};
+    std::vector<std::string> bestLapHeadings(kCourseCount, Tr("ベストラップ"));
     std::vector<std::string> bestLaps;
     for (int k = 0; k < kCourseCount; ++k) bestLaps.push_back(LapTimeText(course ? course->courses[k].bestLap : NoTime));
+    std::vector<int> cupPictures[kCupRaceCount];
+    for (std::vector<int>& shown : cupPictures) shown.assign(kCourseCount, -1);
+    std::vector<std::string> cupCourses(kCourseCount), cupPoints(kCourseCount);
+    for (const CupChoice& cup : cups) {
+        names.push_back("← " + CupName(cup.cup) + " →");
+        pictures.push_back(-1);
+        bestLapHeadings.emplace_back();
+        bestLaps.emplace_back();
+        std::string courseNames;
+        for (int race = 0; race < kCupRaceCount; ++race) {
+            cupPictures[race].push_back(CoursePictureImage + cup.courses[race]);
+            courseNames += (race == 0 ? "" : " → ") + CourseName(*course, cup.courses[race]);
+        }
+        cupCourses.push_back(courseNames);
+        cupPoints.push_back(CupPointsText());
+    }
     std::vector<std::string> laps;
     for (int n = 1; n <= kLapChoices; ++n) laps.push_back("← " + std::to_string(n) + " →");
 
     AddGraphicEntry(480, 300, 0, 1.0, {MenuBackgroundImage});
     AddStringEntry(480, 50, TitleFont, PackColor(255, 128, 255), 0, {Tr("コース選択")});
-    AddGraphicEntry(480, 230, courseIndex, 0.4,
-                    {CoursePictureImage, CoursePictureImage + 1, CoursePictureImage + 2});
-    AddStringEntry(730, 150, MenuFont, white, 0, {Tr("ベストラップ")});
-    AddStringEntry(800, 180, MenuFont, white, courseIndex, std::move(bestLaps));
+    AddGraphicEntry(480, 230, choice, 0.4, std::move(pictures));
+    AddStringEntry(730, 150, MenuFont, white, choice, std::move(bestLapHeadings));
+    AddStringEntry(800, 180, MenuFont, white, choice, std::move(bestLaps));
     AddStringEntry(380, 440, MenuFont, white, 0, {Tr("周回数")});
-    AddStringEntry(480, 380, MenuFont, white, courseIndex, {Tr("← 回転 →"), Tr("← 富士 →"), Tr("← 箱庭 →")});
+    AddStringEntry(480, 380, MenuFont, white, choice, std::move(names));
     AddStringEntry(580, 440, MenuFont, white, lapCount - 1, std::move(laps));
     AddStringEntry(480, 520, MenuFont, white, 0, {Tr("寿司の選択へ")});
     cursor = kCourseEntry;
     leaveHook = &CMenu::ApplyCourseChoice;
 
-    SetHandler(kCourseEntry, Right, &CMenu::ChangeValue, 1, {-1, kPictureEntry, kBestLapEntry});
-    SetHandler(kCourseEntry, Left, &CMenu::ChangeValue, 0, {-1, kPictureEntry, kBestLapEntry});
+    const std::vector<int> together = {-1, kPictureEntry, kBestLapHeadingEntry, kBestLapEntry};
+    SetHandler(kCourseEntry, Right, &CMenu::ChangeValue, 1, together);
+    SetHandler(kCourseEntry, Left, &CMenu::ChangeValue, 0, together);
     SetHandler(kLapEntry, Right, &CMenu::ChangeValue, 1, {-1});
     SetHandler(kLapEntry, Left, &CMenu::ChangeValue, 0, {-1});
     SetHandler(8, Accelerate, &CMenu::GoToScene, SushiSelectSetup, {-1});
     LinkCursor(Down, kCourseEntry, +1);
     LinkCursor(Up, kCourseEntry, -1);
     SetCancelToScene(kCourseEntry, TitleSetup, {-1});
+
+    if (!cups.empty()) {
+        for (int race = 0; race < kCupRaceCount; ++race)
+            AddGraphicEntry(kCupPictureX[race], 215, choice, 0.16, std::move(cupPictures[race]));
+        AddStringEntry(480, 280, MenuFont, white, choice, std::move(cupCourses));
+        AddStringEntry(480, 325, PanelSmallFont, PackColor(230, 230, 230), choice, std::move(cupPoints));
+        std::vector<int> withCups = together;
+        for (int entry = kCupPictureEntry; entry <= kCupPointsEntry; ++entry) withCups.push_back(entry);
+        SetHandler(kCourseEntry, Right, &CMenu::ChangeValue, 1, withCups);
+        SetHandler(kCourseEntry, Left, &CMenu::ChangeValue, 0, withCups);
+    }
 
     // Hosting a network game, the guests see the choice as it is made.
     if (network && network->Hosting()) {
@@ -66,11 +107,21 @@ int CMenu::PushNetworkCourseChoice() {
     return 0;
 }
 
-// Also on the way back to the title: the choice is kept either way.
+// Also on the way back to the title: the choice is kept either way. A cup
+// starts on its first course.
 int CMenu::ApplyCourseChoice() {
     if (!course) return 0;
     course->race.lapCount = static_cast<std::uint32_t>(EntryIndex(kLapEntry) + 1);
     for (std::uint32_t& lap : course->race.lap) lap = 1;
-    course->SelectCourse(EntryIndex(kCourseEntry));
+    const int choice = EntryIndex(kCourseEntry);
+    const std::vector<CupChoice> cups = network ? std::vector<CupChoice>{} : OfferedCups(*course);
+    chosenCup = -1;
+    if (choice >= kCourseCount && choice - kCourseCount < static_cast<int>(cups.size())) {
+        const CupChoice& cup = cups[static_cast<std::size_t>(choice - kCourseCount)];
+        chosenCup = cup.cup;
+        course->SelectCourse(cup.courses[0]);
+        return 0;
+    }
+    course->SelectCourse(choice);
     return 0;
 }

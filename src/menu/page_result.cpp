@@ -39,15 +39,8 @@ void CMenu::BuildResultPage() {
     const int white = PackColor(255, 255, 255);
     const int heading = PackColor(0, 150, 255);
     std::array<RankingRow, kSeatCount> rows;
-    for (int p = 0; p < kSeatCount; ++p) {
-        rows[p] = {course ? course->race.totalTime[p] : NoTime, p + 1, course ? course->race.sushiType[p] : -1};
-        if (!course) continue;
-        rows[p].computer = course->IsComputerSeat(p);
-        rows[p].driver = course->race.seatDriver[p];
-        rows[p].unfinished = (course->race.placedByProgress >> p) & 1u;
-        rows[p].placeAmongUnfinished = course->race.progressPlace[p];
-    }
-    rows = RankBySeatTime(rows);
+    for (int p = 0; p < kSeatCount; ++p) rows[p] = {NoTime, p + 1, -1};
+    if (course) rows = RankRace(*course);
 
     AddGraphicEntry(480, 300, 0, 1.0, {MenuBackgroundImage});
     AddStringEntry(480, 50, MenuFont, PackColor(255, 128, 255), 0, {Tr("リザルト")});
@@ -73,11 +66,13 @@ void CMenu::BuildResultPage() {
     for (int r = 0; r < kSeatCount; ++r)
         AddStringEntry(770, kRowY[r], r == 0 ? TitleFont : MenuFont, white, 0,
                        {rows[r].unfinished ? std::string() : LapTimeText(rows[r].time)});
-    // A network game goes back to its lobby: the host to the course, a guest to the seats.
-    const int back = network && !network->Hosting() ? SushiSelectSetup : CourseSelectSetup;
-    AddStringEntry(480, 520, MenuFont, white, 0, {network ? Tr("ロビーへ戻る") : Tr("コース選択へ戻る")});
+    // A network game goes back to its lobby: the host to the course, a guest
+    // to the seats; a cup on to its standings.
+    const int back = cup ? StandingsSetup : network && !network->Hosting() ? SushiSelectSetup : CourseSelectSetup;
+    AddStringEntry(480, 520, MenuFont, white, 0,
+                   {cup ? Tr("順位表へ") : network ? Tr("ロビーへ戻る") : Tr("コース選択へ戻る")});
     cursor = kBackEntry;
-    leaveHook = &CMenu::DoNothing;
+    leaveHook = cup ? &CMenu::ScoreCupRace : &CMenu::DoNothing;
 
     SetHandler(kBackEntry, Accelerate, &CMenu::GoToScene, back, {-1});
     SetHandler(kBackEntry, Brake, &CMenu::GoToScene, back, {-1});

@@ -5,6 +5,7 @@
 #include "menu/scene_state.h"
 #include "media/computer_graphic.h"
 #include "media/font.h"
+#include "menu/cup_list.h"
 #include "menu/menu.h"
 #include "platform/render/graphics.h"
 #include "race/course.h"
@@ -125,5 +126,11 @@ int CMenu::ApplySushiChoice() {
         if (course->cars[p]) course->cars[p]->SetFreeSteering(steering != kHandleChoice);
     }
     if (!anyone) sceneState = SushiSelectSetup;
+    // The race chosen on the course page begins: a cup's first.
+    if (sceneState == RaceSetup && !network) {
+        cup.reset();
+        for (const CupChoice& offered : OfferedCups(*course))
+            if (offered.cup == chosenCup) cup.emplace(offered.cup, offered.courses);
+    }
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "race/course.h"
+
 namespace {
 constexpr int kSeatsAfterAll = 4;
 }
@@ -14,4 +16,16 @@ std::array<RankingRow, 4> RankBySeatTime(std::array<RankingRow, 4> rows) {
         return place(a) < place(b);
     });
     return rows;
+}
+
+std::array<RankingRow, 4> RankRace(const CCourse& course) {
+    std::array<RankingRow, 4> rows;
+    for (int p = 0; p < kSeatCount; ++p) {
+        rows[p] = {course.race.totalTime[p], p + 1, course.race.sushiType[p]};
+        rows[p].computer = course.IsComputerSeat(p);
+        rows[p].driver = course.race.seatDriver[p];
+        rows[p].unfinished = (course.race.placedByProgress >> p) & 1u;
+        rows[p].placeAmongUnfinished = course.race.progressPlace[p];
+    }
+    return RankBySeatTime(rows);
 }

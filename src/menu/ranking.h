@@ -19,3 +19,7 @@ struct RankingRow {
 // Smallest time first, then the unfinished computers in their order, then the
 // empty seats; equal times keep their order (lower seat first).
 std::array<RankingRow, 4> RankBySeatTime(std::array<RankingRow, 4> rows);
+
+class CCourse;
+// The seats of the race just run, ranked as the results page shows them.
+std::array<RankingRow, 4> RankRace(const CCourse& course);

@@ -21,6 +21,11 @@ enum SceneState {
     // Added later: after Quit, so the numbers of the others stay.
     OptionsSetup = 16,
     Options = 17,
+    // A cup's standings after each of its races, and its podium at the end.
+    StandingsSetup = 18,
+    Standings = 19,
+    PodiumSetup = 20,
+    Podium = 21,
 };
 
 extern int sceneState;
