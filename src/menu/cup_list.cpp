@@ -15,7 +15,7 @@ struct CupCourses {
 // Named like a sushi shop's sets, plum before bamboo.
 constexpr CupCourses kCupList[] = {
     {"梅カップ", {"Data/Course/O-lane.scsd", "Data/Course/Fuji-Lane.scsd", "Data/Course/hakoniwa.scsd"}},
-    {"竹カップ", {"Data/Course/crossing.scsd", "Data/Course/sweeper.scsd", "Data/Course/narrow.scsd"}},
+    {"竹カップ", {"Data/Course/ennichi.scsd", "Data/Course/kaigan.scsd", "Data/Course/chikurin.scsd"}},
 };
 
 int CourseOfFile(const CCourse& course, const char* file) {
