@@ -43,15 +43,21 @@ TEST_F(MenuTest, CourseNamePictureAndBestLapChangeTogether) {
     ASSERT_EQ(menu->cursor, 6);
     EXPECT_EQ(menu->EntryText(6), "← 回転 →");
     EXPECT_EQ(menu->EntryText(4), "01'23\"456");
+    // Round the end of the line: the cups come after the courses, with no
+    // picture of their own there and no best lap.
     Tap(kKeyLeft);
-    EXPECT_EQ(menu->EntryText(6), "← 箱庭 →");
-    EXPECT_EQ(menu->EntryIndex(2), 2);
-    EXPECT_EQ(menu->EntryText(4), "01'01\"000");
+    EXPECT_NE(menu->EntryText(6).find("カップ"), std::string::npos);
+    EXPECT_EQ(dynamic_cast<const SDC_Graphic&>(*menu->entries[2].content).Image(), -1);
+    EXPECT_EQ(menu->EntryText(4), "");
     Tap(kKeyRight);
     EXPECT_EQ(menu->EntryText(6), "← 回転 →");
     EXPECT_EQ(menu->EntryIndex(2), 0);
     EXPECT_EQ(menu->EntryText(4), "01'23\"456");
-    Tap(kKeyLeft);
+    Tap(kKeyRight);
+    Tap(kKeyRight);
+    EXPECT_EQ(menu->EntryText(6), "← 箱庭 →");
+    EXPECT_EQ(menu->EntryIndex(2), 2);
+    EXPECT_EQ(menu->EntryText(4), "01'01\"000");
     Tap(kKeyLeft);
     EXPECT_EQ(menu->EntryText(6), "← 富士 →");
     EXPECT_EQ(menu->EntryText(4), "99'59\"999");
@@ -70,7 +76,8 @@ TEST_F(MenuTest, LapCountWrapsAndIsAppliedOnTheWayBackToTheTitle) {
     EXPECT_EQ(menu->EntryText(7), "← 1 →");
     Tap(kKeyLeft);
     Tap(kKeyUp);
-    Tap(kKeyLeft);  // the third course
+    // Leftwards round the end of the line (past the cups) to the third course.
+    for (int i = 0; i < 20 && menu->EntryText(6) != "← 箱庭 →"; ++i) Tap(kKeyLeft);
     Tap(kKeyBackSpace);
     EXPECT_EQ(sceneState, Title);
     EXPECT_EQ(course->race.lapCount, 20u);
