@@ -114,6 +114,8 @@ TEST_F(NetworkPagesTest, TheHostChoosesTheCourseAndSeatsAndStartsForEveryone) {
     ASSERT_EQ(guest->GetState(), LobbyGuest::State::InLobby);
     EXPECT_EQ(guest->Machine(), 1);
     EXPECT_EQ(guest->Lobby().machines[0].name, "the game");
+    // Cups are one machine's own: the line offers the courses alone.
+    EXPECT_EQ(menu->entries[6].content->maxIndex + 1, kCourseCount);
 
     // The course and laps reach the guest as they are chosen.
     Press(kKeyRight);
