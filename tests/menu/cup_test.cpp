@@ -8,6 +8,7 @@
 #include "menu/cup.h"
 #include "menu/cup_list.h"
 #include "menu_fixture.h"
+#include "support/virtual_pad.h"
 
 namespace {
 // A race's results as the results page orders them: seats (0..3) best first,
@@ -205,16 +206,28 @@ TEST_F(CupTest, LeavingARaceLeavesTheCup) {
     EXPECT_EQ(menu->chosenCup, -1);
 }
 
+// The standings taken with a pad, as every menu page is.
 TEST_F(CupTest, LeavingBetweenRacesAndBrakeOnTheStandings) {
+    VirtualPad pad;
+    ASSERT_TRUE(pad.Plugged()) << SDL_GetError();
+    const auto press = [&](SDL_GameControllerButton button) {
+        pad.Button(button, true);
+        game.Frame();
+        pad.Button(button, false);
+        game.Frame();
+    };
     StartFirstCup();
     RaceToResults();
-    Tap(kKeyBackSpace);  // the results lead on to the standings either way
+    press(SDL_CONTROLLER_BUTTON_B);  // the results lead on to the standings either way
     ASSERT_EQ(sceneState, Standings);
-    Tap(kKeyBackSpace);  // Brake only points at leaving
+    press(SDL_CONTROLLER_BUTTON_B);  // going back only points at leaving
     ASSERT_EQ(sceneState, Standings);
     EXPECT_EQ(menu->cursor, kStandingsNext + 1);
     EXPECT_EQ(menu->EntryText(kStandingsNext + 1), "カップをやめる");
-    Tap(kKeyEnter);
+    press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    EXPECT_EQ(menu->cursor, kStandingsNext);
+    press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    press(SDL_CONTROLLER_BUTTON_A);
     EXPECT_EQ(sceneState, CourseSelect);
     EXPECT_FALSE(menu->cup.has_value());
 }
