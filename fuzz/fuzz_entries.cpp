@@ -6,6 +6,8 @@
 
 #include "cpu/track_grid.h"
 #include "input/key_config_file.h"
+#include "lobby_service.h"
+#include "net/invite_message.h"
 #include "net/peer_guard.h"
 #include "platform/model/model_data.h"
 #include "race/best_lap_file.h"
@@ -142,6 +144,42 @@ void FuzzReplay(const std::uint8_t* data, std::size_t size) {
     CheckReplayReading(DecodeReplay(bytes));
 }
 
+namespace {
+// The service's sockets, as the fuzzer sees them: nothing goes anywhere.
+class NoTransport final : public LobbyTransport {
+public:
+    void Send(int, const NetAddress&, std::span<const std::uint8_t> bytes) override {
+        if (bytes.size() > kMaxInviteMessageBytes) __builtin_trap();
+    }
+    int OpenRelay(std::uint16_t& port) override {
+        port = static_cast<std::uint16_t>(40000 + next_);
+        return next_++;
+    }
+    void CloseRelay(int) override {}
+
+private:
+    int next_ = 1;
+};
+}  // namespace
+
+void FuzzInviteMessage(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> bytes(data, size);
+    if (const std::optional<InviteMessage> message = DecodeInviteMessage(bytes))
+        if (EncodeInviteMessage(*message) != std::vector<std::uint8_t>(bytes.begin(), bytes.end())) __builtin_trap();
+    // The service reads it from a host, from a stranger, and on a relay port.
+    static NoTransport transport;
+    static std::uint64_t counter = 1;
+    static LobbyService service(transport, [] { return counter = counter * 6364136223846793005ull + 1; });
+    static std::int64_t now = 0;
+    now += 7;
+    const NetAddress host{0x0A000002, 5000};
+    service.Receive(0, host, EncodeInviteMessage(RegisterMessage{0, host, 1, "host"}), now);
+    service.Receive(0, host, bytes, now);
+    service.Receive(0, NetAddress{0x0A000003, 6000}, bytes, now);
+    service.Receive(1, host, bytes, now);
+    if (now % 700 == 0) service.Tick(now);
+}
+
 bool RunFuzzEntry(const std::string& target, const std::uint8_t* data, std::size_t size) {
     if (target == "course") FuzzCourseFile(data, size);
     else if (target == "courseload") FuzzCourseLoad(data, size);
@@ -149,6 +187,7 @@ bool RunFuzzEntry(const std::string& target, const std::uint8_t* data, std::size
     else if (target == "keyconfig") FuzzKeyConfig(data, size);
     else if (target == "bestlap") FuzzBestLaps(data, size);
     else if (target == "netmessage") FuzzNetMessage(data, size);
+    else if (target == "invite") FuzzInviteMessage(data, size);
     else if (target == "replay") FuzzReplay(data, size);
     else return false;
     return true;

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "net/invite_message.h"
+
 #include <charconv>
 #include <optional>
 #include <string_view>
@@ -27,6 +29,14 @@ bool ParseWindowSize(std::string_view text, int& width, int& height) {
            ParseNumber(text.substr(cross + 1), kSmallestWindowHeight, kLargestWindowSide, height);
 }
 
+CommandLine Failed(std::string message) {
+    CommandLine line;
+    line.action = CommandLine::Action::Error;
+    line.error = "zarnetto: " + std::move(message) + " (try --help)";
+    return line;
+}
+}  // namespace
+
 // "host", "host:port", an IPv6 address alone ("::1") or with a port in
 // brackets ("[::1]:4000"). The port stays as it is when not given.
 bool ParseJoinAddress(std::string_view text, std::string& address, int& port) {
@@ -50,14 +60,6 @@ bool ParseJoinAddress(std::string_view text, std::string& address, int& port) {
     address = std::string(host);
     return true;
 }
-
-CommandLine Failed(std::string message) {
-    CommandLine line;
-    line.action = CommandLine::Action::Error;
-    line.error = "zarnetto: " + std::move(message) + " (try --help)";
-    return line;
-}
-}  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
     CommandLine line;
@@ -91,16 +93,24 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             if (hasValue && !ParseNumber(argv[++i], 1, 65535, line.port))
                 return Failed("--host takes a port from 1 to 65535");
         } else if (option == "--join") {
-            if (!hasValue) return Failed("--join takes HOST or HOST:PORT");
-            if (!ParseJoinAddress(argv[++i], line.joinAddress, line.port))
+            if (!hasValue) return Failed("--join takes CODE, HOST or HOST:PORT");
+            // Six letters and digits without a dot are an invite code; a
+            // machine of such a name is joined as NAME:PORT.
+            const std::string text = argv[++i];
+            if (text.find_first_of(".:[") == std::string::npos && !NormalizeInviteCode(text).empty())
+                line.joinCode = NormalizeInviteCode(text);
+            else if (!ParseJoinAddress(text, line.joinAddress, line.port))
                 return Failed("--join takes HOST or HOST:PORT (an IPv6 address as [ADDRESS]:PORT) with a port from 1 "
                               "to 65535");
+        } else if (option == "--lobby") {
+            if (!hasValue || !ParseJoinAddress(argv[++i], line.lobbyAddress, line.lobbyPort))
+                return Failed("--lobby takes HOST or HOST:PORT of the lobby service");
         } else {
             return Failed("unknown option '" + std::string(option) + "'");
         }
     }
     if (line.verify && line.replayFile.empty()) return Failed("--verify goes with --replay FILE");
-    if (line.host && !line.joinAddress.empty()) return Failed("--host and --join do not go together");
+    if (line.host && (!line.joinAddress.empty() || !line.joinCode.empty())) return Failed("--host and --join do not go together");
     return line;
 }
 
@@ -116,6 +126,10 @@ std::string CommandLineHelp() {
            std::to_string(kDefaultNetworkPort) +
            ")\n"
            "  --join HOST[:PORT]     join a network race ([ADDRESS]:PORT for IPv6)\n"
+           "  --join CODE            join the network race of an invite code\n"
+           "  --lobby HOST[:PORT]    the lobby service for invite codes (default port " +
+           std::to_string(kDefaultLobbyPort) +
+           ")\n"
            "  --check-course FILE    list what keeps a course file from being raced\n"
            "  --profile-startup      print where start-up time and memory went\n"
            "  --help                 show this text\n"

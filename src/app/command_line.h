@@ -2,6 +2,7 @@
 // The game's command line. Without options the game starts as it always has;
 // the options only change how this one run starts.
 #include <string>
+#include <string_view>
 
 #include "app/display_settings.h"
 
@@ -23,6 +24,11 @@ struct CommandLine {
     bool host = false;
     int port = 0;  // 0: the default port
     std::string joinAddress;
+    // Or join the game of an invite code, through the lobby service.
+    std::string joinCode;
+    // The lobby service (host:port) instead of the one Network.cfg names.
+    std::string lobbyAddress;
+    int lobbyPort = 0;  // 0: the default lobby port
 
     // Print the start-up timeline once the game has come up.
     bool profileStartup = false;
@@ -32,8 +38,11 @@ struct CommandLine {
 };
 
 inline constexpr int kDefaultNetworkPort = 27960;
+inline constexpr int kDefaultLobbyPort = 27961;
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
+// "host", "host:port", "[::1]:port": the host and, when given, the port.
+bool ParseJoinAddress(std::string_view text, std::string& address, int& port);
 // This run's options over the player's display choice.
 DisplaySettings WithCommandLine(DisplaySettings settings, const CommandLine& options);
 // The text --help prints.

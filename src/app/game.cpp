@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/network_settings.h"
 #include "app/hints.h"
 #include "platform/fps.h"
 #include "app/network_play.h"
@@ -269,10 +270,20 @@ int RunGame(const CommandLine& options) {
             return 2;
         }
     }
-    if (options.host || !options.joinAddress.empty()) {
+    if (options.host || !options.joinAddress.empty() || !options.joinCode.empty()) {
         const int port = options.port != 0 ? options.port : kDefaultNetworkPort;
         std::string error;
-        if (!StartNetworkGame(options.host, options.joinAddress, port, error)) {
+        // A host with a lobby service gets an invite code; a code is joined through it.
+        NetworkSettings lobby = LoadNetworkSettings();
+        if (!options.lobbyAddress.empty()) lobby = NetworkSettings{options.lobbyAddress, options.lobbyPort};
+        const int lobbyPort = lobby.lobbyPort != 0 ? lobby.lobbyPort : kDefaultLobbyPort;
+        const bool invite = !options.joinCode.empty() || (options.host && !lobby.lobbyHost.empty());
+        if (!options.joinCode.empty() && lobby.lobbyHost.empty()) error = "joining by code needs a lobby service (--lobby HOST[:PORT] or Network.cfg)";
+        const bool started = !error.empty() ? false
+                             : invite       ? StartInviteNetworkGame(options.host, port, options.joinCode, lobby.lobbyHost,
+                                                                     lobbyPort, InviteOptions{}, error)
+                                            : StartNetworkGame(options.host, options.joinAddress, port, error);
+        if (!started) {
             std::fprintf(stderr, "zarnetto: %s\n", error.c_str());
             GameShutdown();
             return 2;

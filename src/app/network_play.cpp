@@ -1,5 +1,6 @@
 #include "app/network_play.h"
 
+#include <random>
 #include <utility>
 #include <vector>
 #include <variant>
@@ -12,6 +13,7 @@
 #include "net/local_hello.h"
 #include "net/machine_name_file.h"
 #include "platform/network/net_endpoint.h"
+#include "platform/network/udp_socket.h"
 #include "platform/system.h"
 #include "race/course.h"
 
@@ -88,6 +90,40 @@ bool StartNetworkGame(bool host, const std::string& address, int port, std::stri
         return false;
     }
     Open(std::move(endpoint), host, LoadMachineName(), NowMilliseconds(), address + ":" + std::to_string(port));
+    g_usesNetwork = true;
+    return true;
+}
+
+bool StartInviteNetworkGame(bool host, int port, const std::string& code, const std::string& lobbyHost, int lobbyPort,
+                            const InviteOptions& options, std::string& error) {
+    if (g_game) return true;
+    NetAddress service;
+    service.port = static_cast<std::uint16_t>(lobbyPort);
+    if (!LookUpAddress(lobbyHost, service.ip)) {
+        error = "cannot find the lobby service " + lobbyHost;
+        return false;
+    }
+    if (!StartNetwork()) {
+        error = "the network cannot be started";
+        return false;
+    }
+    const std::span<const std::uint8_t> prefix(kInviteMagic, sizeof kInviteMagic);
+    std::unique_ptr<NetEndpoint> inner =
+        host ? OpenDoorHostEndpoint(port, kListenPeers, prefix, error) : OpenDoorGuestEndpoint(prefix, error);
+    if (!inner) {
+        StopNetwork();
+        return false;
+    }
+    const std::string machineName = LoadMachineName();
+    std::unique_ptr<NetEndpoint> endpoint;
+    if (host) {
+        endpoint = std::make_unique<InviteHostEndpoint>(std::move(inner), service, machineName, NowMilliseconds, options);
+    } else {
+        std::random_device random;
+        const std::uint64_t nonce = static_cast<std::uint64_t>(random()) << 32 | random();
+        endpoint = std::make_unique<InviteGuestEndpoint>(std::move(inner), service, code, NowMilliseconds, nonce, options);
+    }
+    Open(std::move(endpoint), host, machineName, NowMilliseconds(), code);
     g_usesNetwork = true;
     return true;
 }

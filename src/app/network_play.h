@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "net/invite_link.h"
 #include "net/network_game.h"
 
 class NetEndpoint;
@@ -15,6 +16,11 @@ class NetEndpoint;
 // Starts hosting on the port, or joining host:port, before the first frame.
 // False, with the reason, when the network cannot be opened.
 bool StartNetworkGame(bool host, const std::string& address, int port, std::string& error);
+// Hosting on the port with an invite code, or (host false) joining the game
+// of the code, through the lobby service at lobbyHost:lobbyPort. False, with
+// the reason, when the network or the service's address cannot be opened.
+bool StartInviteNetworkGame(bool host, int port, const std::string& code, const std::string& lobbyHost, int lobbyPort,
+                            const InviteOptions& options, std::string& error);
 bool InNetworkGame();
 // Once a frame, before the scene runs: reads the network, moves the lobby on
 // and does what it asks.

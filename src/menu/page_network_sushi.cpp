@@ -173,7 +173,10 @@ int CMenu::RefreshNetworkSushiPage() {
         ShowEntryText(kActionEntry, "");
         return 0;
     }
-    ShowEntryText(kCourseLine, Tr("コース　{1}　　周回数　{2}", {Tr(kCourseNames[lobby->course]), std::to_string(lobby->laps)}));
+    std::string courseLine = Tr("コース　{1}　　周回数　{2}", {Tr(kCourseNames[lobby->course]), std::to_string(lobby->laps)});
+    // A host met through the lobby service shows its invite code beside it.
+    if (const std::string invite = network->InviteLine(); !invite.empty()) courseLine += "　　" + invite;
+    ShowEntryText(kCourseLine, courseLine);
     for (int p = 0; p < kSeatCount; ++p) {
         const LobbySeat& seat = lobby->seats[static_cast<std::size_t>(p)];
         std::string who = Tr("参加する");
@@ -210,6 +213,8 @@ int CMenu::RefreshNetworkSushiPage() {
                       : machine.ready  ? "{1}　準備OK"
                                        : "{1}　準備中",
                       {ShownName(machine.name)});
+        // How this machine reaches that one: the same network, direct, or relayed.
+        if (const std::string path = network->PathTo(m); machine.present && !path.empty()) line += "　" + path;
         ShowEntryText(kMachineLine + m, line);
     }
     std::string status;

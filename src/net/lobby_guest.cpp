@@ -40,7 +40,8 @@ void LobbyGuest::Handle(const NetEvent& event, std::int64_t nowMs) {
             return;
         case NetEventType::Disconnected:
             if (hostPeer_ == -1) {
-                Lose("the host could not be reached");
+                const std::string why = endpoint_.FailureReason();
+                Lose(why.empty() ? "the host could not be reached" : why);
             } else if (event.peer == hostPeer_) {
                 Lose(StalledTooLong(nowMs) ? StallReason() : "the host closed the connection");
             }

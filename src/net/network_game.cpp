@@ -1,5 +1,7 @@
 #include "net/network_game.h"
 
+#include "net/invite_link.h"
+
 #include <algorithm>
 #include <iterator>
 #include <utility>
@@ -141,10 +143,29 @@ const LobbyMessage* NetworkGame::Lobby() const {
 
 int NetworkGame::LocalMachine() const { return host_ ? 0 : lobbyGuest_->Machine(); }
 
+std::string NetworkGame::InviteLine() const {
+    const auto* invite = dynamic_cast<const InviteInfo*>(endpoint_.get());
+    if (!invite || !host_) return {};
+    const std::string code = invite->Code();
+    return code.empty() ? invite->Status() : Tr("招待コード　{1}", {code});
+}
+
+std::string NetworkGame::PathTo(int machine) const {
+    const auto* invite = dynamic_cast<const InviteInfo*>(endpoint_.get());
+    if (!invite || machine == LocalMachine()) return {};
+    // A guest knows only its own way to the host.
+    if (!host_) return machine == 0 ? PathText(invite->PathOf(0)) : std::string();
+    const int peer = lobbyHost_->PeerOfMachine(machine);
+    return peer < 0 ? std::string() : PathText(invite->PathOf(peer));
+}
+
 std::string NetworkGame::JoinStatus() const {
     if (host_) return {};
+    const auto* invite = dynamic_cast<const InviteInfo*>(endpoint_.get());
     switch (lobbyGuest_->GetState()) {
-        case LobbyGuest::State::Connecting: return Tr("ホストに接続しています… {1}", {address_});
+        case LobbyGuest::State::Connecting:
+            if (invite && !invite->Status().empty()) return invite->Status();
+            return Tr("ホストに接続しています… {1}", {address_});
         case LobbyGuest::State::Joining: return Tr("ホストの返事を待っています…");
         default: return {};
     }

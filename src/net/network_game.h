@@ -96,6 +96,8 @@ public:
     bool StartRace() override;
     std::string MachineName() const override { return machineName_; }
     void RenameMachine(const std::string& name) override;
+    std::string InviteLine() const override;
+    std::string PathTo(int machine) const override;
 
 private:
     bool OwnSeat(const LobbyMessage& lobby, int seat) const;

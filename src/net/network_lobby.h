@@ -44,4 +44,10 @@ public:
     // This machine's players named it (any text: it is cleaned as a hello's
     // name is); every machine's lobby shows the new name.
     virtual void RenameMachine(const std::string& name) = 0;
+    // The host's invite code, or a line on getting one; empty for a game
+    // without the lobby service.
+    virtual std::string InviteLine() const { return {}; }
+    // How this machine's connection to that machine goes ("LAN", "直接",
+    // "中継"), as far as it knows; empty otherwise.
+    virtual std::string PathTo(int) const { return {}; }
 };

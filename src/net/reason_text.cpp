@@ -27,6 +27,14 @@ constexpr KnownReason kKnownReasons[] = {
     {"game version {1} here, {2} there", "ゲームのバージョンが違います（ホスト{1}、この機械{2}）"},
     {"network protocol {1} here, {2} there", "通信の版が違います（ホスト{1}、この機械{2}）"},
     {"course {1} file differs", "コース{1}のファイルが違います"},
+    {"the lobby service {1} does not answer", "ロビーサービス{1}から応答がありません"},
+    {"no game has the code {1}", "招待コード{1}のゲームはありません"},
+    {"the game of the code {1} is full", "招待コード{1}のゲームは満員です"},
+    {"the lobby service is of another version", "ロビーサービスの版が違います"},
+    {"no path to the host opened, and the relay did not answer", "ホストへの経路が開かず、中継も応答しませんでした"},
+    {"no path to the host opened, and the relay is full", "ホストへの経路が開かず、中継も満員です"},
+    {"the host did not answer through the relay", "中継を通してもホストから応答がありません"},
+    {"no path to the host opened within ten seconds", "10秒以内にホストへの経路が開きませんでした"},
 };
 
 // The values of the places of `pattern` in `text`, or nothing when the text

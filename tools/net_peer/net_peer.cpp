@@ -7,6 +7,11 @@
 //   zarnetto_net_peer host PORT SEAT [COURSE LAPS [figures]]
 //   zarnetto_net_peer join PORT SEAT [VANISH_AFTER_RACE_FRAMES | stop RACE_FRAMES]
 //   zarnetto_net_peer flood PORT MESSAGES_A_SECOND SECONDS
+// With ZARNETTO_NET_PEER_LOBBY=PORT the host registers with the lobby service
+// on that loopback port and prints "code CODE" once it has one, and "join"
+// takes the code in place of the port (ZARNETTO_NET_PEER_RELAY_ONLY=1: the
+// guest goes straight to the relay). Each prints "path PATH" for the way to
+// the other machine once it knows it.
 // A host asked for figures prints what its race's inbox dropped. A flood is
 // a stranger's connection (stranger_flood.h), not a machine of the game.
 // Exits 0 after printing the results, 1 when the game ended otherwise. A
@@ -36,6 +41,7 @@
 #include "net/race_inbox.h"
 #include "platform/files/files.h"
 #include "platform/system.h"
+#include "platform/text/catalogue.h"
 #include "race/course.h"
 #include "stranger_flood.h"
 
@@ -67,7 +73,10 @@ int main(int argc, char** argv) {
     if (std::string(argv[1]) == "flood" && argc > 4) return RunStrangerFlood(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     const bool host = std::string(argv[1]) == "host";
     const bool figures = host && argc > 6 && std::string(argv[6]) == "figures";
-    const int port = std::atoi(argv[2]);
+    const char* lobbyPort = std::getenv("ZARNETTO_NET_PEER_LOBBY");
+    const bool invite = lobbyPort && *lobbyPort;
+    const std::string code = invite && !host ? argv[2] : "";
+    const int port = invite && !host ? 0 : std::atoi(argv[2]);
     const int seat = std::atoi(argv[3]) - 1;
     const int courseIndex = argc > 5 ? std::atoi(argv[4]) : 1;
     const int laps = argc > 5 ? std::atoi(argv[5]) : 1;
@@ -86,7 +95,11 @@ int main(int argc, char** argv) {
     CCourse::GetInstance()->race.lapCount = static_cast<std::uint32_t>(laps);
     CCourse::GetInstance()->SelectCourse(courseIndex);
     std::string error;
-    if (!StartNetworkGame(host, "127.0.0.1", port, error)) {
+    InviteOptions inviteOptions;
+    if (const char* relayOnly = std::getenv("ZARNETTO_NET_PEER_RELAY_ONLY")) inviteOptions.relayOnly = *relayOnly == '1';
+    const bool started = invite ? StartInviteNetworkGame(host, port, code, "127.0.0.1", std::atoi(lobbyPort), inviteOptions, error)
+                                : StartNetworkGame(host, "127.0.0.1", port, error);
+    if (!started) {
         std::fprintf(stderr, "zarnetto_net_peer: %s\n", error.c_str());
         GameShutdown();
         return 1;
@@ -94,12 +107,30 @@ int main(int argc, char** argv) {
 
     int status = 1;
     int lingerFrames = 0;
+    std::string shownCode;
+    std::string shownPath;
     int raceFrames = 0;
     for (int frame = 0; frame < kMaxFrames && GameShouldContinue(); ++frame) {
         // Real time, so that both machines run at the game's pace.
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
         NetworkLobby* network = CurrentNetworkLobby();
         const LobbyMessage* lobby = network ? network->Lobby() : nullptr;
+        if (network && invite) {
+            // Whoever started this process reads the code and the path from here.
+            const std::string line = network->InviteLine();
+            const std::string prefix = Tr("招待コード　{1}", {""});
+            if (host && line.starts_with(prefix) && line != shownCode) {
+                shownCode = line;
+                std::printf("code %s\n", line.substr(prefix.size()).c_str());
+                std::fflush(stdout);
+            }
+            const std::string path = network->PathTo(host ? 1 : 0);
+            if (!path.empty() && path != shownPath) {
+                shownPath = path;
+                std::printf("path %s\n", path.c_str());
+                std::fflush(stdout);
+            }
+        }
         if (lobby && !IsRaceRunning(sceneState) && sceneState != Result && sceneState != ResultSetup) {
             if (network->SeatPlayer(seat) != 0) network->ClaimSeat(seat, 0);
             else if (!network->Ready()) network->SetReady(true);

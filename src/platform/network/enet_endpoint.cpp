@@ -4,7 +4,9 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <deque>
 #include <optional>
+#include <utility>
 
 #include "platform/network/net_endpoint.h"
 
@@ -44,10 +46,25 @@ std::optional<std::string> Ipv4Host(const std::string& host) {
     return std::string(text);
 }
 
-class EnetEndpoint final : public NetEndpoint {
+class EnetEndpoint;
+// ENet's intercept hook has no room for the endpoint: the open endpoints with a door.
+std::vector<std::pair<ENetHost*, EnetEndpoint*>> g_doors;
+int ENET_CALLBACK InterceptDoorDatagram(ENetHost* host, ENetEvent* event);
+
+// At most this many door datagrams wait to be read; more are dropped.
+constexpr std::size_t kMaxDoorQueue = 256;
+
+class EnetEndpoint final : public NetEndpoint, public DatagramDoor {
 public:
-    explicit EnetEndpoint(ENetHost* host) : host_(host) {}
+    explicit EnetEndpoint(ENetHost* host, std::span<const std::uint8_t> prefix = {})
+        : host_(host), prefix_(prefix.begin(), prefix.end()) {
+        if (!prefix_.empty()) {
+            g_doors.emplace_back(host_, this);
+            host_->intercept = InterceptDoorDatagram;
+        }
+    }
     ~EnetEndpoint() override {
+        std::erase_if(g_doors, [this](const auto& door) { return door.second == this; });
         for (std::size_t i = 0; i < host_->peerCount; ++i) {
             ENetPeer& peer = host_->peers[i];
             if (peer.state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(&peer, 0);
@@ -109,6 +126,63 @@ public:
 
     void Flush() override { enet_host_flush(host_); }
 
+    DatagramDoor* Door() override { return prefix_.empty() ? nullptr : this; }
+
+    void SendDatagram(const NetAddress& to, std::span<const std::uint8_t> bytes) override {
+        ENetAddress address{};
+        address.host = htonl(to.ip);
+        address.port = to.port;
+        ENetBuffer buffer{};
+        buffer.data = const_cast<std::uint8_t*>(bytes.data());
+        buffer.dataLength = bytes.size();
+        enet_socket_send(host_->socket, &address, &buffer, 1);
+    }
+
+    bool ReceiveDatagram(NetAddress& from, std::vector<std::uint8_t>& bytes) override {
+        if (doorQueue_.empty()) return false;
+        from = doorQueue_.front().first;
+        bytes = std::move(doorQueue_.front().second);
+        doorQueue_.pop_front();
+        return true;
+    }
+
+    std::uint16_t LocalPort() const override {
+        ENetAddress address{};
+        return enet_socket_get_address(host_->socket, &address) == 0 ? address.port : 0;
+    }
+
+    bool ConnectTo(const NetAddress& to) override {
+        ENetAddress address{};
+        address.host = htonl(to.ip);
+        address.port = to.port;
+        return enet_host_connect(host_, &address, kChannelCount, 0) != nullptr;
+    }
+
+    void CancelConnecting() override {
+        for (std::size_t i = 0; i < host_->peerCount; ++i) {
+            ENetPeer& peer = host_->peers[i];
+            if (peer.state != ENET_PEER_STATE_DISCONNECTED && peer.state != ENET_PEER_STATE_CONNECTED)
+                enet_peer_reset(&peer);
+        }
+    }
+
+    NetAddress PeerAddress(int peer) const override {
+        const ENetPeer* target = PeerAt(peer);
+        return target ? NetAddress{ntohl(target->address.host), target->address.port} : NetAddress{};
+    }
+
+    // From ENet's receive: takes the datagram when it is the door's.
+    bool Intercept() {
+        const std::size_t length = host_->receivedDataLength;
+        if (length < prefix_.size() || length > kMaxPacketBytes ||
+            !std::equal(prefix_.begin(), prefix_.end(), host_->receivedData))
+            return false;
+        if (doorQueue_.size() < kMaxDoorQueue)
+            doorQueue_.emplace_back(NetAddress{ntohl(host_->receivedAddress.host), host_->receivedAddress.port},
+                                    std::vector<std::uint8_t>(host_->receivedData, host_->receivedData + length));
+        return true;
+    }
+
 private:
     ENetPeer* PeerAt(int peer) const {
         if (peer < 0 || static_cast<std::size_t>(peer) >= host_->peerCount) return nullptr;
@@ -117,7 +191,15 @@ private:
     }
 
     ENetHost* host_;
+    std::vector<std::uint8_t> prefix_;
+    std::deque<std::pair<NetAddress, std::vector<std::uint8_t>>> doorQueue_;
 };
+
+int ENET_CALLBACK InterceptDoorDatagram(ENetHost* host, ENetEvent*) {
+    for (const auto& [owner, endpoint] : g_doors)
+        if (owner == host) return endpoint->Intercept() ? 1 : 0;
+    return 0;
+}
 }  // namespace
 
 bool StartNetwork() {
@@ -132,6 +214,11 @@ void StopNetwork() {
 }
 
 std::unique_ptr<NetEndpoint> OpenHostEndpoint(int port, int maxPeers, std::string& error) {
+    return OpenDoorHostEndpoint(port, maxPeers, {}, error);
+}
+
+std::unique_ptr<NetEndpoint> OpenDoorHostEndpoint(int port, int maxPeers, std::span<const std::uint8_t> prefix,
+                                                  std::string& error) {
     if (port < 1 || port > 65535 || maxPeers < 1) {
         error = "bad port or peer count";
         return nullptr;
@@ -145,7 +232,21 @@ std::unique_ptr<NetEndpoint> OpenHostEndpoint(int port, int maxPeers, std::strin
         return nullptr;
     }
     LimitToWhatTheGameSends(host);
-    return std::make_unique<EnetEndpoint>(host);
+    return std::make_unique<EnetEndpoint>(host, prefix);
+}
+
+std::unique_ptr<NetEndpoint> OpenDoorGuestEndpoint(std::span<const std::uint8_t> prefix, std::string& error) {
+    // Bound now, to a free port, so that it has its port before it sends.
+    ENetAddress any{};
+    any.host = ENET_HOST_ANY;
+    any.port = 0;
+    ENetHost* host = enet_host_create(&any, 1, kChannelCount, 0, 0);
+    if (!host) {
+        error = "cannot open a UDP socket";
+        return nullptr;
+    }
+    LimitToWhatTheGameSends(host);
+    return std::make_unique<EnetEndpoint>(host, prefix);
 }
 
 namespace {
