@@ -26,6 +26,7 @@ std::unique_ptr<NetworkGame> g_game;
 bool g_usesNetwork = false;  // StartNetwork was called for the game
 std::optional<NetworkRaceStart> g_raceStart;
 std::vector<std::string> g_notices;  // for the screen, until taken
+std::string g_lastEnd;
 
 void ShowLobbyToMenu(NetworkLobby* lobby) {
     if (CMenu* menu = CMenu::GetInstance()) menu->network = lobby;
@@ -161,7 +162,10 @@ NetEndpoint* NetworkRaceEndpoint() { return g_game ? &g_game->RaceEndpoint() : n
 
 std::optional<NetworkRaceStart> TakeNetworkRaceStart() { return std::exchange(g_raceStart, std::nullopt); }
 
+std::string LastNetworkGameEnd() { return g_lastEnd; }
+
 void EndNetworkGame(const std::string& message) {
+    g_lastEnd = message;
     Close();
     if (CMenu* menu = CMenu::GetInstance()) menu->titleNotice = message;
     LeaveCurrentPage();

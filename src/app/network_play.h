@@ -42,6 +42,9 @@ void EndNetworkGame(const std::string& message);
 // guest out of a race the host goes on with): its "ゲーム開始" leads back to
 // the seats.
 void ShowTitleInNetworkGame(const std::string& message);
+// Why the last network game ended, as the title page showed it (empty
+// while none has ended): for tools that run the game unattended.
+std::string LastNetworkGameEnd();
 // Says goodbye and closes (the game is quitting).
 void StopNetworkGame();
 

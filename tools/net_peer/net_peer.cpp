@@ -10,8 +10,9 @@
 // With ZARNETTO_NET_PEER_LOBBY=PORT the host registers with the lobby service
 // on that loopback port and prints "code CODE" once it has one, and "join"
 // takes the code in place of the port (ZARNETTO_NET_PEER_RELAY_ONLY=1: the
-// guest goes straight to the relay). Each prints "path PATH" for the way to
-// the other machine once it knows it.
+// guest goes straight to the relay). Each prints "path PATH after MS ms" for
+// the way to the other machine once it knows it, and how long since it began
+// hosting or joining.
 // A host asked for figures prints what its race's inbox dropped. A flood is
 // a stranger's connection (stranger_flood.h), not a machine of the game.
 // Exits 0 after printing the results, 1 when the game ended otherwise. A
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
     CCourse::GetInstance()->race.lapCount = static_cast<std::uint32_t>(laps);
     CCourse::GetInstance()->SelectCourse(courseIndex);
     std::string error;
+    const std::int64_t startedMs = NowMilliseconds();
     InviteOptions inviteOptions;
     if (const char* relayOnly = std::getenv("ZARNETTO_NET_PEER_RELAY_ONLY")) inviteOptions.relayOnly = *relayOnly == '1';
     const bool started = invite ? StartInviteNetworkGame(host, port, code, "127.0.0.1", std::atoi(lobbyPort), inviteOptions, error)
@@ -127,7 +129,7 @@ int main(int argc, char** argv) {
             const std::string path = network->PathTo(host ? 1 : 0);
             if (!path.empty() && path != shownPath) {
                 shownPath = path;
-                std::printf("path %s\n", path.c_str());
+                std::printf("path %s after %lld ms\n", path.c_str(), static_cast<long long>(NowMilliseconds() - startedMs));
                 std::fflush(stdout);
             }
         }
@@ -159,7 +161,9 @@ int main(int argc, char** argv) {
             lingerFrames = host ? 180 : 0;
         }
         if (status == 0 && lingerFrames-- <= 0) break;
-        const std::string notice = std::exchange(CMenu::GetInstance()->titleNotice, std::string());
+        std::string notice = std::exchange(CMenu::GetInstance()->titleNotice, std::string());
+        // The title page may have taken it in the same frame.
+        if (notice.empty() && !CurrentNetworkLobby()) notice = LastNetworkGameEnd();
         if (!notice.empty()) {
             std::fprintf(stderr, "zarnetto_net_peer: %s\n", notice.c_str());
             break;
