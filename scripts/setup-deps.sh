@@ -9,10 +9,13 @@ runtime=(cmake ninja-build g++ pkg-config gettext
   libepoxy-dev libphysfs-dev libfreetype-dev libfontconfig-dev zlib1g-dev libenet-dev
   libgl1-mesa-dri libegl-mesa0 libegl1 fontconfig
   fonts-horai-umefont fonts-aoyagi-soseki)
+# iproute2 and iptables build the simulated internet and home routers of the
+# invite-code tests (network namespaces, as root).
 # desktop-file-utils and appstream check the menu entry and metainfo; cpack
 # builds the Debian package with dpkg-dev's dpkg-shlibdeps and file.
 testing=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick
-  desktop-file-utils appstream dpkg-dev file)
+  desktop-file-utils appstream dpkg-dev file
+  iproute2 iptables)
 
 packages=("${runtime[@]}")
 if [ "${1:-}" = "--tests" ]; then packages+=("${testing[@]}"); fi

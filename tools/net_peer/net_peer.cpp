@@ -7,8 +7,8 @@
 //   zarnetto_net_peer host PORT SEAT [COURSE LAPS [figures]]
 //   zarnetto_net_peer join PORT SEAT [VANISH_AFTER_RACE_FRAMES | stop RACE_FRAMES]
 //   zarnetto_net_peer flood PORT MESSAGES_A_SECOND SECONDS
-// With ZARNETTO_NET_PEER_LOBBY=PORT the host registers with the lobby service
-// on that loopback port and prints "code CODE" once it has one, and "join"
+// With ZARNETTO_NET_PEER_LOBBY=PORT (or HOST:PORT) the host registers with the
+// lobby service on that loopback port (or there) and prints "code CODE" once it has one, and "join"
 // takes the code in place of the port (ZARNETTO_NET_PEER_RELAY_ONLY=1: the
 // guest goes straight to the relay). Each prints "path PATH after MS ms" for
 // the way to the other machine once it knows it, and how long since it began
@@ -29,6 +29,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/command_line.h"
 #include "app/game.h"
 #include "app/network_play.h"
 #include "app/replay_check.h"
@@ -99,7 +100,11 @@ int main(int argc, char** argv) {
     const std::int64_t startedMs = NowMilliseconds();
     InviteOptions inviteOptions;
     if (const char* relayOnly = std::getenv("ZARNETTO_NET_PEER_RELAY_ONLY")) inviteOptions.relayOnly = *relayOnly == '1';
-    const bool started = invite ? StartInviteNetworkGame(host, port, code, "127.0.0.1", std::atoi(lobbyPort), inviteOptions, error)
+    // The lobby service: a port on the loopback address, or HOST:PORT.
+    std::string lobbyHost = "127.0.0.1";
+    int lobbyPortNumber = invite ? std::atoi(lobbyPort) : 0;
+    if (invite && std::string(lobbyPort).find(':') != std::string::npos) ParseJoinAddress(lobbyPort, lobbyHost, lobbyPortNumber);
+    const bool started = invite ? StartInviteNetworkGame(host, port, code, lobbyHost, lobbyPortNumber, inviteOptions, error)
                                 : StartNetworkGame(host, "127.0.0.1", port, error);
     if (!started) {
         std::fprintf(stderr, "zarnetto_net_peer: %s\n", error.c_str());
