@@ -36,7 +36,7 @@ void BM_DriveFourComputerSeats(benchmark::State& state) {
         benchmark::DoNotOptimize(course->race.raceInput);
     }
     state.SetItemsProcessed(state.iterations() * kSeatCount);
-    state.SetLabel(kCourseFiles[state.range(0)]);
+    state.SetLabel(kShippedCourses[state.range(0)].file);
     for (SeatDriver& driver : course->race.seatDriver) driver = SeatDriver::Player;
 }
 
@@ -46,7 +46,7 @@ void BM_PrepareDrivingLine(benchmark::State& state) {
     CCourse* course = CCourse::GetInstance();
     const int index = static_cast<int>(state.range(0));
     for (auto _ : state) course->drivingLine.Build(course->courses[index]);
-    state.SetLabel(kCourseFiles[index]);
+    state.SetLabel(kShippedCourses[index].file);
 }
 
 void BM_PrepareDrivingLineMadeInCode(benchmark::State& state) {
@@ -61,5 +61,5 @@ void BM_PrepareDrivingLineMadeInCode(benchmark::State& state) {
 BENCHMARK(BM_PrepareDrivingLineMadeInCode)
     ->DenseRange(0, static_cast<int>(std::size(kCourseFamily)) - 1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DriveFourComputerSeats)->DenseRange(0, kCourseCount - 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PrepareDrivingLine)->DenseRange(0, kCourseCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DriveFourComputerSeats)->DenseRange(0, kShippedCourseCount - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PrepareDrivingLine)->DenseRange(0, kShippedCourseCount - 1)->Unit(benchmark::kMillisecond);

@@ -70,7 +70,7 @@ void BM_DrawRaceCalls(benchmark::State& state) {
         ClearScreen(nullptr);
         course->DrawRace();
     }
-    state.SetLabel(kCourseFiles[state.range(0)]);
+    state.SetLabel(kShippedCourses[state.range(0)].file);
 }
 
 void MeasureRaceFramesFinished(benchmark::State& state) {
@@ -86,14 +86,14 @@ void MeasureRaceFramesFinished(benchmark::State& state) {
 void BM_DrawRaceFinished(benchmark::State& state) {
     Prepare(static_cast<int>(state.range(0)));
     MeasureRaceFramesFinished(state);
-    state.SetLabel(kCourseFiles[state.range(0)]);
+    state.SetLabel(kShippedCourses[state.range(0)].file);
 }
 
 void BM_DrawRaceAtWindowSize(benchmark::State& state) {
     const int* size = kWindowSizes[state.range(0)];
     Prepare(static_cast<int>(state.range(1)), DisplaySettings{false, size[0], size[1]});
     MeasureRaceFramesFinished(state);
-    state.SetLabel(std::to_string(size[0]) + "x" + std::to_string(size[1]) + " " + kCourseFiles[state.range(1)]);
+    state.SetLabel(std::to_string(size[0]) + "x" + std::to_string(size[1]) + " " + kShippedCourses[state.range(1)].file);
 }
 
 void BM_DrawTitleCalls(benchmark::State& state) {
@@ -131,14 +131,14 @@ void BM_DrawTitleRepeated(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(BM_DrawRaceCalls)->DenseRange(0, kCourseCount - 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DrawRaceFinished)->DenseRange(0, kCourseCount - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawRaceCalls)->DenseRange(0, kShippedCourseCount - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawRaceFinished)->DenseRange(0, kShippedCourseCount - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawTitleCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawTitleFinished)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawTitleRepeated)->Unit(benchmark::kMicrosecond);
 // Last: each window size starts the game again.
 BENCHMARK(BM_DrawRaceAtWindowSize)
-    ->ArgsProduct({{0, 1, 2}, benchmark::CreateDenseRange(0, kCourseCount - 1, 1)})
+    ->ArgsProduct({{0, 1, 2}, benchmark::CreateDenseRange(0, kShippedCourseCount - 1, 1)})
     ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) { return RunBenchmarksSharingWorld(argc, argv, world); }

@@ -32,9 +32,9 @@ std::string ReadText(const std::string& relative) {
 }
 
 void BM_ReadCourseText(benchmark::State& state) {
-    const std::string text = ReadText(kCourseFiles[state.range(0)]);
+    const std::string text = ReadText(kShippedCourses[state.range(0)].file);
     for (auto _ : state) benchmark::DoNotOptimize(ReadCourseText(text));
-    state.SetLabel(kCourseFiles[state.range(0)]);
+    state.SetLabel(kShippedCourses[state.range(0)].file);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
@@ -80,9 +80,9 @@ void BM_TrackGridOfOverlappingSlowZones(benchmark::State& state) {
 
 // The rules a course is loaded by, over each shipped course file.
 void BM_CheckCourse(benchmark::State& state) {
-    const CourseFileContents contents = ReadCourseText(ReadText(kCourseFiles[state.range(0)]));
+    const CourseFileContents contents = ReadCourseText(ReadText(kShippedCourses[state.range(0)].file));
     for (auto _ : state) benchmark::DoNotOptimize(CheckCourse(contents));
-    state.SetLabel(kCourseFiles[state.range(0)]);
+    state.SetLabel(kShippedCourses[state.range(0)].file);
 }
 
 // The rules over a large sound course: a ring between two round walls of
@@ -185,10 +185,10 @@ void BM_LoadAndDrawGamePictures(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(BM_ReadCourseText)->DenseRange(0, kCourseCount - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadCourseText)->DenseRange(0, kShippedCourseCount - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadZigZagCourse)->Arg(20000)->Arg(50000)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrackGridOfOverlappingSlowZones)->Arg(258)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CheckCourse)->DenseRange(0, kCourseCount - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckCourse)->DenseRange(0, kShippedCourseCount - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CheckLargeCourse)->Arg(10000)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseMqo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadModelFile)->Unit(benchmark::kMillisecond);

@@ -18,8 +18,8 @@ void BM_UpdateRace(benchmark::State& state) {
         state.ResumeTiming();
         course->UpdateRace();
     }
-    state.SetLabel(kCourseFiles[state.range(0)]);
+    state.SetLabel(kShippedCourses[state.range(0)].file);
 }
 }  // namespace
 
-BENCHMARK(BM_UpdateRace)->DenseRange(0, kCourseCount - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateRace)->DenseRange(0, kShippedCourseCount - 1)->Unit(benchmark::kMicrosecond);

@@ -45,7 +45,7 @@ void BM_RollBackTwelveFrames(benchmark::State& state) {
             benchmark::DoNotOptimize(game.StateHash());
         }
     }
-    state.SetLabel(kCourseFiles[state.range(0)]);
+    state.SetLabel(kShippedCourses[state.range(0)].file);
 }
 
 void BM_KeepOneFrame(benchmark::State& state) {

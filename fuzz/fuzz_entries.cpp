@@ -88,7 +88,7 @@ void FuzzNetMessage(const std::uint8_t* data, std::size_t size) {
     if (!message) return;
     // Whatever is accepted is within range and goes back out as the same bytes.
     if (const auto* lobby = std::get_if<LobbyMessage>(&*message)) {
-        if (lobby->course < 0 || lobby->course >= kCourseCount || lobby->laps < kMinLaps || lobby->laps > kMaxLaps)
+        if (lobby->course < 0 || lobby->course >= kShippedCourseCount || lobby->laps < kMinLaps || lobby->laps > kMaxLaps)
             __builtin_trap();
         for (const LobbySeat& seat : lobby->seats)
             if (seat.owner < kNoMachine || seat.owner >= kMaxMachines || seat.sushi < 0 || seat.sushi >= kSushiKinds)

@@ -57,7 +57,7 @@ void BeginRace(NetworkRaceStart race) {
 
 void Open(std::unique_ptr<NetEndpoint> endpoint, bool host, const std::string& machineName, std::int64_t nowMs,
           const std::string& address) {
-    const HelloMessage hello = LocalHello(GameVersion(), machineName, kCourseFiles);
+    const HelloMessage hello = LocalHello(GameVersion(), machineName, ShippedCourseFiles());
     g_game = std::make_unique<NetworkGame>(std::move(endpoint), host, hello, nowMs, address);
     // The host's lobby opens on the course and laps last chosen.
     if (const CCourse* course = CCourse::GetInstance())

@@ -49,7 +49,7 @@ public:
         CComputerGraphic::Create()->Init();
         CItem::Create()->Init();
         CCourse* course = CCourse::Create();
-        course->LoadCoursesAndSeats();
+        course->LoadCoursesAndSeats(false);
         CItem::GetInstance()->course = course;
     }
     ~RaceOnlyServices() {

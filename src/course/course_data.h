@@ -12,7 +12,6 @@
 
 // 99'59"999: no time at all (laps not driven, empty seats, no record).
 constexpr int NoTime = 5999999;
-constexpr int kCourseCount = 3;
 constexpr int kSeatCount = 4;
 
 struct Gate {
@@ -28,9 +27,12 @@ struct ItemArea {
 
 // Something that keeps a course file from being raced, with the file's line
 // it was found on (0: the file as a whole).
+// What kind of problem it is, for a short word to the player.
+enum class CourseProblemKind { Damaged, Wall, Gate, NoGates, StartSpot, StartSpots, Unreadable };
 struct CourseProblem {
     int line = 0;
     std::string what;
+    CourseProblemKind kind = CourseProblemKind::Damaged;
 };
 
 struct CourseData {
@@ -46,4 +48,10 @@ struct CourseData {
     int bestLap = NoTime;
     std::uint64_t fileHash = 0;  // of the course file's bytes: a recorded race names its course by it
     std::vector<CourseProblem> problems;  // none: the course can be raced
+
+    // Where the course comes from and how the course page shows it.
+    std::string name;      // a shipped course's Japanese name, or a player's course's file name
+    std::string file;      // the course file as the game opened it
+    bool shipped = false;  // one of the game's own courses, else a player's
+    int picture = -1;      // image handle of its picture; -1: none
 };

@@ -16,14 +16,13 @@ const char* const kImageFiles[kImageSlotCount] = {
     "soysause_B.png",          "soysause_C.png", "soysause_D.png", "sabi_A.png",     "sabi_B2.png",
     "sabi_C.png",              "sabi_D.png",     "gari_A.png",     "gari_B.png",     "gari_C.png",
     "gari_D.png",              "ikura_A.png",    "ikura_B.png",    "ikura_C.png",    "ikura_D.png",
-    "O-lane.png",              "Fuji-lane.png",  "hakoniwa.png",
 };
 
 // The order in which the slots are loaded: each item's resting picture
 // follows the appearance frames of the item before it.
 constexpr int kLoadOrder[kImageSlotCount] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 19,
                                              20, 21, 22, 12, 23, 24, 25, 26, 13, 27, 28, 29, 30,
-                                             14, 31, 32, 33, 34, 15, 16, 18, 17, 35, 36, 37};
+                                             14, 31, 32, 33, 34, 15, 16, 18, 17};
 
 // The title logo has words on its ribbon: other languages than Japanese get
 // the English picture.
@@ -60,12 +59,17 @@ int CComputerGraphic::Release() {
 int CComputerGraphic::DrawImageCentred(int slot, int x, int y, double scale) const {
     if (slot == -1) return 0;
     if (slot < 0 || slot >= kImageSlotCount) return -1;
+    return DrawPictureCentred(images[slot], x, y, scale);
+}
+
+int CComputerGraphic::DrawPictureCentred(int image, int x, int y, double scale) const {
+    if (image == -1) return 0;
     int width = 0, height = 0;
-    if (GetImageSize(images[slot], &width, &height) == -1) return -1;
+    if (GetImageSize(image, &width, &height) == -1) return -1;
     const double halfWidth = (width / 2) * scale;
     const double halfHeight = (height / 2) * scale;
     return DrawImageStretched(static_cast<int>(x - halfWidth), static_cast<int>(y - halfHeight),
-                              static_cast<int>(x + halfWidth), static_cast<int>(y + halfHeight), images[slot], 1);
+                              static_cast<int>(x + halfWidth), static_cast<int>(y + halfHeight), image, 1);
 }
 
 int CComputerGraphic::DuplicateModelSlot(int modelSlot) {

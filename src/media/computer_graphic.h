@@ -28,8 +28,7 @@ enum ImageSlot {
     WasabiAppearImage = 23,    // 23..26
     GariAppearImage = 27,      // 27..30
     IkuraAppearImage = 31,     // 31..34
-    CoursePictureImage = 35,   // 35..37, one per course
-    kImageSlotCount = 38,
+    kImageSlotCount = 35,
 };
 
 constexpr int kMaxModelCopies = 65535;
@@ -47,6 +46,8 @@ public:
     int UseLanguagePictures();
     // Draws an image slot centred on a screen point, scaled; slot -1 draws nothing.
     int DrawImageCentred(int slot, int x, int y, double scale) const;
+    // The same for an image handle; -1 draws nothing.
+    int DrawPictureCentred(int image, int x, int y, double scale) const;
     // A private copy of the model of a slot, held until ReleaseModelCopy or
     // shutdown. -1 on failure.
     int DuplicateModelSlot(int modelSlot);

@@ -1,6 +1,5 @@
 #include "menu/cup_list.h"
 
-#include <cstring>
 #include <iterator>
 
 #include "platform/text/catalogue.h"
@@ -19,8 +18,10 @@ constexpr CupCourses kCupList[] = {
 };
 
 int CourseOfFile(const CCourse& course, const char* file) {
-    for (int index = 0; index < kCourseCount; ++index)
-        if (std::strcmp(kCourseFiles[index], file) == 0) return course.courses[index].problems.empty() ? index : -1;
+    for (int index = 0; index < course.CourseCount(); ++index) {
+        const CourseData& listed = course.courses[static_cast<std::size_t>(index)];
+        if (listed.shipped && listed.file == file) return course.CanRace(index) ? index : -1;
+    }
     return -1;
 }
 }  // namespace
@@ -44,10 +45,10 @@ std::string CupName(int cup) {
     return Tr(kCupList[cup].name);
 }
 
-std::string CourseName(const CCourse&, int index) {
-    constexpr const char* kNames[] = {"回転", "富士", "箱庭"};
-    if (index < 0 || index >= static_cast<int>(std::size(kNames))) return {};
-    return Tr(kNames[index]);
+std::string CourseName(const CCourse& course, int index) {
+    if (!course.HasCourse(index)) return {};
+    const CourseData& listed = course.courses[static_cast<std::size_t>(index)];
+    return listed.shipped ? Tr(listed.name) : listed.name;
 }
 
 std::string CupPointsText() {

@@ -87,5 +87,6 @@ int SDC_Graphic::Image() const {
 int SDC_Graphic::Draw(int x, int y, bool) const {
     const CComputerGraphic* graphic = CComputerGraphic::GetInstance();
     if (!graphic) return -1;
+    if (data->handles) return graphic->DrawPictureCentred(Image(), x, y, data->scale);
     return graphic->DrawImageCentred(Image(), x, y, data->scale);
 }

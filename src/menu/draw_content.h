@@ -23,11 +23,13 @@ struct SMenuData_Strings : SMenuData_Base {
 };
 
 struct SMenuData_Graphic : SMenuData_Base {
-    SMenuData_Graphic(double scale, std::vector<int> images) : scale(scale), images(std::move(images)) {}
+    SMenuData_Graphic(double scale, std::vector<int> images, bool handles = false)
+        : scale(scale), images(std::move(images)), handles(handles) {}
     int Count() const override { return static_cast<int>(images.size()); }
 
     double scale = 1.0;
     std::vector<int> images;  // image slots of CComputerGraphic; -1 draws nothing
+    bool handles = false;     // images are image handles instead (pictures loaded by others)
 };
 
 class CDrawContent {

@@ -37,6 +37,15 @@ int CMenu::AddGraphicEntry(int x, int y, int initialIndex, double scale, std::ve
     return 0;
 }
 
+int CMenu::AddPictureEntry(int x, int y, int initialIndex, double scale, std::vector<int> pictures) {
+    SMenuEntry entry;
+    entry.x = x;
+    entry.y = y;
+    entry.content = std::make_shared<SDC_Graphic>(SMenuData_Graphic(scale, std::move(pictures), true), initialIndex);
+    entries.push_back(std::move(entry));
+    return 0;
+}
+
 int CMenu::SetHandler(int entry, int action, MenuHandler handler, int arg, std::vector<int> values) {
     if (!HasEntry(entry) || action < 0 || action >= kActionCount) return -1;
     SMenuEntry& target = entries[entry];

@@ -43,6 +43,8 @@ public:
     // Page building.
     int AddStringEntry(int x, int y, int font, int color, int initialIndex, std::vector<std::string> strings);
     int AddGraphicEntry(int x, int y, int initialIndex, double scale, std::vector<int> images);
+    // The same with image handles instead of image slots.
+    int AddPictureEntry(int x, int y, int initialIndex, double scale, std::vector<int> pictures);
     int SetHandler(int entry, int action, MenuHandler handler, int arg, std::vector<int> values);
     // Every entry from `first` on moves the cursor `step` entries along,
     // wrapping within first..last.
@@ -64,6 +66,8 @@ public:
     int CaptureKey(int arg, const std::vector<int>& values);
     // Shows a copy of `data` (first text) on entry values[0], -1 = selected.
     int SetEntryText(const SMenuData_Strings& data, const std::vector<int>& values);
+    // The course page's way on: only with a course that can be raced.
+    int GoToSushiIfRaceable(int arg, const std::vector<int>& values);
 
     // The network sushi page (page_network_sushi.cpp).
     int ClaimOrReleaseNetworkSeat(int seat, const std::vector<int>& values);

@@ -34,7 +34,6 @@ int SeatX(int seat) { return 220 + 200 * seat; }
 
 const char* const kSushiNames[kSushiKinds] = {"マグロ", "サーモン", "イカ", "タコ"};
 const char* const kComputerNames[] = {"", "COM弱", "COM中", "COM強"};
-const char* const kCourseNames[kCourseCount] = {"回転", "富士", "箱庭"};
 // Names from other machines are cut to fit a seat's column.
 constexpr std::size_t kShownNameBytes = 18;
 
@@ -173,7 +172,7 @@ int CMenu::RefreshNetworkSushiPage() {
         ShowEntryText(kActionEntry, "");
         return 0;
     }
-    std::string courseLine = Tr("コース　{1}　　周回数　{2}", {Tr(kCourseNames[lobby->course]), std::to_string(lobby->laps)});
+    std::string courseLine = Tr("コース　{1}　　周回数　{2}", {Tr(kShippedCourses[lobby->course].name), std::to_string(lobby->laps)});
     // A host met through the lobby service shows its invite code beside it.
     if (const std::string invite = network->InviteLine(); !invite.empty()) courseLine += "　　" + invite;
     ShowEntryText(kCourseLine, courseLine);

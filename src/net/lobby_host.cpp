@@ -198,7 +198,7 @@ bool LobbyHost::SetComputer(int seat, SeatDriver driver) {
 }
 
 void LobbyHost::SetCourse(int course, int laps) {
-    course = std::clamp(course, 0, kCourseCount - 1);
+    course = std::clamp(course, 0, kShippedCourseCount - 1);
     laps = std::clamp(laps, kMinLaps, kMaxLaps);
     if (course == lobby_.course && laps == lobby_.laps) return;
     lobby_.course = course;

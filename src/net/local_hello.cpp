@@ -2,10 +2,10 @@
 
 #include "platform/files/files.h"
 
-std::array<std::uint64_t, kCourseCount> CourseFileHashes(CourseFiles files) {
-    std::array<std::uint64_t, kCourseCount> hashes{};
-    for (int course = 0; course < kCourseCount; ++course)
-        if (const auto bytes = ReadMediaFile(files[course])) hashes[static_cast<std::size_t>(course)] = HashBytes(*bytes);
+std::vector<std::uint64_t> CourseFileHashes(const CourseFiles& files) {
+    std::vector<std::uint64_t> hashes(files.size(), 0);
+    for (std::size_t course = 0; course < files.size(); ++course)
+        if (const auto bytes = ReadMediaFile(files[course])) hashes[course] = HashBytes(*bytes);
     return hashes;
 }
 
@@ -30,7 +30,7 @@ std::string CleanMachineName(const std::string& raw) {
     return name.substr(first, name.find_last_not_of(' ') - first + 1);
 }
 
-HelloMessage LocalHello(const std::string& gameVersion, const std::string& machineName, CourseFiles files) {
+HelloMessage LocalHello(const std::string& gameVersion, const std::string& machineName, const CourseFiles& files) {
     HelloMessage hello;
     hello.gameVersion = gameVersion;
     hello.protocolVersion = kProtocolVersion;

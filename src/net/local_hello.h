@@ -5,18 +5,19 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "net/protocol.h"
 
-// The course files by course index, as the media file layer names them.
-using CourseFiles = const char* const (&)[kCourseCount];
+// The game's own course files in order, as the media file layer names them.
+using CourseFiles = std::vector<std::string>;
 
 // HashBytes of each course file through the media file layer; 0 for one that
 // cannot be read.
-std::array<std::uint64_t, kCourseCount> CourseFileHashes(CourseFiles files);
+std::vector<std::uint64_t> CourseFileHashes(const CourseFiles& files);
 
 // A name shown on the other machines: the printable characters of `raw`, cut
 // to whole characters within kMaxNameBytes; a stand-in when none are left.
 std::string CleanMachineName(const std::string& raw);
 
-HelloMessage LocalHello(const std::string& gameVersion, const std::string& machineName, CourseFiles files);
+HelloMessage LocalHello(const std::string& gameVersion, const std::string& machineName, const CourseFiles& files);

@@ -1,5 +1,6 @@
 #include "net/protocol.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "net/wire.h"
@@ -50,7 +51,8 @@ void Write(WireWriter& out, const HelloMessage& hello) {
     out.U32(hello.protocolVersion);
     out.Text(hello.gameVersion);
     out.Text(hello.machineName);
-    for (std::uint64_t hash : hello.courseHashes) out.U64(hash);
+    out.U8(static_cast<std::uint32_t>(std::min<std::size_t>(hello.courseHashes.size(), kMaxCourses)));
+    for (std::size_t k = 0; k < hello.courseHashes.size() && k < kMaxCourses; ++k) out.U64(hello.courseHashes[k]);
 }
 void Write(WireWriter& out, const RefusalMessage& refusal) {
     out.U8(kRefusal);
@@ -118,7 +120,8 @@ std::optional<NetMessage> Read(WireReader& in, std::uint8_t kind) {
             hello.gameVersion = CleanText(in, kMaxVersionBytes, clean);
             if (hello.protocolVersion == kProtocolVersion) {
                 hello.machineName = CleanText(in, kMaxNameBytes, clean);
-                for (std::uint64_t& hash : hello.courseHashes) hash = in.U64();
+                const int courses = in.Ranged(in.U8(), 0, kMaxCourses);
+                for (int k = 0; k < courses && in.Ok(); ++k) hello.courseHashes.push_back(in.U64());
             } else {
                 if (!in.Ok() || !clean) return std::nullopt;
                 return hello;
@@ -133,7 +136,7 @@ std::optional<NetMessage> Read(WireReader& in, std::uint8_t kind) {
             if (in.U32() != kProtocolVersion) return std::nullopt;
             LobbyMessage lobby;
             lobby.yourMachine = in.Ranged(in.U8(), 0, kMaxMachines - 1);
-            lobby.course = in.Ranged(in.U8(), 0, kCourseCount - 1);
+            lobby.course = in.Ranged(in.U8(), 0, kShippedCourseCount - 1);
             lobby.laps = in.Ranged(in.U8(), kMinLaps, kMaxLaps);
             for (LobbySeat& seat : lobby.seats) seat = ReadSeat(in);
             for (LobbyMachine& machine : lobby.machines) {
@@ -165,7 +168,7 @@ std::optional<NetMessage> Read(WireReader& in, std::uint8_t kind) {
             if (in.U32() != kProtocolVersion) return std::nullopt;
             StartMessage start;
             start.seed = in.U64();
-            start.course = in.Ranged(in.U8(), 0, kCourseCount - 1);
+            start.course = in.Ranged(in.U8(), 0, kShippedCourseCount - 1);
             start.laps = in.Ranged(in.U8(), kMinLaps, kMaxLaps);
             for (LobbySeat& seat : start.seats) seat = ReadSeat(in);
             message = start;
@@ -236,10 +239,15 @@ std::string HelloMismatch(const HelloMessage& mine, const HelloMessage& theirs) 
     if (mine.protocolVersion != theirs.protocolVersion)
         add("network protocol " + std::to_string(mine.protocolVersion) + " here, " +
             std::to_string(theirs.protocolVersion) + " there");
-    else
-        for (int course = 0; course < kCourseCount; ++course)
-            if (mine.courseHashes[static_cast<std::size_t>(course)] != theirs.courseHashes[static_cast<std::size_t>(course)])
+    else {
+        const std::size_t common = std::min(mine.courseHashes.size(), theirs.courseHashes.size());
+        for (std::size_t course = 0; course < common; ++course)
+            if (mine.courseHashes[course] != theirs.courseHashes[course])
                 add("course " + std::to_string(course + 1) + " file differs");
+        if (mine.courseHashes.size() != theirs.courseHashes.size())
+            add(std::to_string(mine.courseHashes.size()) + " courses here, " +
+                std::to_string(theirs.courseHashes.size()) + " there");
+    }
     return differences;
 }
 

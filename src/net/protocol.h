@@ -15,10 +15,11 @@
 
 #include "net/input_message.h"
 #include "course/course_data.h"
+#include "race/course_list.h"
 #include "cpu/seat_driver.h"
 
 // Raised whenever any message changes shape or meaning.
-inline constexpr std::uint32_t kProtocolVersion = 4;
+inline constexpr std::uint32_t kProtocolVersion = 5;
 inline constexpr int kMaxMachines = 4;  // the host is machine 0
 inline constexpr int kNoMachine = -1;
 inline constexpr std::size_t kMaxNameBytes = 32;
@@ -37,7 +38,8 @@ struct HelloMessage {
     std::string gameVersion;
     std::uint32_t protocolVersion = kProtocolVersion;
     std::string machineName;
-    std::array<std::uint64_t, kCourseCount> courseHashes{};
+    // A fingerprint of each of the game's own course files, in order.
+    std::vector<std::uint64_t> courseHashes;
     bool operator==(const HelloMessage&) const = default;
 };
 

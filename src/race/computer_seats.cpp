@@ -18,19 +18,19 @@ bool CCourse::HasComputerRacer() const {
 }
 
 void CCourse::PrepareComputerDrivers() {
-    for (int seat = 0; seat < kSeatCount; ++seat) race.driverMemory[seat] = StartDriverMemory(seat, race.courseIndex);
+    for (int seat = 0; seat < kSeatCount; ++seat) race.driverMemory[seat] = StartDriverMemory(seat, RaceCourseNumber(race.courseIndex));
     race.placedByProgress = 0;
     for (int& place : race.progressPlace) place = 0;
-    if (HasComputerRacer() && race.courseIndex >= 0 && race.courseIndex < kCourseCount) drivingLine.Build(courses[race.courseIndex]);
+    if (HasComputerRacer() && HasCourse(race.courseIndex)) drivingLine.Build(courses[static_cast<std::size_t>(race.courseIndex)]);
 }
 
 void CCourse::HandSeatToComputer(int seat, SeatDriver driver) {
     if (seat < 0 || seat >= kSeatCount || !cars[seat] || !IsComputer(driver)) return;
     // With no computer in the race so far, the line may be another course's:
     // it is made from the course alone, so making it now gives every machine the same.
-    if (!HasComputerRacer() && race.courseIndex >= 0 && race.courseIndex < kCourseCount) drivingLine.Build(courses[race.courseIndex]);
+    if (!HasComputerRacer() && HasCourse(race.courseIndex)) drivingLine.Build(courses[static_cast<std::size_t>(race.courseIndex)]);
     race.seatDriver[seat] = driver;
-    race.driverMemory[seat] = StartDriverMemory(seat, race.courseIndex);
+    race.driverMemory[seat] = StartDriverMemory(seat, RaceCourseNumber(race.courseIndex));
 }
 
 void CCourse::DriveComputerSeats() {

@@ -1,6 +1,7 @@
 #pragma once
 // The courses, the four seats with their racers, and the race itself.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "cpu/seat_driver.h"
 #include "platform/random.h"
 #include "platform/singleton_template.h"
+#include "race/course_list.h"
 #include "race/race_clock.h"
 #include "race/race_input.h"
 #include "race/race_listener.h"
@@ -27,10 +29,14 @@ class CItem;
 class CMusic;
 class CInput;
 
-// The course files, by course index.
-inline constexpr const char* kCourseFiles[kCourseCount] = {
-    "Data/Course/O-lane.scsd", "Data/Course/Fuji-Lane.scsd", "Data/Course/hakoniwa.scsd"};
 inline constexpr const char* kBestLapPath = "Data/Course/BestLap.dat";
+
+// A player's course is called by its file name without ".scsd", cut to this
+// many characters.
+inline constexpr int kCourseNameCharacters = 20;
+// That name: whole, printable UTF-8 characters of the file name; any other
+// byte shows as "?".
+std::string CourseNameOfFile(const std::string& fileName);
 
 // Empties a course's shapes, as a course whose file could not be read has none.
 void SetCourseAside(CourseData& course);
@@ -39,11 +45,25 @@ class CCourse : public SingletonTemplate<CCourse> {
 public:
     int Init() override;
     // The courses, the handling sets and a tuna on every seat, without the
-    // records (Init also reads those).
-    void LoadCoursesAndSeats();
+    // records (Init also reads those). Without drawPictures, a player's course
+    // without a picture of its own is not drawn (nor the drawing kept).
+    void LoadCoursesAndSeats(bool drawPictures = true);
+    // The course list: the game's own courses with their pictures, then every
+    // course file of the players' course folder (PlayerCourseFolder), sorted
+    // by file name.
+    void LoadCourseList(bool drawPictures = true);
+    // Adds a player's course file at the end of the list; its index (-1 when
+    // the list is full).
+    int AddPlayerCourse(const std::string& folder, const std::string& fileName, bool drawPictures = true);
 
     // Courses and seats (set by the menus between races).
-    int LoadCourseFile(int index, const std::string& path);
+    // ownFolder: where a player's course keeps its own pictures (looked in
+    // before the game's pictures); empty for the game's own courses.
+    int LoadCourseFile(int index, const std::string& path, const std::string& ownFolder = "");
+    int CourseCount() const { return static_cast<int>(courses.size()); }
+    bool HasCourse(int index) const { return index >= 0 && index < CourseCount(); }
+    // A course that can be started: listed, and its file breaks no rule.
+    bool CanRace(int index) const { return HasCourse(index) && courses[static_cast<std::size_t>(index)].problems.empty(); }
     int SelectCourse(int index);
     int SetRacer(int sushi, int seat);
     bool IsSeatFreeSteering(int seat) const;
@@ -52,6 +72,10 @@ public:
     int LoadBestLaps();
     int SaveBestLaps();
     int ResetBestLaps();
+    // A course's record; NoTime for a course not in the list.
+    int RecordOf(int index) const;
+    // The records of the courses past the first three, by their files' content.
+    void LoadCourseRecords();
 
     // The race.
     int StartRace();
@@ -81,7 +105,7 @@ public:
     void DrawRace() const;
     int DrawPlayerPanel(int seat, int x, int y) const;
 
-    const CourseData& CurrentCourse() const { return courses[race.courseIndex]; }
+    const CourseData& CurrentCourse() const { return courses[static_cast<std::size_t>(race.courseIndex)]; }
 
     // Computer racers.
     bool HasComputerRacer() const;
@@ -101,7 +125,8 @@ public:
     CItem* item = nullptr;
     CMusic* music = nullptr;
     CInput* input = nullptr;
-    CourseData courses[kCourseCount];
+    // The game's own courses (kShippedCourses, in order), then the players'.
+    std::vector<CourseData> courses = std::vector<CourseData>(kShippedCourseCount);
     // The race itself: everything the race update changes, in one value.
     RaceState race;
     RaceClock raceClock;       // what CollectRaceInput reads the clock from
@@ -122,6 +147,9 @@ public:
     RaceEvents events;
     // What the seated racers see of the race: each other, slicks, roe, events.
     RacerWorld racerWorld{cars, &race.blackholes, &race.ikuraBalls, &events};
+    // Records by course file hash, as CourseRecords.dat holds them, also of
+    // courses not listed now.
+    std::map<std::uint64_t, int> keptRecords;
     // Followers of the race (recorder, ghost); the race never depends on them.
     std::vector<RaceListener*> listeners;
 

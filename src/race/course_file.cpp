@@ -11,21 +11,26 @@
 
 namespace {
 
-// FNV-1a over the file's bytes.
-std::uint64_t HashCourseText(const std::string& text) {
+
+// Pictures larger than this are not a course's background.
+constexpr std::size_t kMaxBackgroundBytes = 16 * 1024 * 1024;
+
+// From the course's own folder first (a player's course), then the game's pictures.
+int LoadBackground(std::string name, const std::string& ownFolder) {
+    if (!IsSafeBackgroundName(name)) return -1;
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    if (!ownFolder.empty())
+        if (const int own = LoadImageFromDisk(ownFolder + "/" + name, kMaxBackgroundBytes); own != -1) return own;
+    return LoadImageFile("Data/Graphic/" + name, 0);
+}
+}  // namespace
+
+std::uint64_t HashCourseText(std::string_view text) {
     std::uint64_t hash = 0xCBF29CE484222325ull;
     for (unsigned char c : text) hash = (hash ^ c) * 0x100000001B3ull;
     return hash;
 }
-
-int LoadBackground(const std::string& name) {
-    if (!IsSafeBackgroundName(name)) return -1;
-    std::string path = "Data/Graphic/" + name;
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return LoadImageFile(path, 0);
-}
-}  // namespace
 
 std::optional<std::string> ReadCourseFileText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -38,20 +43,20 @@ std::optional<std::string> ReadCourseFileText(const std::string& path) {
     return text;
 }
 
-int CCourse::LoadCourseFile(int index, const std::string& path) {
-    if (index < 0 || index >= kCourseCount) return -1;
+int CCourse::LoadCourseFile(int index, const std::string& path, const std::string& ownFolder) {
+    if (!HasCourse(index)) return -1;
     const std::optional<std::string> text = ReadCourseFileText(path);
     if (!text) return -1;
 
     CourseFileContents contents = ReadCourseText(*text);
-    CourseData& course = courses[index];
+    CourseData& course = courses[static_cast<std::size_t>(index)];
     course.fileHash = HashCourseText(*text);
     course.problems = CheckCourse(contents);
 
     course.backgroundCount = static_cast<std::uint32_t>(contents.backgroundNames.size());
     course.backgrounds = std::make_unique<int[]>(contents.backgroundNames.size());
     for (std::size_t i = 0; i < contents.backgroundNames.size(); ++i)
-        course.backgrounds[i] = LoadBackground(contents.backgroundNames[i]);
+        course.backgrounds[i] = LoadBackground(contents.backgroundNames[i], ownFolder);
 
     PutCourseShapes(std::move(contents), course);
     for (auto& flags : race.gatesPassed) flags.reserve(course.gates.size());

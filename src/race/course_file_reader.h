@@ -63,6 +63,9 @@ inline constexpr std::size_t kMaxCourseFileBytes = 4 * 1024 * 1024;
 // The text of a course file, at most kMaxCourseFileBytes of it; nothing when
 // the file cannot be opened.
 std::optional<std::string> ReadCourseFileText(const std::string& path);
+// A course file's content hash (FNV-1a over its bytes): records, replays,
+// ghosts and network games name a course by it.
+std::uint64_t HashCourseText(std::string_view text);
 
 // Puts the shapes a course file gives (walls, gates, start spots, item areas,
 // slow zones) into the course; seats the file gives no start keep theirs (the

@@ -137,13 +137,14 @@ void CheckWalls(const CourseFileContents& c, std::vector<CourseProblem>& problem
                                    : outline.size() == 2 ? "it is a single line"
                                                          : "its " + std::to_string(outline.size()) +
                                                                " points lie on one line";
-        problems.push_back({c.wallLines[w], "a wall outline that does not close round any ground: " + points});
+        problems.push_back({c.wallLines[w], "a wall outline that does not close round any ground: " + points,
+                            CourseProblemKind::Wall});
     }
 }
 
 void CheckGates(const CourseFileContents& c, const Track& track, std::vector<CourseProblem>& problems) {
     if (c.gates.size() > kMostGates)
-        problems.push_back({c.gateLines[kMostGates], "more than " + std::to_string(kMostGates) + " gates"});
+        problems.push_back({c.gateLines[kMostGates], "more than " + std::to_string(kMostGates) + " gates", CourseProblemKind::Gate});
     for (std::size_t g = 0; g < c.gates.size() && g < kMostGates; ++g) {
         const Point a = At(c.gates[g].a), b = At(c.gates[g].b);
         bool ends = true;
@@ -154,7 +155,8 @@ void CheckGates(const CourseFileContents& c, const Track& track, std::vector<Cou
             problems.push_back({c.gateLines[g], "a gate that does not cross the track: its end " + Whole(end.x) + " " +
                                                     Whole(end.z) + " lies on the track, " +
                                                     (std::isinf(distance) ? "with no wall at all"
-                                                                          : Whole(distance) + " units from any wall")});
+                                                                          : Whole(distance) + " units from any wall"),
+                                CourseProblemKind::Gate});
             ends = false;
             break;
         }
@@ -170,7 +172,7 @@ void CheckGates(const CourseFileContents& c, const Track& track, std::vector<Cou
             const double t = (cuts[i] + cuts[i + 1]) / 2.0;
             onTrack = cuts[i + 1] > cuts[i] && track.On({a.x + (b.x - a.x) * t, a.z + (b.z - a.z) * t});
         }
-        if (!onTrack) problems.push_back({c.gateLines[g], "a gate that does not cross the track: it lies off it"});
+        if (!onTrack) problems.push_back({c.gateLines[g], "a gate that does not cross the track: it lies off it", CourseProblemKind::Gate});
     }
 }
 
@@ -179,7 +181,7 @@ void CheckStarts(const CourseFileContents& c, const Track& track, std::vector<Co
         const StartEntry& start = c.starts[s];
         const Point centre{start.x, start.z};
         if (!track.On(centre)) {
-            problems.push_back({c.startLines[s], "a start spot inside a wall"});
+            problems.push_back({c.startLines[s], "a start spot inside a wall", CourseProblemKind::StartSpot});
             continue;
         }
         const double heading = start.headingDegrees * std::numbers::pi / 180.0;
@@ -188,7 +190,8 @@ void CheckStarts(const CourseFileContents& c, const Track& track, std::vector<Co
         track.ForEachSegment([&](const Point& a, const Point& b) {
             touches = touches || SegmentMeetsRacer(centre, forward, a, b);
         });
-        if (touches) problems.push_back({c.startLines[s], "a start spot so close to a wall that a racer there stands in it"});
+        if (touches) problems.push_back({c.startLines[s], "a start spot so close to a wall that a racer there stands in it",
+                                           CourseProblemKind::StartSpot});
     }
 }
 }  // namespace
@@ -199,8 +202,9 @@ std::vector<CourseProblem> CheckCourse(const CourseFileContents& contents) {
     if (contents.starts.size() < kSeatCount)
         problems.push_back({0, std::to_string(contents.starts.size()) + " start spot" +
                                    (contents.starts.size() == 1 ? "" : "s") + ": every one of the " +
-                                   std::to_string(kSeatCount) + " seats needs one"});
-    if (contents.gates.empty()) problems.push_back({0, "no gates: no lap can ever count"});
+                                   std::to_string(kSeatCount) + " seats needs one",
+                            CourseProblemKind::StartSpots});
+    if (contents.gates.empty()) problems.push_back({0, "no gates: no lap can ever count", CourseProblemKind::NoGates});
     // Without a start grid there is no telling which side of the walls is the track.
     if (!contents.starts.empty()) {
         const std::vector<int> sides = TrackSides(contents.walls, contents.starts);

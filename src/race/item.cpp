@@ -60,7 +60,7 @@ void CItem::SpawnRandomItem() {
 }
 
 void CItem::SpawnItem(int kind) {
-    if (!course || course->race.courseIndex < 0 || course->race.courseIndex >= kCourseCount) return;
+    if (!course || !course->HasCourse(course->race.courseIndex)) return;
     // A course without item areas simply has no items.
     const std::vector<ItemArea>& areas = course->CurrentCourse().itemAreas;
     if (areas.empty()) return;

@@ -46,7 +46,7 @@ int CCourse::StartRace() {
     race.backgroundFrame = 0;
     race.backgroundTicks = 0;
 
-    const std::size_t gateTotal = race.courseIndex >= 0 && race.courseIndex < kCourseCount ? courses[race.courseIndex].gates.size() : 0;
+    const std::size_t gateTotal = HasCourse(race.courseIndex) ? courses[static_cast<std::size_t>(race.courseIndex)].gates.size() : 0;
     race.finished = 0;
     for (int seat = 0; seat < kSeatCount; ++seat) {
         race.lap[seat] = 1;
@@ -76,8 +76,8 @@ int CCourse::StartRace() {
 // An animated background shows a new picture every few frames of the
 // countdown; decoding them all now keeps those frames smooth.
 void CCourse::PrepareBackgrounds() {
-    if (race.courseIndex < 0 || race.courseIndex >= kCourseCount) return;
-    const CourseData& course = courses[race.courseIndex];
+    if (!HasCourse(race.courseIndex)) return;
+    const CourseData& course = courses[static_cast<std::size_t>(race.courseIndex)];
     for (std::uint32_t i = 0; i < course.backgroundCount; ++i) PrepareImage(course.backgrounds[i]);
 }
 
@@ -96,7 +96,7 @@ RaceInputFrame CCourse::CollectRaceInput() const {
 const RaceEvents& CCourse::StepRace(const RaceInputFrame& frame) {
     events.Clear();
     race.raceInput = frame;
-    if (race.courseIndex < 0 || race.courseIndex >= kCourseCount) return events;
+    if (!HasCourse(race.courseIndex)) return events;
     // A finish's flash shows for the frame it happened in and the four after it.
     if (race.finishFlashFrames > 0) race.finishFlashFrames -= 1;
     AdvanceBackground();
@@ -104,7 +104,7 @@ const RaceEvents& CCourse::StepRace(const RaceInputFrame& frame) {
     // Computer seats decide from the race as it stands before anyone moves,
     // and their controls replace whatever the frame carried for them.
     DriveComputerSeats();
-    const CourseData& course = courses[race.courseIndex];
+    const CourseData& course = courses[static_cast<std::size_t>(race.courseIndex)];
     for (int seat = 0; seat < kSeatCount; ++seat) {
         if (!cars[seat]) continue;
         Car& car = *cars[seat];
@@ -164,7 +164,7 @@ const RaceEvents& CCourse::StepRace(const RaceInputFrame& frame) {
 }
 
 void CCourse::AdvanceBackground() {
-    const CourseData& course = courses[race.courseIndex];
+    const CourseData& course = courses[static_cast<std::size_t>(race.courseIndex)];
     if (course.backgroundCount <= 1 || race.raceTime < 0) return;
     if (++race.backgroundTicks < kFramesPerBackground) return;
     race.backgroundTicks = 0;
@@ -253,7 +253,7 @@ void CCourse::KeepRecords(unsigned seats) {
         const std::vector<int>& times = race.lapTimes[seat];
         for (std::size_t k = 0; k < times.size() && k < race.lapCount; ++k) fastestLap = std::min(fastestLap, times[k]);
     }
-    int& record = courses[race.courseIndex].bestLap;
+    int& record = courses[static_cast<std::size_t>(race.courseIndex)].bestLap;
     if (fastestLap < record) record = fastestLap;
     SaveBestLaps();
 }

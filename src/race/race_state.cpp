@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "race/course_list.h"
 #include "racer/sushi_type.h"
 
 namespace {
@@ -60,7 +61,7 @@ std::uint64_t HashRaceState(const RaceState& race) {
     // frame's hold counts follow on), the racers' placed positions and bumps
     // (they follow from the rest). Recorded races hold hashes made without them.
     h.Add(PhaseHashCode(race.phase));
-    h.Add(race.courseIndex);
+    h.Add(RaceCourseNumber(race.courseIndex));
     h.Add(race.lapCount);
     h.Add(race.random.State());
     h.Add(race.endCounter);

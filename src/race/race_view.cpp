@@ -77,8 +77,8 @@ bool ShowsLastLap(int lapMs) {
 }  // namespace
 
 void CCourse::DrawRace() const {
-    const bool hasCourse = race.courseIndex >= 0 && race.courseIndex < kCourseCount;
-    const CourseData* course = hasCourse ? &courses[race.courseIndex] : nullptr;
+    const bool hasCourse = HasCourse(race.courseIndex);
+    const CourseData* course = hasCourse ? &courses[static_cast<std::size_t>(race.courseIndex)] : nullptr;
     if (course && race.backgroundFrame >= 0 && static_cast<std::uint32_t>(race.backgroundFrame) < course->backgroundCount) {
         DrawImageFacingCamera({0.0, 0.0, 0.0}, course->backgrounds[race.backgroundFrame], 1);
     } else {

@@ -50,11 +50,13 @@ void Ghost::ShowRecordOf(const CCourse& course) {
     if (racers != 1 || course.IsComputerSeat(racerSeat_)) return;
     std::string bytes;
     GhostPath record;
-    if (ReadWholeFile(PlayerFilePath(GhostFilePath(course.race.courseIndex)), kMaxGhostFileSize, bytes) != FileRead::Ok ||
+    if (ReadWholeFile(PlayerFilePath(GhostFilePath(course.race.courseIndex, course.CurrentCourse().fileHash)), kMaxGhostFileSize, bytes) != FileRead::Ok ||
         !DecodeGhost(bytes, record))
         return;
     const CourseData& layout = course.CurrentCourse();
-    if (record.courseIndex != course.race.courseIndex || record.courseHash != layout.fileHash || record.lapMs != layout.bestLap)
+    // Past the first three a course's number follows the list; its file names it.
+    const bool sameCourse = course.race.courseIndex >= kBestLapFileCourses || record.courseIndex == course.race.courseIndex;
+    if (!sameCourse || record.courseHash != layout.fileHash || record.lapMs != layout.bestLap)
         return;
     record_ = std::move(record);
     racerIntoLap_ = 0;
@@ -103,7 +105,7 @@ void Ghost::RaceStepped(const CCourse& course, const RaceInputFrame&) {
 void Ghost::KeepIfRecord(const CCourse& course) {
     if (fastest_.lapMs >= recordAtStart_ || fastest_.points.empty()) return;
     if (course.CurrentCourse().bestLap != fastest_.lapMs) return;
-    WriteReplayFile(PlayerFilePath(GhostFilePath(course.race.courseIndex)), EncodeGhost(fastest_));
+    WriteReplayFile(PlayerFilePath(GhostFilePath(course.race.courseIndex, course.CurrentCourse().fileHash)), EncodeGhost(fastest_));
 }
 
 const GhostPoint* Ghost::Shown() const {

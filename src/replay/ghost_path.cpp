@@ -1,8 +1,10 @@
 #include "replay/ghost_path.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "course/course_data.h"
+#include "race/course_list.h"
 #include "replay/packed_file.h"
 
 namespace {
@@ -36,7 +38,7 @@ bool DecodeGhostPayload(const std::string& payload, GhostPath& ghost) {
     if (payload.size() > kMaxPayload) return false;
     ByteReader in(payload);
     std::uint64_t course, hash, lapMs, sushi, count;
-    if (!in.Uint(course, 1) || course >= kCourseCount || !in.Uint(hash, 8) || !in.Uint(lapMs, 4) ||
+    if (!in.Uint(course, 1) || course >= kMaxCourses || !in.Uint(hash, 8) || !in.Uint(lapMs, 4) ||
         lapMs == 0 || lapMs >= static_cast<std::uint64_t>(NoTime) || !in.Uint(sushi, 1) || sushi > 3 ||
         !in.Uint(count, 4) || count == 0 || count > kGhostMaxPoints || in.Left() != count * 12)
         return false;
@@ -56,4 +58,9 @@ bool DecodeGhostPayload(const std::string& payload, GhostPath& ghost) {
     return true;
 }
 
-std::string GhostFilePath(int courseIndex) { return "Data/Replay/ghost-" + std::to_string(courseIndex) + ".zgh"; }
+std::string GhostFilePath(int courseIndex, std::uint64_t courseHash) {
+    if (courseIndex < kBestLapFileCourses) return "Data/Replay/ghost-" + std::to_string(courseIndex) + ".zgh";
+    char name[17];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(courseHash));
+    return std::string("Data/Replay/ghost-") + name + ".zgh";
+}

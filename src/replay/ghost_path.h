@@ -33,5 +33,7 @@ bool DecodeGhost(const std::string& bytes, GhostPath& ghost);
 // The same for the payload alone, as the file holds it once inflated.
 bool DecodeGhostPayload(const std::string& payload, GhostPath& ghost);
 
-// The ghost file of a course, under the game folder ("Data/Replay/ghost-N.zgh").
-std::string GhostFilePath(int courseIndex);
+// The ghost file of a course, under the game folder: "Data/Replay/ghost-N.zgh"
+// for the first three courses, by number; for every other course by its
+// file's content ("ghost-<hash in hex>.zgh"), so the list's order never matters.
+std::string GhostFilePath(int courseIndex, std::uint64_t courseHash);

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/files/files.h"
+#include "race/course_list.h"
 #include "replay/frame_codec.h"
 #include "replay/packed_file.h"
 
@@ -26,7 +27,7 @@ const char* const kDamaged = "the replay file is damaged";
 bool ReadHeader(ByteReader& in, ReplayHeader& header) {
     std::uint64_t length, course, hash, laps, seed;
     if (!in.Uint(length, 1) || length > kMaxVersionLength || !in.Text(header.gameVersion, length)) return false;
-    if (!in.Uint(course, 1) || course >= kCourseCount || !in.Uint(hash, 8)) return false;
+    if (!in.Uint(course, 1) || course >= kMaxCourses || !in.Uint(hash, 8)) return false;
     if (!in.Uint(laps, 1) || laps < 1 || laps > kReplayMaxLaps || !in.Uint(seed, 4)) return false;
     header.courseIndex = static_cast<int>(course);
     header.courseHash = hash;

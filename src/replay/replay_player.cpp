@@ -1,13 +1,35 @@
 #include "replay/replay_player.h"
 
+#include <cstdio>
+
 #include "race/course.h"
 #include "race/race_state.h"
 
+int FindRecordedCourse(const CCourse& course, int courseIndex, std::uint64_t courseHash) {
+    if (course.HasCourse(courseIndex) && course.courses[static_cast<std::size_t>(courseIndex)].fileHash == courseHash)
+        return courseIndex;
+    for (int k = 0; k < course.CourseCount(); ++k)
+        if (course.HasCourse(k) && course.courses[static_cast<std::size_t>(k)].fileHash == courseHash) return k;
+    return -1;
+}
+
+std::string CourseHashText(std::uint64_t hash) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
 std::string ReplayPlayer::Begin(CCourse& course, const Replay& replay) {
     const ReplayHeader& h = replay.header;
-    if (h.courseIndex < 0 || h.courseIndex >= kCourseCount) return "the replay names no course of this game";
-    if (course.courses[h.courseIndex].fileHash != h.courseHash)
-        return "the course file has changed since this race was recorded";
+    // The race names its course by the course file's content: the course of
+    // that number, or wherever the list now holds that file.
+    const int courseIndex = FindRecordedCourse(course, h.courseIndex, h.courseHash);
+    if (courseIndex < 0) {
+        if (h.courseIndex < kShippedCourseCount)
+            return "the course file has changed since this race was recorded";
+        return "the course this race was run on is not here (a player's course, file " + CourseHashText(h.courseHash) +
+               ")";
+    }
     replay_ = replay;
     decoder_ = FrameDecoder(replay_.frames);
     played_ = mismatch_ = 0;
@@ -16,7 +38,7 @@ std::string ReplayPlayer::Begin(CCourse& course, const Replay& replay) {
 
     // As the menus leave it: laps and course, then a fresh racer on each seat.
     course.race.lapCount = h.laps;
-    course.SelectCourse(h.courseIndex);
+    course.SelectCourse(courseIndex);
     for (int seat = 0; seat < kSeatCount; ++seat) {
         const ReplaySeat& s = h.seats[seat];
         course.SetRacer(s.sushi, seat);

@@ -9,6 +9,13 @@
 
 class CCourse;
 
+// The course a race was recorded on: the course of that number when its file
+// is the one recorded, else the first listed course with that file; -1 when
+// no listed course has it.
+int FindRecordedCourse(const CCourse& course, int courseIndex, std::uint64_t courseHash);
+// A course file's content hash as shown to players: sixteen hex digits.
+std::string CourseHashText(std::uint64_t hash);
+
 class ReplayPlayer {
 public:
     // Puts the course at the start of the recorded race (the RaceSetup frame's

@@ -32,7 +32,7 @@ ReplayRecorder::ReplayRecorder(std::string gameVersion, RaceEnded raceEnded)
     : gameVersion_(std::move(gameVersion)), raceEnded_(std::move(raceEnded)) {}
 
 void ReplayRecorder::RaceStarted(const CCourse& course) {
-    recording_ = !course.replaying && course.race.courseIndex >= 0 && course.race.courseIndex < kCourseCount &&
+    recording_ = !course.replaying && course.HasCourse(course.race.courseIndex) &&
                  course.race.lapCount >= 1 && course.race.lapCount <= kReplayMaxLaps;
     if (!recording_) return;
     current_.header = DescribeRace(course, gameVersion_);

@@ -24,7 +24,7 @@ TEST_F(BestLapsTest, ReadsThreeValuesWhateverTheLayout) {
 struct DamagedRecords {
     const char* name;
     const char* text;
-    int expected[kCourseCount];
+    int expected[kBestLapFileCourses];
 };
 
 class DamagedBestLapFile : public BestLapsTest, public ::testing::WithParamInterface<DamagedRecords> {};
@@ -34,7 +34,7 @@ TEST_P(DamagedBestLapFile, RecordsNotReadKeepTheirValueAndTheFileStays) {
     sandbox.WriteFile(kBestLapPath, d.text);
     for (CourseData& data : course->courses) data.bestLap = 777;
     EXPECT_EQ(course->LoadBestLaps(), 0);
-    for (int i = 0; i < kCourseCount; ++i) EXPECT_EQ(course->courses[i].bestLap, d.expected[i]) << i;
+    for (int i = 0; i < kBestLapFileCourses; ++i) EXPECT_EQ(course->courses[i].bestLap, d.expected[i]) << i;
     EXPECT_EQ(sandbox.ReadFile(kBestLapPath), d.text);  // the player's file is not overwritten by reading
 }
 

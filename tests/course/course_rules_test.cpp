@@ -126,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CourseRules, ::testing::ValuesIn(kRuleCases),
                          });
 
 TEST(CourseRules, ShippedCoursesAreSound) {
-    for (const char* file : kCourseFiles) {
-        const CourseCheck check = CheckCourseFile(RepoPath(file).string());
+    for (const ShippedCourse& shipped : kShippedCourses) {
+        const CourseCheck check = CheckCourseFile(RepoPath(shipped.file).string());
         EXPECT_TRUE(check.sound) << check.report;
     }
 }

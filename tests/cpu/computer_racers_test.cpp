@@ -41,7 +41,7 @@ int BestLapOnFile(const Sandbox& sandbox, int courseIndex) {
 }  // namespace
 
 TEST_F(CpuRaceTest, FourComputersFinishEveryShippedCourse) {
-    for (int index = 0; index < kCourseCount; ++index) {
+    for (int index = 0; index < kShippedCourseCount; ++index) {
         course->race.lapCount = 2;
         course->SelectCourse(index);
         Seat(kFourComputers);

@@ -148,7 +148,7 @@ const FaultCase kFaultCases[] = {
      [] { EXPECT_EQ(CMusic::GetInstance()->sounds[FirstFinishSound], -1); }},
     {"MusicMissing", [](const Sandbox& s) { RemoveMediaFile(s, "Data/Music/bgm-01-01-00.mp3"); },
      [] { EXPECT_EQ(CMusic::GetInstance()->sounds[RaceMusic], -1); }},
-    {"CourseFileMissing", [](const Sandbox& s) { fs::remove(s.Path(kCourseFiles[0])); },
+    {"CourseFileMissing", [](const Sandbox& s) { fs::remove(s.Path(kShippedCourses[0].file)); },
      [] {
          const CourseData& course = CCourse::GetInstance()->courses[0];
          EXPECT_TRUE(course.gates.empty());
@@ -157,8 +157,8 @@ const FaultCase kFaultCases[] = {
      [](const Sandbox&, const RunRecord&) {}, 0, false},
     {"CourseFileDamaged",
      [](const Sandbox& s) {
-         fs::remove(s.Path(kCourseFiles[0]));
-         s.WriteFile(kCourseFiles[0], GarbageBytes());
+         fs::remove(s.Path(kShippedCourses[0].file));
+         s.WriteFile(kShippedCourses[0].file, GarbageBytes());
      },
      [] {}, [](const Sandbox&, const RunRecord&) {}, 0, false},
     {"AllMediaFoldersMissing",

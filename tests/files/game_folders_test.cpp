@@ -137,7 +137,7 @@ TEST_F(GameFolderRoots, AnInstalledGameKeepsThePlayersFilesInTheirFolderOnly) {
     fs::create_directories(media / "Data/Course");
     for (const char* folder : {"Graphic", "Model", "Music", "Font"})
         fs::create_directory_symlink(RepoPath("Data") / folder, media / "Data" / folder);
-    for (const char* course : kCourseFiles) fs::create_symlink(RepoPath(course), media / course);
+    for (const ShippedCourse& shipped : kShippedCourses) fs::create_symlink(RepoPath(course), media / course);
     const std::set<std::string> mediaBefore = Contents(media);
 
     UseGameFolders({media.string(), (data.path / "zarnetto").string()});

@@ -63,8 +63,8 @@ TEST_F(ShippedMediaTest, EveryPictureTheModelAndEverySoundLoad) {
 
 TEST_F(ShippedMediaTest, EveryCourseIsSound) {
     const CCourse* course = CCourse::GetInstance();
-    for (int index = 0; index < kCourseCount; ++index) {
-        SCOPED_TRACE(kCourseFiles[index]);
+    for (int index = 0; index < kShippedCourseCount; ++index) {
+        SCOPED_TRACE(kShippedCourses[index].file);
         const CourseData& data = course->courses[index];
         ASSERT_GT(data.backgroundCount, 0u);
         for (std::uint32_t b = 0; b < data.backgroundCount; ++b) EXPECT_NE(data.backgrounds[b], -1);

@@ -62,7 +62,7 @@ protected:
         network = std::make_unique<SimulatedNetwork>();
         return *network;
     }
-    void Connect(bool gameHosts) { Connect(gameHosts, LocalHello(GameVersion(), "test machine", kCourseFiles)); }
+    void Connect(bool gameHosts) { Connect(gameHosts, LocalHello(GameVersion(), "test machine", ShippedCourseFiles())); }
 
     // Game frames, each followed by the test's machine.
     void Frames(int n) {
@@ -115,7 +115,7 @@ TEST_F(NetworkPagesTest, TheHostChoosesTheCourseAndSeatsAndStartsForEveryone) {
     EXPECT_EQ(guest->Machine(), 1);
     EXPECT_EQ(guest->Lobby().machines[0].name, "the game");
     // Cups are one machine's own: the line offers the courses alone.
-    EXPECT_EQ(menu->entries[6].content->maxIndex + 1, kCourseCount);
+    EXPECT_EQ(menu->entries[6].content->maxIndex + 1, kShippedCourseCount);
 
     // The course and laps reach the guest as they are chosen.
     Press(kKeyRight);
@@ -238,7 +238,7 @@ TEST_F(NetworkPagesTest, AStartBetweenFramesKeepsTheLobbyClosed) {
 }
 
 TEST_F(NetworkPagesTest, AGuestFollowsTheLobbyOnItsSushiPage) {
-    Connect(false, LocalHello(GameVersion(), "host machine", kCourseFiles), false);
+    Connect(false, LocalHello(GameVersion(), "host machine", ShippedCourseFiles()), false);
     ASSERT_EQ(sceneState, SushiSelect);
     EXPECT_EQ(menu->EntryText(kStatusLine).rfind("ホストに接続しています", 0), 0u) << menu->EntryText(kStatusLine);
     EXPECT_EQ(menu->EntryText(kSeatEntry), "");
@@ -309,7 +309,7 @@ TEST_F(NetworkPagesTest, AGuestFollowsTheLobbyOnItsSushiPage) {
 }
 
 TEST_F(NetworkPagesTest, AGuestIsSentBackToItsTitlePageWithTheReason) {
-    HelloMessage otherCourses = LocalHello(GameVersion(), "host", kCourseFiles);
+    HelloMessage otherCourses = LocalHello(GameVersion(), "host", ShippedCourseFiles());
     otherCourses.courseHashes[0] ^= 1;
     const struct {
         const char* what;
@@ -318,7 +318,7 @@ TEST_F(NetworkPagesTest, AGuestIsSentBackToItsTitlePageWithTheReason) {
         const char* words;
     } cases[] = {
         {"refused", otherCourses, false, "参加できませんでした: コース1のファイルが違います"},
-        {"host leaves", LocalHello(GameVersion(), "host", kCourseFiles), true, "ネットワーク対戦が終わりました: ホストがゲームを抜けました"},
+        {"host leaves", LocalHello(GameVersion(), "host", ShippedCourseFiles()), true, "ネットワーク対戦が終わりました: ホストがゲームを抜けました"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -452,7 +452,7 @@ TEST_F(NetworkPagesTest, TheHostIsToldWhenAGuestLeaves) {
 // from): the game leaves the race for its title page saying so, still in the
 // network game, and its start leads back to the seats.
 TEST_F(NetworkPagesTest, AGuestLeftOutOfARaceWaitsInTheGameOnItsTitlePage) {
-    Connect(false, LocalHello(GameVersion(), "host machine", kCourseFiles));
+    Connect(false, LocalHello(GameVersion(), "host machine", ShippedCourseFiles()));
     CurrentNetworkLobby()->ClaimSeat(1, 0);
     CurrentNetworkLobby()->SetReady(true);
     Frames(3);
@@ -592,7 +592,7 @@ TEST_F(NetworkPagesTest, AGuestJoinsTheGameOverUdp) {
     ASSERT_TRUE(StartNetwork());
     otherEnd = OpenClientEndpoint("127.0.0.1", port, error);
     ASSERT_TRUE(otherEnd) << error;
-    guest = std::make_unique<LobbyGuest>(*otherEnd, LocalHello(GameVersion(), "udp guest", kCourseFiles), NowMilliseconds());
+    guest = std::make_unique<LobbyGuest>(*otherEnd, LocalHello(GameVersion(), "udp guest", ShippedCourseFiles()), NowMilliseconds());
     for (int i = 0; i < 400 && guest->GetState() != LobbyGuest::State::InLobby; ++i) {
         Frames(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -652,10 +652,10 @@ TEST_F(NetworkPagesTest, AStrangersPacketsNeverReachTheRaceNorKeepItsConnection)
 
 TEST_F(NetworkPagesTest, AMachineOutOfStepWithTheHostIsNamedOnEveryScreen) {
     // The game joins the test's host with a third machine, also the test's.
-    Connect(false, LocalHello(GameVersion(), "host machine", kCourseFiles));
+    Connect(false, LocalHello(GameVersion(), "host machine", ShippedCourseFiles()));
     std::unique_ptr<NetEndpoint> thirdEnd = network->AddMachine();
     network->Connect(1, 2);
-    LobbyGuest third(*thirdEnd, LocalHello(GameVersion(), "third machine", kCourseFiles), NowMilliseconds());
+    LobbyGuest third(*thirdEnd, LocalHello(GameVersion(), "third machine", ShippedCourseFiles()), NowMilliseconds());
     auto framesWithThird = [&](int n) {
         for (int i = 0; i < n; ++i) {
             Frames(1);

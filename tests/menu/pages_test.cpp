@@ -1,4 +1,5 @@
 // The title, course and results pages, driven through the scene loop.
+#include "course/course_text.h"
 #include "media/computer_graphic.h"
 #include "menu_fixture.h"
 #include "platform/text/text.h"
@@ -102,12 +103,11 @@ TEST_F(MenuTest, CoursePageShowsWhatIsStored) {
 // The course picture is drawn left of "ベストラップ" with room to spare, for
 // every course, as the shipped pictures and font measure.
 TEST_F(MenuTest, CoursePicturesStandClearOfTheBestLapLabel) {
-    const CComputerGraphic* graphic = CComputerGraphic::GetInstance();
     OpenCoursePage();
-    for (int shown = 0; shown < kCourseCount; ++shown) {
+    for (int shown = 0; shown < kShippedCourseCount; ++shown) {
         SCOPED_TRACE("course " + std::to_string(shown));
         game.Frame();
-        const int picture = graphic->images[35 + menu->EntryIndex(2)];
+        const int picture = course->courses[static_cast<std::size_t>(menu->EntryIndex(2))].picture;
         ASSERT_NE(picture, -1);
         double pictureRight = -1, labelLeft = -1;
         for (const LoggedCall& call : LastFrameCalls()) {
@@ -182,4 +182,47 @@ TEST_F(ResultPageTest, TwoPlayerRaceLeavesTwoEmptyRowsAndGoesBackToTheCourses) {
     EXPECT_EQ(menu->cursor, 22);
     Tap(kKeyBackSpace);
     EXPECT_EQ(sceneState, CourseSelect);
+}
+
+// Players' courses follow the game's own on the course page: a course that
+// cannot be raced shows why and the page does not go on to the sushi.
+class PlayerCoursePageTest : public MenuTest {
+protected:
+    void SetUp() override {
+        CourseText offTrack;
+        offTrack.gates[1] = "0 100 0 140";
+        sandbox.WriteFile("Data/Course/User/ring.scsd", CourseText().Text());
+        sandbox.WriteFile("Data/Course/User/wrong.scsd", offTrack.Text());
+        MenuTest::SetUp();
+    }
+};
+
+TEST_F(PlayerCoursePageTest, ACourseThatCannotBeRacedShowsWhyAndStaysOnThePage) {
+    const int ring = course->CourseCount() - 2, wrong = course->CourseCount() - 1;
+    ASSERT_EQ(course->courses[static_cast<std::size_t>(wrong)].name, "wrong");
+    course->race.courseIndex = wrong;  // as the page was left last
+    OpenCoursePage();
+    const int reasonEntry = static_cast<int>(menu->entries.size()) - 1;
+    EXPECT_EQ(menu->EntryText(6), "← wrong →");
+    EXPECT_EQ(menu->EntryText(reasonEntry), "走れないコース：コースを横切らないゲートがあります（" +
+                                                std::to_string(CourseText().FirstGateLine() + 1) + "行目）");
+    EXPECT_EQ(menu->EntryText(4), "99'59\"999");
+    TapTimes(kKeyDown, 2);
+    Tap(kKeyEnter);
+    EXPECT_EQ(sceneState, CourseSelect) << "no race on it";
+
+    TapTimes(kKeyDown, 1);
+    Tap(kKeyLeft);
+    EXPECT_EQ(menu->EntryText(6), "← ring →");
+    EXPECT_EQ(menu->EntryText(reasonEntry), "");
+    game.Frame();
+    const int picture = course->courses[static_cast<std::size_t>(ring)].picture;
+    ASSERT_NE(picture, -1) << "drawn from the course";
+    bool drawn = false;
+    for (const LoggedCall& call : LastFrameCalls()) drawn = drawn || (call.name == "DrawImageStretched" && call.args[4] == picture);
+    EXPECT_TRUE(drawn);
+    TapTimes(kKeyDown, 2);
+    Tap(kKeyEnter);
+    EXPECT_EQ(sceneState, SushiSelect);
+    EXPECT_EQ(course->race.courseIndex, ring);
 }

@@ -618,28 +618,28 @@ TEST(Lobby, CourseHashesAreOfTheCourseFilesAsTheGameReadsThem) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zarnetto_lobby_hashes";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "Data/Course");
-    std::array<std::uint64_t, kCourseCount> expected{};
-    for (int course = 0; course < kCourseCount; ++course) {
-        std::ifstream in(std::string(ZARNETTO_SOURCE_DIR) + "/" + kCourseFiles[course], std::ios::binary);
+    std::vector<std::uint64_t> expected(kShippedCourseCount);
+    for (int course = 0; course < kShippedCourseCount; ++course) {
+        std::ifstream in(std::string(ZARNETTO_SOURCE_DIR) + "/" + kShippedCourses[course].file, std::ios::binary);
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(bytes.empty()) << kCourseFiles[course];
+        ASSERT_FALSE(bytes.empty()) << kShippedCourses[course].file;
         if (course == 1) bytes.back() ^= 1;
-        std::ofstream(folder / kCourseFiles[course], std::ios::binary)
+        std::ofstream(folder / kShippedCourses[course].file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         expected[static_cast<std::size_t>(course)] = HashBytes(bytes);
     }
     SetMediaRoot(folder.string());
     ASSERT_TRUE(StartMediaFiles(false, ""));
-    const std::array<std::uint64_t, kCourseCount> hashes = CourseFileHashes(kCourseFiles);
-    std::filesystem::remove(folder / kCourseFiles[2]);
-    const std::array<std::uint64_t, kCourseCount> missing = CourseFileHashes(kCourseFiles);
+    const std::vector<std::uint64_t> hashes = CourseFileHashes(ShippedCourseFiles());
+    std::filesystem::remove(folder / kShippedCourses[2].file);
+    const std::vector<std::uint64_t> missing = CourseFileHashes(ShippedCourseFiles());
     StopMediaFiles();
     SetMediaRoot("");
     std::filesystem::remove_all(folder);
     EXPECT_EQ(hashes, expected);
     EXPECT_EQ(missing[2], 0u) << "a course that cannot be read";
 
-    HelloMessage mine = LocalHello("1.1.0", "here", kCourseFiles);
+    HelloMessage mine = LocalHello("1.1.0", "here", ShippedCourseFiles());
     mine.courseHashes = hashes;
     HelloMessage theirs = mine;
     theirs.courseHashes[1] ^= 1;

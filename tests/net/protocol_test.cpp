@@ -106,7 +106,7 @@ TEST(Protocol, MalformedAndHostilePacketsAreRefused) {
         {"unknown kind", {0x00, 1, 2, 3}},
         {"lobby of another protocol", with(SomeLobby(), 1, kProtocolVersion + 1)},
         {"lobby: machine 4 of 4", with(SomeLobby(), 5, 4)},
-        {"lobby: course 3 of 3", with(SomeLobby(), 6, kCourseCount)},
+        {"lobby: course 3 of 3", with(SomeLobby(), 6, kShippedCourseCount)},
         {"lobby: 0 laps", with(SomeLobby(), 7, 0)},
         {"lobby: 21 laps", with(SomeLobby(), 7, 21)},
         {"lobby: seat owned by machine 5", with(SomeLobby(), 8, 6)},
@@ -120,6 +120,11 @@ TEST(Protocol, MalformedAndHostilePacketsAreRefused) {
         {"ready: 2", {0x59, 2}},
         {"hello: control character in the name", EncodeNetMessage(badName)},
         {"hello: broken UTF-8 in the name", EncodeNetMessage(brokenUtf8)},
+        {"hello: fewer course hashes than it counts", [] {
+             std::vector<std::uint8_t> bytes = EncodeNetMessage(SomeHello());
+             bytes.resize(bytes.size() - 8);
+             return bytes;
+         }()},
         {"hello: name longer than allowed", [] {
              HelloMessage hello = SomeHello();
              hello.machineName = std::string(kMaxNameBytes + 1, 'x');
@@ -141,7 +146,7 @@ TEST(Protocol, RandomBytesNeverCrashTheDecoder) {
         for (int i = 0; i < flips && !bytes.empty(); ++i) bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
         const std::optional<NetMessage> message = DecodeNetMessage(bytes);
         if (const auto* lobby = message ? std::get_if<LobbyMessage>(&*message) : nullptr) {
-            EXPECT_LT(lobby->course, kCourseCount);
+            EXPECT_LT(lobby->course, kShippedCourseCount);
             for (const LobbySeat& seat : lobby->seats) EXPECT_LT(seat.owner, kMaxMachines);
         }
     }
@@ -156,6 +161,9 @@ TEST(Protocol, AJoiningMachineIsToldWhatDiffers) {
     HelloMessage otherCourse = mine;
     otherCourse.courseHashes[1] = 99;
     EXPECT_EQ(HelloMismatch(mine, otherCourse), "course 2 file differs");
+    HelloMessage moreCourses = mine;
+    moreCourses.courseHashes.push_back(44);
+    EXPECT_EQ(HelloMismatch(mine, moreCourses), "3 courses here, 4 there");
 
     // A hello of another protocol still reads as far as its versions.
     HelloMessage future = mine;

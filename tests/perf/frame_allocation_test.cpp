@@ -98,7 +98,7 @@ const SeatsCase kSeatsCases[] = {
 TEST_F(FrameAllocations, RaceFramesAllocateNothingOnAnyCourse) {
     CCourse* course = CCourse::GetInstance();
     for (const SeatsCase& seats : kSeatsCases)
-        for (int index = 0; index < kCourseCount; ++index) {
+        for (int index = 0; index < kShippedCourseCount; ++index) {
             course->SelectCourse(index);
             for (int seat = 0; seat < kSeatCount; ++seat) {
                 course->SetRacer(seat, seat);
@@ -108,7 +108,7 @@ TEST_F(FrameAllocations, RaceFramesAllocateNothingOnAnyCourse) {
             CountOver(130 + 400, true);
             ASSERT_EQ(sceneState, Racing) << seats.name;
             ASSERT_EQ(course->HasComputerRacer(), seats.drivers[0] != SeatDriver::Player) << seats.name;
-            EXPECT_EQ(CountOver(120, true), 0) << kCourseFiles[index] << ", " << seats.name;
+            EXPECT_EQ(CountOver(120, true), 0) << kShippedCourses[index].file << ", " << seats.name;
         }
     for (SeatDriver& driver : course->race.seatDriver) driver = SeatDriver::Player;
 }

@@ -146,8 +146,8 @@ TEST(ShippedCourseWithProblems, IsSetAsideWithItsProblemsKnown) {
     Sandbox sandbox;
     CourseText broken;
     broken.starts[2] = "0 0 0";  // in the island
-    std::filesystem::remove(sandbox.Path(kCourseFiles[1]));
-    sandbox.WriteFile(kCourseFiles[1], broken.Text());
+    std::filesystem::remove(sandbox.Path(kShippedCourses[1].file));
+    sandbox.WriteFile(kShippedCourses[1].file, broken.Text());
     HeadlessGame game;
     ASSERT_TRUE(game.Start());
     const CCourse& course = *CCourse::GetInstance();

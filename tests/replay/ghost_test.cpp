@@ -14,7 +14,7 @@
 namespace {
 bool ReadGhost(int courseIndex, GhostPath& ghost) {
     std::string bytes;
-    return ReadWholeFile(GhostFilePath(courseIndex), 1 << 22, bytes) == FileRead::Ok && DecodeGhost(bytes, ghost);
+    return ReadWholeFile(GhostFilePath(courseIndex, 0), 1 << 22, bytes) == FileRead::Ok && DecodeGhost(bytes, ghost);
 }
 }  // namespace
 
@@ -102,7 +102,7 @@ TEST_F(GhostTest, TheGhostTouchesNothing) {
         return Run(frames, true);
     };
     const auto withGhost = alone(true);
-    std::remove(GhostFilePath(1).c_str());
+    std::remove(GhostFilePath(1, 0).c_str());
     const auto withoutGhost = alone(false);
     EXPECT_EQ(withGhost, withoutGhost);
 }

@@ -214,7 +214,7 @@ TEST(ReplayFile, DamagedFilesAreRefused) {
         {"frames cut short", FileAround(payload.substr(0, payload.size() - 3), payload.size() - 3), damaged},
         {"frames with more after them", FileAround(payload + "\x01", payload.size() + 1), damaged},
         {"version text longer than the file", edited(0, 200, 1), damaged},
-        {"no such course", edited(6, 3, 1), damaged},
+        {"no such course", edited(6, 250, 1), damaged},  // past the longest list of courses
         {"no laps", edited(15, 0, 1), damaged},
         {"too many laps", edited(15, 100, 1), damaged},
         {"no such sushi", edited(20, 4, 1), damaged},

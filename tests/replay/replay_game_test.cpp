@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <sys/wait.h>
 
 #include "app/replay_session.h"
+#include "course/course_text.h"
 #include "input/input.h"
 #include "menu/scene_state.h"
 #include "autopilot.h"
@@ -303,4 +305,39 @@ TEST_F(RecordedRace, ARaceOnAChangedCourseIsRefused) {
     const auto [status, output] = RunGameBinary("--replay old.zrp --verify");
     EXPECT_EQ(status, 2) << output;
     EXPECT_NE(output.find("the course file has changed since this race was recorded"), std::string::npos) << output;
+}
+
+// A race on a player's course names the course by its file's content: it is
+// watched wherever the list now holds that file, and where no listed course
+// has it, the player is told so.
+TEST_F(RecordedRace, ARaceOnAPlayersCourseFindsItsCourseByItsContent) {
+    sandbox.WriteFile("Data/Course/User/ring.scsd", CourseText().Text());
+    course->LoadCourseList();
+    const int ring = course->CourseCount() - 1;
+    ASSERT_TRUE(course->CanRace(ring));
+    // Computers drive: they find their way round any course.
+    for (SeatDriver& driver : course->race.seatDriver) driver = SeatDriver::ComStrong;
+    RaceToResults(ring);
+    const ReplayReading reading = ReadReplayFile(kLastReplayPath);
+    ASSERT_TRUE(reading.ok) << reading.error;
+    EXPECT_EQ(reading.replay.header.courseIndex, ring);
+
+    // Renamed, with another course now listed before it.
+    std::filesystem::rename(sandbox.Path("Data/Course/User/ring.scsd"), sandbox.Path("Data/Course/User/z-ring.scsd"));
+    CourseText other;
+    other.starts[0] = "-40 -120 0";
+    sandbox.WriteFile("Data/Course/User/a-other.scsd", other.Text());
+    course->LoadCourseList();
+    ReplayPlayer player;
+    ASSERT_EQ(player.Begin(*course, reading.replay), "");
+    EXPECT_EQ(course->race.courseIndex, ring + 1);
+    while (player.Step(*course)) ASSERT_EQ(player.MismatchFrame(), 0u) << "at frame " << player.FramesPlayed();
+    player.End(*course);
+
+    std::filesystem::remove(sandbox.Path("Data/Course/User/z-ring.scsd"));
+    course->LoadCourseList();
+    ReplayPlayer without;
+    EXPECT_EQ(without.Begin(*course, reading.replay),
+              "the course this race was run on is not here (a player's course, file " +
+                  CourseHashText(reading.replay.header.courseHash) + ")");
 }

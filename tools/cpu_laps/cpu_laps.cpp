@@ -118,7 +118,7 @@ void LevelTable(CCourse& course, int races, unsigned laps) {
     std::printf("mean lap (s) over %d races of %u laps, four computers of one level\n", races, laps);
     std::printf("%-10s %-7s %7s %7s %7s %7s %7s %9s %s\n", "course", "level", "tuna", "salmon", "squid", "octopus",
                 "field", "unfinish", "stuck(max frames)");
-    for (int c = 0; c < kCourseCount; ++c)
+    for (int c = 0; c < kShippedCourseCount; ++c)
         for (int level = 3; level >= 1; --level) {
             double sum[kSeatCount] = {};
             int count[kSeatCount] = {};
@@ -237,7 +237,7 @@ void SearchFastestLaps(CCourse& course, int onlyCourse, int onlySushi, bool stro
     std::printf("\nfastest lap (s) a search over the driver's settings finds, one racer alone, no items\n");
     std::printf("%-10s %-8s %8s %8s  %s\n", "course", "sushi", "search", "strong", "settings of the fastest");
     const DriverStyle strong = StyleOf(SeatDriver::ComStrong);
-    for (int c = 0; c < kCourseCount; ++c) {
+    for (int c = 0; c < kShippedCourseCount; ++c) {
         if (onlyCourse >= 0 && c != onlyCourse) continue;
         // No items: a wasabi would make a lap faster than driving can.
         const std::vector<ItemArea> areas = course.courses[c].itemAreas;
@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
     CCourse& course = *CCourse::GetInstance();
 
     const auto started = std::chrono::steady_clock::now();
-    for (int c = 0; c < kCourseCount; ++c) {
+    for (int c = 0; c < kShippedCourseCount; ++c) {
         course.SelectCourse(c);
         const auto t0 = std::chrono::steady_clock::now();
         course.drivingLine.Build(course.courses[c]);

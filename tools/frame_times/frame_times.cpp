@@ -98,7 +98,7 @@ std::vector<double> RunFrames(int frames, bool paced, std::vector<double>* cpuMs
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-    const int courseIndex = argc > 2 ? std::clamp(std::atoi(argv[2]), 0, kCourseCount - 1) : 0;
+    const int courseIndex = argc > 2 ? std::clamp(std::atoi(argv[2]), 0, kShippedCourseCount - 1) : 0;
     const fs::path work = MakeMediaFolder(ZARNETTO_SOURCE_DIR, "zarnetto-frame-times");
     if (work.empty()) return 1;
     const fs::path previous = fs::current_path();
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     // the course's pictures are decoded when first drawn.
     RunFrames(kCountdownFrames + 2 * kFramesPerSecond, true);
     const bool racing = sceneState == Racing;
-    std::printf("four computer racers on %s, window 960 x 600, %d s each run\n", kCourseFiles[courseIndex], seconds);
+    std::printf("four computer racers on %s, window 960 x 600, %d s each run\n", kShippedCourses[courseIndex].file, seconds);
     if (racing) {
         const Clock::time_point start = Clock::now();
         const std::vector<double> paced = RunFrames(seconds * kFramesPerSecond, true);

@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
         CCourse& course = *CCourse::GetInstance();
         const bool family = argc > 4 && std::string(argv[4]) == "family";
         const bool ownCourse = argc > 4 && !family && course.LoadCourseFile(0, argv[4]) == 0;
-        const int courses = family ? static_cast<int>(std::size(kCourseFamily)) : ownCourse ? 1 : kCourseCount;
+        const int courses = family ? static_cast<int>(std::size(kCourseFamily)) : ownCourse ? 1 : kShippedCourseCount;
         ComputerRaces(argc > 2 ? std::max(1, std::atoi(argv[2])) : 20,
                       argc > 3 ? static_cast<unsigned>(std::max(1, std::atoi(argv[3]))) : 3, courses, [&](int k) {
                           if (!family) return k;
@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
     int races = 0, racesOff = 0, racesShaking = 0, racesJittering = 0;
     long offFrames = 0, shakeFrames = 0, squeezedFrames = 0, jitterFrames = 0;
     int longestOff = 0;
-    for (int courseIndex = 0; courseIndex < kCourseCount; ++courseIndex)
+    for (int courseIndex = 0; courseIndex < kShippedCourseCount; ++courseIndex)
         for (bool freeSteering : {true, false})
             for (int seed = 1; seed <= seeds; ++seed) {
                 const RaceFigures f = RunRace(courseIndex, freeSteering, static_cast<unsigned>(seed), frames);
@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
                                 f.shakeFrames, f.jitterFrames);
             }
     std::printf("races: %d (%d seeds x %d courses x 2 steering modes, 4 racers, %d frames)\n", races, seeds,
-                kCourseCount, frames);
+                kShippedCourseCount, frames);
     std::printf("races with a centre off the track: %d (%ld racer frames, longest run %d)\n", racesOff, offFrames,
                 longestOff);
     std::printf("races with shaking (centre in and out on alternate frames): %d (%ld racer frames)\n", racesShaking,
@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
 
     SetCallLogging(true);
     std::vector<double> rates;
-    for (int courseIndex = 0; courseIndex < kCourseCount; ++courseIndex) {
+    for (int courseIndex = 0; courseIndex < kShippedCourseCount; ++courseIndex) {
         const int gates = static_cast<int>(CCourse::GetInstance()->courses[courseIndex].gates.size());
         for (int gate = 0; gate < gates; ++gate)
             for (bool towardA : {true, false}) rates.push_back(BumpsWhileHolding(courseIndex, gate, towardA, gate % 4));

@@ -3,9 +3,11 @@
 #include <SDL_rwops.h>
 #include <physfs.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -184,6 +186,48 @@ std::string PlayerFilePath(const std::string& path) {
     if (!g_keepsPlayerFiles) return {};
     if (g_playerFileRoot.empty()) return path;
     return (std::filesystem::path(g_playerFileRoot) / path).string();
+}
+
+std::string PlayerCourseFolder() {
+    if (!g_keepsPlayerFiles) return {};
+    if (g_playerFileRoot.empty()) return "Data/Course/User";
+    return (std::filesystem::path(g_playerFileRoot) / "Courses").string();
+}
+
+std::vector<std::string> ListFolderFiles(const std::string& folder, const std::string& extension, std::size_t most) {
+    std::vector<std::string> names;
+    if (folder.empty()) return names;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    // A folder can hold any number of files: only so many are looked at.
+    constexpr std::size_t kMostLookedAt = 10000;
+    std::size_t looked = 0;
+    for (; !error && entries != std::filesystem::directory_iterator() && looked < kMostLookedAt;
+         entries.increment(error), ++looked) {
+        const std::filesystem::directory_entry& entry = *entries;
+        std::error_code kind;
+        if (!entry.is_regular_file(kind) || kind) continue;
+        std::string name = entry.path().filename().string();
+        if (name.size() <= extension.size() || name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+            continue;
+        names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    if (names.size() > most) names.resize(most);
+    return names;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadDiskFile(const std::string& path, std::size_t maxBytes) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    char buffer[64 * 1024];
+    while (file.read(buffer, sizeof buffer).gcount() > 0) {
+        if (bytes.size() + static_cast<std::size_t>(file.gcount()) > maxBytes) return std::nullopt;
+        bytes.insert(bytes.end(), buffer, buffer + file.gcount());
+    }
+    if (file.bad()) return std::nullopt;
+    return bytes;
 }
 
 void SetPlayerFileRoot(const std::string& root) {

@@ -39,6 +39,18 @@ void SetPlayerFileRoot(const std::string& root);
 // No folder for players' files at all: the game plays on its defaults.
 void KeepNoPlayerFiles();
 
+// The folder of the players' own courses: Data/Course/User in a checkout,
+// Courses/ in the players' folder of an installed game; empty when the
+// player's files cannot be kept anywhere.
+std::string PlayerCourseFolder();
+// The names (not paths) of the regular files directly in a folder whose names
+// end in the extension, in byte order, at most `most` of them; none for a
+// folder that is missing or cannot be read.
+std::vector<std::string> ListFolderFiles(const std::string& folder, const std::string& extension, std::size_t most);
+// A whole file of the real file system, or nothing when it cannot be read or
+// holds more than maxBytes.
+std::optional<std::vector<std::uint8_t>> ReadDiskFile(const std::string& path, std::size_t maxBytes);
+
 // Where the game found itself at start-up.
 struct GameFolders {
     std::string media;   // holds the Data/ folder of media

@@ -3,6 +3,7 @@
 // drawing paints over what came before, 3D drawing uses a depth buffer that
 // is cleared with the screen each frame. Every operation given an invalid
 // handle does nothing and returns -1.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,51 @@ int SetBlendMode(int mode, int opacity);
 // PNG (with alpha) read through the media file layer. Returns a handle or -1.
 int LoadImageFile(const std::string& path, int flag = 0);
 int DeleteImage(int image, int flag = 0);
+// A picture file of the real file system (a player's own), at most maxBytes;
+// -1 when it cannot be read or is no picture.
+int LoadImageFromDisk(const std::string& path, std::size_t maxBytes);
+// A picture made in memory: RGBA rows, top row first. -1 for a wrong size.
+int CreateImageFromPixels(int width, int height, const std::vector<std::uint8_t>& rgba);
+// Writes RGBA rows as a PNG file of the real file system, through a
+// temporary file beside it, making its folder when missing. False on failure.
+bool WritePngFile(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba);
+
+// A picture drawn in memory, smoothed: shapes are drawn at twice the size and
+// each pixel is the average of its four. Coordinates are pixels of the
+// picture, (0, 0) its top-left corner.
+struct CanvasPoint {
+    double x = 0.0, y = 0.0;
+};
+struct CanvasColour {
+    std::uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+class PixelCanvas {
+public:
+    PixelCanvas(int width, int height, CanvasColour background);
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    // Which of the canvas's fine cells (twice the size each way) lie inside a
+    // polygon, by the even-odd rule; one byte each, 1 inside.
+    std::vector<std::uint8_t> Coverage(const std::vector<CanvasPoint>& polygon) const;
+    // Paints every fine cell the mask marks, blending by the colour's alpha.
+    void Fill(const std::vector<std::uint8_t>& mask, CanvasColour colour);
+    void FillPolygon(const std::vector<CanvasPoint>& polygon, CanvasColour colour);
+    // A line of the given width with round ends.
+    void DrawLine(CanvasPoint a, CanvasPoint b, double width, CanvasColour colour);
+    void FillDisc(CanvasPoint centre, double radius, CanvasColour colour);
+    void FillRectangle(double left, double top, double right, double bottom, CanvasColour colour);
+    // Draws another canvas's picture into a rectangle of this one.
+    void DrawCanvas(const PixelCanvas& picture, double left, double top, double right, double bottom);
+
+    // RGBA rows, top row first, at the canvas's own size.
+    std::vector<std::uint8_t> Pixels() const;
+
+private:
+    void Blend(std::size_t cell, CanvasColour colour);
+    int width_, height_;
+    std::vector<std::uint8_t> fine_;  // RGBA at twice the size
+};
 // Pictures are decoded when first drawn; this decodes one now instead (before
 // a scene whose first frames would otherwise stutter). -1 for an invalid
 // handle or a picture that does not decode.

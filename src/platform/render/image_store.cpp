@@ -8,6 +8,9 @@
 #include <SDL_image.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 #include "platform/call_log.h"
@@ -75,9 +78,8 @@ const StoredImage* FindImageForDrawing(int image) {
     return slot->undrawable ? nullptr : &slot->image;
 }
 
-int LoadImageFile(const std::string& path, int flag) {
-    if (IsCallLogging()) LogCall("LoadImageFile", {static_cast<double>(flag)}, path);
-    auto bytes = ReadMediaFile(path);
+namespace {
+int StoreImage(std::optional<std::vector<std::uint8_t>> bytes) {
     if (!bytes) return -1;
     Slot slot;
     slot.alive = true;
@@ -95,6 +97,56 @@ int LoadImageFile(const std::string& path, int flag) {
     }
     Slots().push_back(std::move(slot));
     return static_cast<int>(Slots().size()) - 1;
+}
+}  // namespace
+
+int LoadImageFile(const std::string& path, int flag) {
+    if (IsCallLogging()) LogCall("LoadImageFile", {static_cast<double>(flag)}, path);
+    return StoreImage(ReadMediaFile(path));
+}
+
+int LoadImageFromDisk(const std::string& path, std::size_t maxBytes) {
+    if (IsCallLogging()) LogCall("LoadImageFromDisk", {}, path);
+    return StoreImage(ReadDiskFile(path, maxBytes));
+}
+
+int CreateImageFromPixels(int width, int height, const std::vector<std::uint8_t>& rgba) {
+    if (IsCallLogging()) LogCall("CreateImageFromPixels", {static_cast<double>(width), static_cast<double>(height)});
+    if (width <= 0 || height <= 0 || rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+        return -1;
+    Slot slot;
+    slot.alive = true;
+    slot.image.width = width;
+    slot.image.height = height;
+    if (HasGpu()) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), width, height,
+                                                                  32, width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (!surface) return -1;
+        const bool uploaded = Upload(surface, &slot.image);
+        SDL_FreeSurface(surface);
+        if (!uploaded) return -1;
+    }
+    Slots().push_back(std::move(slot));
+    return static_cast<int>(Slots().size()) - 1;
+}
+
+bool WritePngFile(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba) {
+    if (width <= 0 || height <= 0 || rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+        return false;
+    std::error_code error;
+    const std::filesystem::path where(path);
+    if (where.has_parent_path()) std::filesystem::create_directories(where.parent_path(), error);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), width, height, 32,
+                                                              width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return false;
+    const std::string temporary = path + ".tmp";
+    const bool written = IMG_SavePNG(surface, temporary.c_str()) == 0;
+    SDL_FreeSurface(surface);
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 int PrepareImage(int image) { return FindImageForDrawing(image) ? 0 : -1; }
