@@ -19,6 +19,7 @@
 #include "platform/render/png_check.h"
 #include "race/course.h"
 #include "race/course_file_reader.h"
+#include "race/course_picture.h"
 #include "race/course_rules.h"
 
 namespace {
@@ -36,6 +37,17 @@ void BM_ReadCourseText(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ReadCourseText(text));
     state.SetLabel(kShippedCourses[state.range(0)].file);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+// A player's course without a picture of its own is drawn from its shapes
+// (the race's ground and the course page's framed picture), once, at the
+// start of the first run that finds it; here each of the game's courses.
+void BM_DrawCoursePicture(benchmark::State& state) {
+    const std::string text = ReadText(kShippedCourses[state.range(0)].file);
+    CourseData course;
+    PutCourseShapes(ReadCourseText(text), course);
+    for (auto _ : state) benchmark::DoNotOptimize(DrawCourse(course).picture.data());
+    state.SetLabel(kShippedCourses[state.range(0)].file);
 }
 
 // A course file of one zig-zag outline of long walls (about 4 bytes a
@@ -186,6 +198,7 @@ void BM_LoadAndDrawGamePictures(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ReadCourseText)->DenseRange(0, kShippedCourseCount - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawCoursePicture)->DenseRange(0, kShippedCourseCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadZigZagCourse)->Arg(20000)->Arg(50000)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrackGridOfOverlappingSlowZones)->Arg(258)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckCourse)->DenseRange(0, kShippedCourseCount - 1)->Unit(benchmark::kMicrosecond);

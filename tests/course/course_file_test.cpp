@@ -222,7 +222,7 @@ TEST_F(CourseLoadTest, MissingFileFailsAndKeepsTheCourse) {
     ASSERT_EQ(course->LoadCourseFile(0, FixtureFile("full.scsd")), 0);
     EXPECT_EQ(course->LoadCourseFile(0, FixtureFile("missing.scsd")), -1);
     EXPECT_EQ(course->courses[0].gateCount, 2);
-    EXPECT_EQ(course->LoadCourseFile(3, FixtureFile("full.scsd")), -1);
+    EXPECT_EQ(course->LoadCourseFile(course->CourseCount(), FixtureFile("full.scsd")), -1) << "past the list";
     EXPECT_EQ(course->LoadCourseFile(-1, FixtureFile("full.scsd")), -1);
 }
 

@@ -45,7 +45,7 @@ TEST_F(SeatsTest, SelectCourseSizesTheLapTablesAndRefusesOtherIndices) {
     EXPECT_EQ(course->race.courseIndex, 2);
     EXPECT_EQ(course->race.lapTimes[1].size(), 3u);
     EXPECT_EQ(course->race.gatesPassed[1].size(), static_cast<std::size_t>(course->courses[2].gateCount));
-    EXPECT_EQ(course->SelectCourse(3), -1);
+    EXPECT_EQ(course->SelectCourse(course->CourseCount()), -1) << "past the list";
     EXPECT_EQ(course->SelectCourse(-1), -1);
     EXPECT_EQ(course->race.courseIndex, 2);
 }

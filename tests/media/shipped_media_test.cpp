@@ -68,6 +68,8 @@ TEST_F(ShippedMediaTest, EveryCourseIsSound) {
         const CourseData& data = course->courses[index];
         ASSERT_GT(data.backgroundCount, 0u);
         for (std::uint32_t b = 0; b < data.backgroundCount; ++b) EXPECT_NE(data.backgrounds[b], -1);
+        EXPECT_NE(data.picture, -1) << "the course page's picture";
+        EXPECT_TRUE(data.shipped);
         ASSERT_GE(data.walls.size(), 2u);
         for (const auto& outline : data.walls)
             for (const IntPoint2& p : outline) EXPECT_TRUE(InField(p.x, p.z)) << p.x << "," << p.z;

@@ -21,12 +21,18 @@ PixelCanvas::PixelCanvas(int width, int height, CanvasColour background)
     }
 }
 
-std::vector<std::uint8_t> PixelCanvas::Coverage(const std::vector<CanvasPoint>& polygon) const {
-    const int w = width_ * kFine, h = height_ * kFine;
-    std::vector<std::uint8_t> mask(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-    if (polygon.size() < 3) return mask;
+namespace {
+// Calls covered(cell) for every fine cell whose centre lies inside the
+// polygon (even-odd), row by row within the polygon's height only.
+template <class Covered>
+void ForEachCoveredCell(const std::vector<CanvasPoint>& polygon, int w, int h, Covered&& covered) {
+    if (polygon.size() < 3) return;
+    double top = polygon[0].y, bottom = polygon[0].y;
+    for (const CanvasPoint& p : polygon) top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    const int firstRow = std::max(0, static_cast<int>(std::floor(top * kFine)));
+    const int lastRow = std::min(h - 1, static_cast<int>(std::ceil(bottom * kFine)));
     std::vector<double> crossings;
-    for (int row = 0; row < h; ++row) {
+    for (int row = firstRow; row <= lastRow; ++row) {
         // Cell centres, in picture pixels.
         const double y = (row + 0.5) / kFine;
         crossings.clear();
@@ -42,9 +48,16 @@ std::vector<std::uint8_t> PixelCanvas::Coverage(const std::vector<CanvasPoint>& 
             const int first = std::max(0, static_cast<int>(std::ceil(crossings[k] * kFine - 0.5)));
             const int last = std::min(w - 1, static_cast<int>(std::floor(crossings[k + 1] * kFine - 0.5)));
             for (int column = first; column <= last; ++column)
-                mask[static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + static_cast<std::size_t>(column)] = 1;
+                covered(static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + static_cast<std::size_t>(column));
         }
     }
+}
+}  // namespace
+
+std::vector<std::uint8_t> PixelCanvas::Coverage(const std::vector<CanvasPoint>& polygon) const {
+    const int w = width_ * kFine, h = height_ * kFine;
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    ForEachCoveredCell(polygon, w, h, [&mask](std::size_t cell) { mask[cell] = 1; });
     return mask;
 }
 
@@ -64,7 +77,7 @@ void PixelCanvas::Fill(const std::vector<std::uint8_t>& mask, CanvasColour colou
 }
 
 void PixelCanvas::FillPolygon(const std::vector<CanvasPoint>& polygon, CanvasColour colour) {
-    Fill(Coverage(polygon), colour);
+    ForEachCoveredCell(polygon, width_ * kFine, height_ * kFine, [&](std::size_t cell) { Blend(cell, colour); });
 }
 
 void PixelCanvas::FillDisc(CanvasPoint centre, double radius, CanvasColour colour) {
