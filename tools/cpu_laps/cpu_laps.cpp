@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,7 +38,8 @@ namespace fs = std::filesystem;
 namespace {
 constexpr const char* kLevelNames[] = {"", "weak", "medium", "strong"};
 constexpr const char* kSushiNames[] = {"tuna", "salmon", "squid", "octopus"};
-constexpr const char* kCourseNames[] = {"O-lane", "Fuji-Lane", "hakoniwa"};
+// A course's file name without its folder, e.g. "O-lane.scsd".
+const char* CourseLabel(int c) { return std::strrchr(kShippedCourses[c].file, '/') + 1; }
 double lastStrongField = 0;  // the family table's 強 field, for the rows below it
 
 struct RaceResult {
@@ -137,7 +139,7 @@ void LevelTable(CCourse& course, int races, unsigned laps) {
             }
             double all = 0;
             int allCount = 0;
-            std::printf("%-10s %-7s", kCourseNames[c], kLevelNames[level]);
+            std::printf("%-10s %-7s", CourseLabel(c), kLevelNames[level]);
             for (int seat = 0; seat < kSeatCount; ++seat) {
                 std::printf(" %7.2f", count[seat] ? sum[seat] / count[seat] / 1000.0 : 0.0);
                 all += sum[seat];
@@ -264,7 +266,7 @@ void SearchFastestLaps(CCourse& course, int onlyCourse, int onlySushi, bool stro
                                 bestStyle = style;
                             }
                         }
-            std::printf("%-10s %-8s %8.3f %8.3f  corner %.2f, look %.0f, brakes %.2f\n", kCourseNames[c],
+            std::printf("%-10s %-8s %8.3f %8.3f  corner %.2f, look %.0f, brakes %.2f\n", CourseLabel(c),
                         kSushiNames[sushi], best / 1000.0, own / 1000.0, bestStyle.cornerShare,
                         bestStyle.lookBase, bestStyle.brakeShare);
             std::fflush(stdout);
@@ -296,7 +298,7 @@ int main(int argc, char** argv) {
         const auto t0 = std::chrono::steady_clock::now();
         course.drivingLine.Build(course.courses[c]);
         const auto t1 = std::chrono::steady_clock::now();
-        std::printf("%-10s driving line: %d points, %.1f ms to prepare\n", kCourseNames[c], course.drivingLine.Size(),
+        std::printf("%-10s driving line: %d points, %.1f ms to prepare\n", CourseLabel(c), course.drivingLine.Size(),
                     std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
     const int onlyCourse = argc > 4 ? std::atoi(argv[4]) : -1;
