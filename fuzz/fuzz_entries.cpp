@@ -12,6 +12,7 @@
 #include "platform/model/model_data.h"
 #include "race/best_lap_file.h"
 #include "race/course_file_reader.h"
+#include "race/course_records_file.h"
 #include "race/course_rules.h"
 #include "replay/frame_codec.h"
 #include "replay/ghost_path.h"
@@ -79,6 +80,11 @@ void FuzzBestLaps(const std::uint8_t* data, std::size_t size) {
     std::istringstream in{std::string(AsText(data, size))};
     int records[3] = {NoTime, NoTime, NoTime};
     ParseBestLaps(in, records);
+    // The other records file: what it reads is written back as the same records.
+    const CourseRecords kept = ParseCourseRecords(AsText(data, size));
+    for (const auto& [hash, lapMs] : kept)
+        if (lapMs <= 0 || lapMs >= NoTime) __builtin_trap();
+    if (ParseCourseRecords(FormatCourseRecords(kept)) != kept) __builtin_trap();
 }
 
 void FuzzNetMessage(const std::uint8_t* data, std::size_t size) {

@@ -137,10 +137,14 @@ TEST_F(GameFolderRoots, AnInstalledGameKeepsThePlayersFilesInTheirFolderOnly) {
     fs::create_directories(media / "Data/Course");
     for (const char* folder : {"Graphic", "Model", "Music", "Font"})
         fs::create_directory_symlink(RepoPath("Data") / folder, media / "Data" / folder);
-    for (const ShippedCourse& shipped : kShippedCourses) fs::create_symlink(RepoPath(course), media / course);
+    for (const ShippedCourse& shipped : kShippedCourses) fs::create_symlink(RepoPath(shipped.file), media / shipped.file);
     const std::set<std::string> mediaBefore = Contents(media);
+    // A player's own course, with no picture: drawn, and the drawing kept among their files.
+    fs::create_directories(data.path / "zarnetto/Courses");
+    std::ofstream(data.path / "zarnetto/Courses/mine.scsd") << ReadWhole(RepoPath("Data/Course/O-lane.scsd")).substr(std::string("bg_o_lane.png").size());
 
     UseGameFolders({media.string(), (data.path / "zarnetto").string()});
+    EXPECT_EQ(PlayerCourseFolder(), (data.path / "zarnetto/Courses").string());
     {
         HeadlessGame game;
         ASSERT_TRUE(game.Start());
@@ -151,9 +155,14 @@ TEST_F(GameFolderRoots, AnInstalledGameKeepsThePlayersFilesInTheirFolderOnly) {
             << "both fonts found";
         EXPECT_EQ(CFont::GetInstance()->fontFiles.size(), 2u);
         EXPECT_GT(CCourse::GetInstance()->courses[0].gateCount, 0) << "course files read";
+        const CCourse* course = CCourse::GetInstance();
+        ASSERT_EQ(course->CourseCount(), kShippedCourseCount + 1);
+        EXPECT_EQ(course->courses.back().name, "mine");
+        EXPECT_TRUE(course->CanRace(kShippedCourseCount));
         game.RunFrames(5);
     }
     EXPECT_EQ(ReadWhole(data.path / "zarnetto/Data/Course/BestLap.dat"), "5999999\n5999999\n5999999\n");
+    EXPECT_EQ(Contents(data.path / "zarnetto/Data/Course/Pictures").size(), 2u) << "the drawn course, kept";
     EXPECT_EQ(ReadWhole(data.path / "zarnetto/Data/Config/KeyConfig.cfg").substr(0, 24), "0 44 45 17 31 30 32 1 2\n");
     EXPECT_TRUE(Contents(workingFolder.Root()).empty()) << "nothing in the working folder";
     EXPECT_EQ(Contents(media), mediaBefore) << "nothing in the media folder";
