@@ -17,10 +17,12 @@ constexpr CupCourses kCupList[] = {
     {"竹カップ", {"Data/Course/ennichi.scsd", "Data/Course/kaigan.scsd", "Data/Course/chikurin.scsd"}},
 };
 
+// The course of that file, when it is there to be raced: a game's own course
+// whose file is missing stays listed, but with nothing to drive round.
 int CourseOfFile(const CCourse& course, const char* file) {
     for (int index = 0; index < course.CourseCount(); ++index) {
         const CourseData& listed = course.courses[static_cast<std::size_t>(index)];
-        if (listed.shipped && listed.file == file) return course.CanRace(index) ? index : -1;
+        if (listed.shipped && listed.file == file) return course.CanRace(index) && !listed.gates.empty() ? index : -1;
     }
     return -1;
 }

@@ -1,6 +1,7 @@
 // Cups: the points and standings of three races, and a whole cup played
 // through the menus by computer racers, from the course page to the podium.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,24 @@ TEST_F(CupTest, LeavingARaceLeavesTheCup) {
     ASSERT_TRUE(IsRaceRunning(sceneState));
     EXPECT_FALSE(menu->cup.has_value());
     EXPECT_EQ(menu->chosenCup, -1);
+}
+
+// Each cup is named by its course files: one whose course is missing is not offered.
+TEST_F(CupTest, ACupIsOfferedOnlyWithItsThreeCourses) {
+    std::vector<CupChoice> cups = OfferedCups(*course);
+    ASSERT_EQ(cups.size(), 2u);
+    EXPECT_EQ(cups[0].courses, (std::array<int, 3>{0, 1, 2}));
+    EXPECT_EQ(cups[1].courses, (std::array<int, 3>{3, 4, 5}));
+    EXPECT_EQ(CupName(cups[1].cup), "竹カップ");
+
+    std::filesystem::remove(sandbox.Path("Data/Course/kaigan.scsd"));
+    course->LoadCourseList();
+    cups = OfferedCups(*course);
+    ASSERT_EQ(cups.size(), 1u);
+    EXPECT_EQ(cups[0].cup, 0);
+    OpenCoursePage();
+    Tap(kKeyLeft);
+    EXPECT_EQ(menu->EntryText(kCourseLine), "← 梅カップ →");
 }
 
 // The standings taken with a pad, as every menu page is.
