@@ -43,6 +43,21 @@ double DistanceToWalls(const CourseData& course, double x, double z) {
 }
 
 bool InField(double x, double z) { return std::abs(x) <= 399 && std::abs(z) <= 300; }
+
+// Wall segments the straight from a to b cuts through.
+int WallsCut(const CourseData& course, IntPoint2 a, IntPoint2 b) {
+    const auto side = [](IntPoint2 o, IntPoint2 p, IntPoint2 q) {
+        const long long cross = static_cast<long long>(p.x - o.x) * (q.z - o.z) - static_cast<long long>(p.z - o.z) * (q.x - o.x);
+        return (cross > 0) - (cross < 0);
+    };
+    int cuts = 0;
+    for (const auto& outline : course.walls)
+        for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+            const IntPoint2 p = outline[j], q = outline[i];
+            if (side(a, b, p) * side(a, b, q) < 0 && side(p, q, a) * side(p, q, b) < 0) ++cuts;
+        }
+    return cuts;
+}
 }  // namespace
 
 TEST_F(ShippedMediaTest, EveryPictureTheModelAndEverySoundLoad) {
@@ -90,5 +105,18 @@ TEST_F(ShippedMediaTest, EveryCourseIsSound) {
         for (const ItemArea& area : data.itemAreas) EXPECT_TRUE(OnTrack(data, area.x, area.z));
         for (const auto& zone : data.slowZones)
             for (const IntPoint2& p : zone) EXPECT_TRUE(InField(p.x, p.z));
+    }
+}
+
+// A gate spans one lane from wall to wall: one that reached over a second lane
+// (where a route crosses itself, or across an infield) would count for racers
+// on either, and a lap could leave out the stretch between them.
+TEST_F(ShippedMediaTest, EveryGateSpansOneLane) {
+    const CCourse* course = CCourse::GetInstance();
+    for (int index = 0; index < kShippedCourseCount; ++index) {
+        SCOPED_TRACE(kShippedCourses[index].file);
+        const CourseData& data = course->courses[index];
+        for (std::size_t k = 0; k < data.gates.size(); ++k)
+            EXPECT_EQ(WallsCut(data, data.gates[k].a, data.gates[k].b), 2) << "gate " << k;
     }
 }
