@@ -62,22 +62,26 @@ TEST_F(CpuRaceTest, FourComputersFinishCoursesTheyHaveNeverSeen) {
 }
 
 TEST_F(CpuRaceTest, StrongBeatsMediumBeatsWeakOverSeeds) {
-    // Each level alone with a tuna, so nobody is in anyone's way.
+    // Each level alone with a tuna, so nobody is in anyone's way; on every
+    // course of the game, the crossing, the sweeper and the hairpins included.
     const SeatDriver levels[] = {SeatDriver::ComStrong, SeatDriver::ComMedium, SeatDriver::ComWeak};
-    long total[3] = {};
-    for (int level = 0; level < 3; ++level)
-        for (std::uint32_t seed = 1; seed <= 3; ++seed) {
-            course->race.lapCount = 2;
-            course->SelectCourse(0);
-            Seat({{Tuna, levels[level]}});
-            course->race.raceSeed = seed;  // the race seeds its generator with it
-            BeginRace();
-            const RaceRun run = RunToResults(kTwoLapFrames);
-            ASSERT_TRUE(run.reachedResults) << "level " << level << ", seed " << seed;
-            total[level] += course->race.totalTime[0];
-        }
-    EXPECT_LT(total[0], total[1]);
-    EXPECT_LT(total[1], total[2]);
+    for (int index = 0; index < kShippedCourseCount; ++index) {
+        SCOPED_TRACE(kShippedCourses[index].file);
+        long total[3] = {};
+        for (int level = 0; level < 3; ++level)
+            for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+                course->race.lapCount = 2;
+                course->SelectCourse(index);
+                Seat({{Tuna, levels[level]}});
+                course->race.raceSeed = seed;  // the race seeds its generator with it
+                BeginRace();
+                const RaceRun run = RunToResults(kTwoLapFrames);
+                ASSERT_TRUE(run.reachedResults) << "level " << level << ", seed " << seed;
+                total[level] += course->race.totalTime[0];
+            }
+        EXPECT_LT(total[0], total[1]);
+        EXPECT_LT(total[1], total[2]);
+    }
 }
 
 TEST_F(CpuRaceTest, ComputersNeverWriteAPlayersControls) {
