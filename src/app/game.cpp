@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "app/command_line.h"
 #include "app/network_settings.h"
@@ -47,9 +48,45 @@ void SetUpMenuPage(int music) {
     sceneState += 1;
 }
 
+// The lobby service given on the command line, over Network.cfg's.
+NetworkSettings g_lobbyOverride;
+
+NetworkSettings LobbySettings() {
+    NetworkSettings lobby = LoadNetworkSettings();
+    if (!g_lobbyOverride.lobbyHost.empty()) lobby = g_lobbyOverride;
+    if (!lobby.lobbyHost.empty() && lobby.lobbyPort == 0) lobby.lobbyPort = kDefaultLobbyPort;
+    return lobby;
+}
+
+// A network game asked for on the network pages: hosting (with a code when a
+// lobby service is set) or joining by code. What fails goes back to the
+// title page, saying why.
+void OpenRequestedNetworkGame(CMenu& menu) {
+    const CMenu::NetworkRequest request = *std::exchange(menu.networkRequest, std::nullopt);
+    const NetworkSettings lobby = LobbySettings();
+    std::string error;
+    bool started = false;
+    if (!request.host && lobby.lobbyHost.empty())
+        error = Tr("招待コードで参加するにはロビーサービスの設定が要ります（Network.cfg）");
+    else if (!lobby.lobbyHost.empty())
+        started = StartInviteNetworkGame(request.host, kDefaultNetworkPort, request.code, lobby.lobbyHost, lobby.lobbyPort,
+                                         InviteOptions{}, error);
+    else
+        started = StartNetworkGame(true, "", kDefaultNetworkPort, error);
+    if (!started) {
+        menu.titleNotice = Tr("ネット対戦を始められませんでした: {1}", {error});
+        menu.ClearEntries();
+        sceneState = TitleSetup;
+        return;
+    }
+    // The other machines race on while this window is in the background.
+    SetKeepRunningWhenInactive(1);
+}
+
 void RunMenu() {
     CMenu* menu = CMenu::GetInstance();
     menu->HandleInput();
+    if (menu->networkRequest) OpenRequestedNetworkGame(*menu);
     menu->Draw();
 }
 
@@ -89,6 +126,8 @@ void RunScene() {
         case CourseSelectSetup:
         case SushiSelectSetup:
         case OptionsSetup:
+        case NetworkMenuSetup:
+        case CodeEntrySetup:
             SetUpMenuPage(MenuMusic);
             RunMenu();
             break;
@@ -106,6 +145,8 @@ void RunScene() {
         case Options:
         case Standings:
         case Podium:
+        case NetworkMenu:
+        case CodeEntry:
             RunMenu();
             break;
         case RaceSetup:
@@ -253,6 +294,7 @@ int RunGame(const CommandLine& options) {
     }
     profileStartup = options.profileStartup;
     MarkStartup("game starting");
+    if (!options.lobbyAddress.empty()) g_lobbyOverride = NetworkSettings{options.lobbyAddress, options.lobbyPort};
     const DisplaySettings display = WithCommandLine(LoadDisplaySettings(), options);
     if (GameStartup(display) != 0) {
         std::fprintf(stderr, "zarnetto: the game cannot start: %s\n",
@@ -262,6 +304,9 @@ int RunGame(const CommandLine& options) {
     // As the window opened (the library may have had to make it larger): only
     // what the player changes from here on is kept.
     const DisplaySettings opened = CurrentDisplay();
+    // The network page names the lobby service it would meet through.
+    if (const NetworkSettings lobby = LobbySettings(); !lobby.lobbyHost.empty())
+        CMenu::GetInstance()->lobbyName = lobby.lobbyHost + ":" + std::to_string(lobby.lobbyPort);
     if (!options.replayFile.empty()) {
         const std::string refused = WatchReplay(watched.replay, WatchedFrom::CommandLine);
         if (!refused.empty()) {
@@ -274,9 +319,8 @@ int RunGame(const CommandLine& options) {
         const int port = options.port != 0 ? options.port : kDefaultNetworkPort;
         std::string error;
         // A host with a lobby service gets an invite code; a code is joined through it.
-        NetworkSettings lobby = LoadNetworkSettings();
-        if (!options.lobbyAddress.empty()) lobby = NetworkSettings{options.lobbyAddress, options.lobbyPort};
-        const int lobbyPort = lobby.lobbyPort != 0 ? lobby.lobbyPort : kDefaultLobbyPort;
+        const NetworkSettings lobby = LobbySettings();
+        const int lobbyPort = lobby.lobbyPort;
         const bool invite = !options.joinCode.empty() || (options.host && !lobby.lobbyHost.empty());
         if (!options.joinCode.empty() && lobby.lobbyHost.empty()) error = "joining by code needs a lobby service (--lobby HOST[:PORT] or Network.cfg)";
         const bool started = !error.empty() ? false

@@ -96,6 +96,8 @@ void CMenu::BuildPage() {
         case OptionsSetup: BuildOptionsPage(); break;
         case StandingsSetup: BuildStandingsPage(); break;
         case PodiumSetup: BuildPodiumPage(); break;
+        case NetworkMenuSetup: BuildNetworkMenuPage(); break;
+        case CodeEntrySetup: BuildCodeEntryPage(); break;
         default: break;
     }
 }

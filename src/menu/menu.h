@@ -76,6 +76,11 @@ public:
     int ReadyOrStartNetworkRace(int arg, const std::vector<int>& values);
     int LeaveNetworkSushiPage(int arg, const std::vector<int>& values);
     int StartNamingMachine(int arg, const std::vector<int>& values);
+    int AskToHost(int arg, const std::vector<int>& values);
+    int AddCodeCharacter(int arg, const std::vector<int>& values);
+    int EraseCodeCharacter(int arg, const std::vector<int>& values);
+    int StartTypingCode(int arg, const std::vector<int>& values);
+    int AskToJoinByCode(int arg, const std::vector<int>& values);
     // The options page (page_options.cpp): steps the option of a row
     // (values[0] = +1 or -1), applies it and keeps it.
     int ChangeOption(int row, const std::vector<int>& values);
@@ -125,6 +130,17 @@ public:
     NetworkLobby* network = nullptr;
     // Why the last network game ended, for the title page to show once.
     std::string titleNotice;
+    // A network game the players asked for on the network pages (a host, or
+    // a guest of the code), for the game to open; taken once.
+    struct NetworkRequest {
+        bool host = false;
+        std::string code;
+    };
+    std::optional<NetworkRequest> networkRequest;
+    // The lobby service the game would meet through ("host:port"; empty: none).
+    std::string lobbyName;
+    // The invite code being entered.
+    std::string enteredCode;
     // The cup chosen on the course page (-1: a single race), and the cup
     // under way, from its first race's start to its podium. A cup is this
     // machine's own: none is offered or run in a network game.
@@ -141,6 +157,10 @@ private:
     void BuildOptionsPage();
     void BuildStandingsPage();
     void BuildPodiumPage();
+    void BuildNetworkMenuPage();
+    void BuildCodeEntryPage();
+    int RefreshCodeEntryPage();
+    int TypeInviteCode();
     void LeaveToCoursePage();
 
     // Frame hooks.

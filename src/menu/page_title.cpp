@@ -20,9 +20,11 @@ void CMenu::BuildTitlePage() {
     AddGraphicEntry(480, 200, 0, 0.33, {TitleLogoImage});
     // The options came later: their entry follows quit's (and the notice's),
     // drawn above quit.
+    // Five choices in the room four had: 36 pixels apart, quit's line still
+    // above the frame's foot.
     AddStringEntry(480, 400, MenuFont, white, 0, {Tr("ゲーム開始")});
-    AddStringEntry(480, 440, MenuFont, white, 0, {Tr("キーコンフィグ")});
-    AddStringEntry(480, 520, MenuFont, white, 0, {Tr("ゲーム終了")});
+    AddStringEntry(480, 436, MenuFont, white, 0, {Tr("キーコンフィグ")});
+    AddStringEntry(480, 544, MenuFont, white, 0, {Tr("ゲーム終了")});
     cursor = 2;
     leaveHook = &CMenu::DoNothing;
 
@@ -45,18 +47,24 @@ void CMenu::BuildTitlePage() {
     }
 
     const int optionsEntry = static_cast<int>(entries.size());
-    AddStringEntry(480, 480, MenuFont, white, 0, {Tr("オプション")});
+    AddStringEntry(480, 472, MenuFont, white, 0, {Tr("オプション")});
+    // Network play came last: drawn between the options and quit.
+    const int networkEntry = static_cast<int>(entries.size());
+    AddStringEntry(480, 508, MenuFont, white, 0, {Tr("ネット対戦")});
     constexpr int kStartEntry = 2, kKeyConfigEntry = 3, kQuitEntry = 4;
     // A guest of a network game goes straight to the seats; the host chooses the course first.
     const bool guest = network && !network->Hosting();
     SetHandler(kStartEntry, Accelerate, &CMenu::GoToScene, guest ? SushiSelectSetup : CourseSelectSetup, {-1});
     SetHandler(kKeyConfigEntry, Accelerate, &CMenu::GoToScene, KeyConfigSetup, {-1});
     SetHandler(optionsEntry, Accelerate, &CMenu::GoToScene, OptionsSetup, {-1});
+    // Within a network game already, its pages are where "ゲーム開始" leads.
+    SetHandler(networkEntry, Accelerate, &CMenu::GoToScene,
+               network ? (guest ? SushiSelectSetup : CourseSelectSetup) : NetworkMenuSetup, {-1});
     SetHandler(kQuitEntry, Accelerate, &CMenu::GoToScene, Quit, {-1});
-    for (int entry : {kStartEntry, kKeyConfigEntry, optionsEntry}) SetHandler(entry, Brake, &CMenu::SetCursor, kQuitEntry, {-1});
+    for (int entry : {kStartEntry, kKeyConfigEntry, optionsEntry, networkEntry}) SetHandler(entry, Brake, &CMenu::SetCursor, kQuitEntry, {-1});
     SetHandler(kQuitEntry, Brake, &CMenu::GoToScene, Quit, {-1});
     // Top to bottom as drawn, round from the last to the first.
-    const int order[] = {kStartEntry, kKeyConfigEntry, optionsEntry, kQuitEntry};
+    const int order[] = {kStartEntry, kKeyConfigEntry, optionsEntry, networkEntry, kQuitEntry};
     constexpr int kCount = static_cast<int>(std::size(order));
     for (int i = 0; i < kCount; ++i) {
         SetHandler(order[i], Down, &CMenu::SetCursor, order[(i + 1) % kCount], {-1});

@@ -26,6 +26,11 @@ enum SceneState {
     Standings = 19,
     PodiumSetup = 20,
     Podium = 21,
+    // Network play from the title page: host, join by code; and the code's page.
+    NetworkMenuSetup = 22,
+    NetworkMenu = 23,
+    CodeEntrySetup = 24,
+    CodeEntry = 25,
 };
 
 extern int sceneState;

@@ -348,7 +348,7 @@ TEST_F(NetworkPagesTest, TheTitleNoticeFadesByItself) {
     Press(kKeyEnter);
     Press(kKeyBackSpace);
     EXPECT_EQ(sceneState, Title);
-    EXPECT_EQ(menu->entries.size(), 6u);
+    EXPECT_EQ(menu->entries.size(), 7u);
 }
 
 // The gold frame's inner line runs at x = 18..942, y = 30..570; the logo

@@ -6,7 +6,7 @@
 
 TEST_F(MenuTest, TitleCursorCyclesAndCancelGoesToQuit) {
     EXPECT_EQ(sceneState, Title);
-    EXPECT_EQ(menu->entries.size(), 6u);  // the options last
+    EXPECT_EQ(menu->entries.size(), 7u);  // the options and network play last
     EXPECT_EQ(menu->cursor, 2);
     EXPECT_EQ(menu->EntryText(2), "ゲーム開始");
     Tap(kKeyUp);

@@ -46,6 +46,8 @@ struct Player {
         const bool onQuit = sceneState == Title && menu && menu->cursor == 4;
         if (onQuit && random() % 50 != 0) heldKey = kKeyUp;
         if (sceneState == Title && heldKey == kKeyBackSpace) heldKey = kKeyDown;
+        // The soak plays on this machine: it never opens a network game.
+        if (sceneState == NetworkMenu || sceneState == CodeEntry) heldKey = kKeyBackSpace;
         // A key held for a few frames, as a person presses it.
         holdLeft = std::uniform_int_distribution<int>(2, 6)(random);
         SetScriptedKey(heldKey, true);

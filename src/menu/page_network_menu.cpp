@@ -1,0 +1,186 @@
+// Network play from the title page: host a game (with an invite code when a
+// lobby service is set), or join a friend's game by its code, typed on the
+// keyboard or picked from a grid of its characters with any pad.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "input/input.h"
+#include "input/input_action.h"
+#include "media/computer_graphic.h"
+#include "media/font.h"
+#include "menu/menu.h"
+#include "menu/scene_state.h"
+#include "menu/typed_text.h"
+#include "net/invite_message.h"
+#include "platform/render/graphics.h"
+#include "platform/text/catalogue.h"
+
+namespace {
+// The network page.
+constexpr int kHostEntry = 2;
+constexpr int kJoinEntry = 3;
+constexpr int kBackEntry = 4;
+// The code's page: the code being typed, the grid of its 32 characters in
+// four rows of eight, then join, erase and back.
+constexpr int kCodeLine = 2;
+constexpr int kGridFirst = 3;
+constexpr int kGridColumns = 8;
+constexpr int kGridRows = 4;
+constexpr int kJoinCodeEntry = kGridFirst + kGridColumns * kGridRows;
+constexpr int kEraseEntry = kJoinCodeEntry + 1;
+constexpr int kCodeBackEntry = kJoinCodeEntry + 2;
+constexpr int kCodeStatusLine = kJoinCodeEntry + 3;
+
+// The code so far, its missing characters as underscores.
+std::string ShownCode(const std::string& code) {
+    std::string shown;
+    for (std::size_t i = 0; i < kInviteCodeLength; ++i) {
+        if (i == 3) shown += ' ';
+        shown += i < code.size() ? code[i] : '_';
+    }
+    return shown;
+}
+
+// A typed character as it goes into a code: capitals, I and L as 1, O as 0;
+// nothing for one that cannot be in a code.
+char CodeCharacter(char typed) {
+    if (typed >= 'a' && typed <= 'z') typed = static_cast<char>(typed - 'a' + 'A');
+    if (typed == 'I' || typed == 'L') typed = '1';
+    if (typed == 'O') typed = '0';
+    return typed != '\0' && std::strchr(kInviteAlphabet, typed) ? typed : '\0';
+}
+}  // namespace
+
+void CMenu::BuildNetworkMenuPage() {
+    const int white = PackColor(255, 255, 255);
+    const int grey = PackColor(200, 200, 200);
+    AddGraphicEntry(480, 300, 0, 1.0, {MenuBackgroundImage});
+    AddStringEntry(480, 30, TitleFont, PackColor(255, 128, 255), 0, {Tr("ネット対戦")});
+    AddStringEntry(480, 220, MenuFont, white, 0, {Tr("ゲームを開く")});
+    AddStringEntry(480, 280, MenuFont, white, 0, {Tr("招待コードで参加")});
+    AddStringEntry(480, 340, MenuFont, white, 0, {Tr("戻る")});
+    AddStringEntry(480, 460, PanelSmallFont, grey, 0,
+                   {lobbyName.empty() ? Tr("ロビーサービスが設定されていません（Network.cfg）")
+                                      : Tr("ロビーサービス：{1}", {lobbyName})});
+    cursor = kHostEntry;
+    leaveHook = &CMenu::DoNothing;
+    SetHandler(kHostEntry, Accelerate, &CMenu::AskToHost, 0, {});
+    SetHandler(kJoinEntry, Accelerate, &CMenu::GoToScene, CodeEntrySetup, {});
+    SetHandler(kBackEntry, Accelerate, &CMenu::GoToScene, TitleSetup, {});
+    const int order[] = {kHostEntry, kJoinEntry, kBackEntry};
+    for (int i = 0; i < 3; ++i) {
+        SetHandler(order[i], Down, &CMenu::SetCursor, order[(i + 1) % 3], {-1});
+        SetHandler(order[i], Up, &CMenu::SetCursor, order[(i + 2) % 3], {-1});
+        SetHandler(order[i], Brake, &CMenu::GoToScene, TitleSetup, {});
+    }
+}
+
+int CMenu::AskToHost(int, const std::vector<int>&) {
+    networkRequest = NetworkRequest{true, ""};
+    return 0;
+}
+
+void CMenu::BuildCodeEntryPage() {
+    const int white = PackColor(255, 255, 255);
+    const int grey = PackColor(200, 200, 200);
+    AddGraphicEntry(480, 300, 0, 1.0, {MenuBackgroundImage});
+    AddStringEntry(480, 30, TitleFont, PackColor(255, 128, 255), 0, {Tr("招待コードで参加")});
+    AddStringEntry(480, 130, MenuFont, PackColor(255, 255, 160), 0, {""});
+    for (int row = 0; row < kGridRows; ++row)
+        for (int column = 0; column < kGridColumns; ++column)
+            AddStringEntry(200 + 80 * column, 210 + 50 * row, MenuFont, white, 0,
+                           {std::string(1, kInviteAlphabet[row * kGridColumns + column])});
+    AddStringEntry(480, 430, MenuFont, white, 0, {Tr("参加する")});
+    AddStringEntry(480, 470, MenuFont, white, 0, {Tr("一字消す")});
+    AddStringEntry(480, 510, MenuFont, white, 0, {Tr("戻る")});
+    AddStringEntry(480, 550, PanelSmallFont, grey, 0, {""});
+    enteredCode.clear();
+    cursor = kCodeLine;
+    leaveHook = &CMenu::DoNothing;
+    frameHook = &CMenu::RefreshCodeEntryPage;
+
+    // The code's line types from the keyboard; below it the grid, then the actions.
+    SetHandler(kCodeLine, Accelerate, &CMenu::StartTypingCode, 0, {});
+    SetHandler(kCodeLine, Down, &CMenu::SetCursor, kGridFirst, {-1});
+    SetHandler(kCodeLine, Up, &CMenu::SetCursor, kCodeBackEntry, {-1});
+    for (int row = 0; row < kGridRows; ++row) {
+        for (int column = 0; column < kGridColumns; ++column) {
+            const int entry = kGridFirst + row * kGridColumns + column;
+            SetHandler(entry, Accelerate, &CMenu::AddCodeCharacter, row * kGridColumns + column, {});
+            SetHandler(entry, Brake, &CMenu::EraseCodeCharacter, 0, {});
+            SetHandler(entry, Left, &CMenu::SetCursor, kGridFirst + row * kGridColumns + (column + kGridColumns - 1) % kGridColumns, {-1});
+            SetHandler(entry, Right, &CMenu::SetCursor, kGridFirst + row * kGridColumns + (column + 1) % kGridColumns, {-1});
+            SetHandler(entry, Up, &CMenu::SetCursor, row == 0 ? kCodeLine : entry - kGridColumns, {-1});
+            SetHandler(entry, Down, &CMenu::SetCursor, row == kGridRows - 1 ? kJoinCodeEntry : entry + kGridColumns, {-1});
+        }
+    }
+    SetHandler(kJoinCodeEntry, Accelerate, &CMenu::AskToJoinByCode, 0, {});
+    SetHandler(kEraseEntry, Accelerate, &CMenu::EraseCodeCharacter, 0, {});
+    SetHandler(kCodeBackEntry, Accelerate, &CMenu::GoToScene, NetworkMenuSetup, {});
+    SetHandler(kJoinCodeEntry, Up, &CMenu::SetCursor, kGridFirst + (kGridRows - 1) * kGridColumns, {-1});
+    SetHandler(kJoinCodeEntry, Down, &CMenu::SetCursor, kEraseEntry, {-1});
+    SetHandler(kEraseEntry, Up, &CMenu::SetCursor, kJoinCodeEntry, {-1});
+    SetHandler(kEraseEntry, Down, &CMenu::SetCursor, kCodeBackEntry, {-1});
+    SetHandler(kCodeBackEntry, Up, &CMenu::SetCursor, kEraseEntry, {-1});
+    SetHandler(kCodeBackEntry, Down, &CMenu::SetCursor, kCodeLine, {-1});
+    for (const int entry : {kCodeLine, kJoinCodeEntry, kEraseEntry, kCodeBackEntry})
+        SetHandler(entry, Brake, &CMenu::GoToScene, NetworkMenuSetup, {});
+    RefreshCodeEntryPage();
+}
+
+int CMenu::RefreshCodeEntryPage() {
+    std::string line = Tr("コード：{1}", {ShownCode(enteredCode)});
+    if (typingHook) line += " <";
+    ShowEntryText(kCodeLine, line);
+    std::string status = Tr("コードの行でEnter：キーで入力　文字を選んで決定：一字ずつ入力");
+    if (typingHook) status = Tr("コードを入力　Enter：参加　BackSpace：一字消す");
+    else if (lobbyName.empty()) status = Tr("ロビーサービスが設定されていません（Network.cfg）");
+    ShowEntryText(kCodeStatusLine, status);
+    return 0;
+}
+
+int CMenu::AddCodeCharacter(int index, const std::vector<int>&) {
+    if (enteredCode.size() < kInviteCodeLength && index >= 0 && index < 32) enteredCode += kInviteAlphabet[index];
+    // The last character: on to joining.
+    if (enteredCode.size() == kInviteCodeLength) SetCursor(kJoinCodeEntry, {-1});
+    RefreshCodeEntryPage();
+    return 0;
+}
+
+int CMenu::EraseCodeCharacter(int, const std::vector<int>&) {
+    if (!enteredCode.empty()) enteredCode.pop_back();
+    RefreshCodeEntryPage();
+    return 0;
+}
+
+int CMenu::StartTypingCode(int, const std::vector<int>&) {
+    typingHook = &CMenu::TypeInviteCode;
+    RefreshCodeEntryPage();
+    return 0;
+}
+
+int CMenu::AskToJoinByCode(int, const std::vector<int>&) {
+    if (enteredCode.size() == kInviteCodeLength) networkRequest = NetworkRequest{false, enteredCode};
+    return 0;
+}
+
+// A frame of typing the code: letters and digits go in (read as a code is
+// read), BackSpace takes one off, Enter joins with a whole code or stops typing.
+int CMenu::TypeInviteCode() {
+    if (!input) {
+        typingHook = nullptr;
+        return 0;
+    }
+    if (input->keyHoldFrames[kKeyEnter] == 1) {
+        typingHook = nullptr;
+        RefreshCodeEntryPage();
+        if (enteredCode.size() == kInviteCodeLength) networkRequest = NetworkRequest{false, enteredCode};
+        return 0;
+    }
+    if (input->keyHoldFrames[kKeyBackSpace] == 1 && !enteredCode.empty()) enteredCode.pop_back();
+    for (const char typed : TypedCharacters(*input))
+        if (const char c = CodeCharacter(typed); c && enteredCode.size() < kInviteCodeLength) enteredCode += c;
+    RefreshCodeEntryPage();
+    return 0;
+}
