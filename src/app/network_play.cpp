@@ -27,6 +27,7 @@ bool g_usesNetwork = false;  // StartNetwork was called for the game
 std::optional<NetworkRaceStart> g_raceStart;
 std::vector<std::string> g_notices;  // for the screen, until taken
 std::string g_lastEnd;
+std::string g_copiedCode;  // the host's code, once put on the clipboard
 
 void ShowLobbyToMenu(NetworkLobby* lobby) {
     if (CMenu* menu = CMenu::GetInstance()) menu->network = lobby;
@@ -143,6 +144,11 @@ void PumpNetworkGame(std::int64_t nowMs) {
     ApplyNetworkGameEvents();
     if (!g_game) return;
     g_game->Pump(nowMs, StageOf(sceneState));
+    // The host's code goes on the clipboard once, for pasting to a friend.
+    if (const std::string code = g_game->InviteCode(); !code.empty() && code != g_copiedCode) {
+        g_copiedCode = code;
+        CopyToClipboard(code);
+    }
     ApplyNetworkGameEvents();
 }
 

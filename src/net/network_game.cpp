@@ -150,6 +150,11 @@ std::string NetworkGame::InviteLine() const {
     return code.empty() ? invite->Status() : Tr("招待コード　{1}", {code});
 }
 
+std::string NetworkGame::InviteCode() const {
+    const auto* invite = dynamic_cast<const InviteInfo*>(endpoint_.get());
+    return invite && host_ ? invite->Code() : std::string();
+}
+
 std::string NetworkGame::PathTo(int machine) const {
     const auto* invite = dynamic_cast<const InviteInfo*>(endpoint_.get());
     if (!invite || machine == LocalMachine()) return {};

@@ -97,6 +97,8 @@ public:
     std::string MachineName() const override { return machineName_; }
     void RenameMachine(const std::string& name) override;
     std::string InviteLine() const override;
+    // The host's invite code once it has one, else empty.
+    std::string InviteCode() const;
     std::string PathTo(int machine) const override;
 
 private:

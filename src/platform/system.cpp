@@ -264,6 +264,11 @@ int SetWindowTitle(const std::string& title) {
     if (State().window) SDL_SetWindowTitle(State().window, title.c_str());
     return 0;
 }
+bool CopyToClipboard(const std::string& text) {
+    if (IsCallLogging()) LogCall("CopyToClipboard", {}, text);
+    // The clipboard belongs to the window's video system: none without a window.
+    return State().window && SDL_SetClipboardText(text.c_str()) == 0;
+}
 int SetKeepRunningWhenInactive(int keepRunning) {
     Config().keepRunningWhenInactive = keepRunning != 0;
     return 0;

@@ -19,6 +19,9 @@ int ChangeWindowMode(int windowed);
 int GetWindowMode();
 int SetWindowTitle(const std::string& title);
 int SetKeepRunningWhenInactive(int keepRunning);
+// Puts the text on the desktop's clipboard (for pasting elsewhere); false
+// without a window or when the desktop refuses it.
+bool CopyToClipboard(const std::string& text);
 // The window's client area outside fullscreen, in the desktop's units (the
 // player may drag it to any size). Also while the library runs; in
 // fullscreen it takes effect when the window comes back.
