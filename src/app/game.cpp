@@ -30,6 +30,7 @@
 #include "replay/replay.h"
 #include "platform/network/net_endpoint.h"
 #include "platform/random.h"
+#include "platform/render/graphics.h"
 #include "platform/startup_timeline.h"
 #include "platform/system.h"
 #include "platform/text/catalogue.h"
@@ -150,6 +151,7 @@ void RunScene() {
             RunMenu();
             break;
         case RaceSetup:
+            CComputerGraphic::GetInstance()->LetMenuPicturesGo();
             CMusic::GetInstance()->PlayMusic(RaceMusic);
             racePause.Reset(*CCourse::GetInstance(), CMusic::GetInstance());
             if (const std::optional<NetworkRaceStart> start = TakeNetworkRaceStart()) {
@@ -187,10 +189,11 @@ int GameStartup(const DisplaySettings& display) {
     SetLogFileOutput(0);
     SetUseArchives(1);
     SetArchiveExtension("zarnettodata");
+    CurrentGameOptions() = LoadGameOptions();
+    SetFirstPictures(CComputerGraphic::TitlePagePictures(OptionsLanguage(CurrentGameOptions())));
     if (StartLibrary() != 0) return -1;
     SetDrawTarget(-2);
     // Every text from here on (the font box included) is in the player's language.
-    CurrentGameOptions() = LoadGameOptions();
     UseLanguage(OptionsLanguage(CurrentGameOptions()));
 
     CreateService<CInput>("keys and pads");

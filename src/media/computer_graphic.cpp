@@ -26,11 +26,16 @@ constexpr int kLoadOrder[kImageSlotCount] = {0,  1,  2,  3,  4,  5,  6,  7,  8, 
 
 // The title logo has words on its ribbon: other languages than Japanese get
 // the English picture.
-std::string ImageFile(int slot) {
-    if (slot == TitleLogoImage && CurrentLanguage() != Language::Japanese) return "Data/Graphic/titleZZZZZ-en.png";
+std::string ImageFile(int slot, Language language) {
+    if (slot == TitleLogoImage && language != Language::Japanese) return "Data/Graphic/titleZZZZZ-en.png";
     return std::string("Data/Graphic/") + kImageFiles[slot];
 }
+std::string ImageFile(int slot) { return ImageFile(slot, CurrentLanguage()); }
 }  // namespace
+
+std::vector<std::string> CComputerGraphic::TitlePagePictures(Language language) {
+    return {ImageFile(MenuBackgroundImage, language), ImageFile(TitleLogoImage, language)};
+}
 
 int CComputerGraphic::Init() {
     if (modelCopies.capacity() < 256) modelCopies.reserve(256);
@@ -38,6 +43,10 @@ int CComputerGraphic::Init() {
     for (int slot : kLoadOrder) images[slot] = LoadImageFile(ImageFile(slot), 0);
     models[0] = LoadModelFile("Data/Model/sushi5.mqo");
     return 0;
+}
+
+void CComputerGraphic::LetMenuPicturesGo() {
+    ReleaseImagePixels(images[TitleLogoImage]);
 }
 
 int CComputerGraphic::UseLanguagePictures() {

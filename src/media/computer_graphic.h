@@ -1,7 +1,9 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/singleton_template.h"
+#include "platform/text/catalogue.h"
 
 // Image slots of the game's fixed pictures.
 enum ImageSlot {
@@ -42,6 +44,12 @@ class CComputerGraphic : public SingletonTemplate<CComputerGraphic> {
 public:
     int Init() override;
     int Release();
+    // The pictures the title page draws in that language (read before the
+    // window opens, so the first frame waits for none of them).
+    static std::vector<std::string> TitlePagePictures(Language language);
+    // A race is starting: the pictures only the title page draws let their
+    // textures go until it comes again.
+    void LetMenuPicturesGo();
     // Loads the pictures with words again in the language now in use.
     int UseLanguagePictures();
     // Draws an image slot centred on a screen point, scaled; slot -1 draws nothing.

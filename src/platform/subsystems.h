@@ -2,6 +2,7 @@
 // How the library's parts are started and stopped by StartLibrary and
 // EndLibrary. Not for game code.
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -18,6 +19,8 @@ struct LibraryConfig {
     int windowHeight = 480;
     bool useArchives = false;
     std::string archiveExtension = "dxa";
+    // Read and decoded in the background while the window opens.
+    std::vector<std::string> firstPictures;
 };
 LibraryConfig& Config();
 
@@ -45,6 +48,9 @@ void StopAudio();
 bool StartText();
 void StopText();
 
+// Starts reading and decoding the first page's pictures (once the media
+// files are there, before the window opens).
+void ReadPicturesEarly();
 // Frees every image and model still alive (EndLibrary).
 void ReleaseAllImages();
 void ReleaseAllModels();

@@ -1,6 +1,7 @@
 #include "platform/system.h"
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "platform/subsystems.h"
 
 namespace {
+constexpr int kLargestHeapBlock = 256 * 1024;
 struct SystemState {
     Backend backend = Backend::Window;
     bool running = false;
@@ -335,24 +337,33 @@ int StartLibrary() {
         subsystems |= SDL_INIT_VIDEO;
     }
     MarkStartup("library starting");
-    if (SDL_Init(subsystems) != 0) {
-        s.startError = SDL_GetError();
-        return -1;
-    }
-    if (s.backend == Backend::Window && !StartVideo()) {
+    // Pictures' pixels are large and held only briefly (decoded, prepared,
+    // uploaded): a fixed threshold keeps every such block mapped on its own,
+    // so it goes back to the system when freed instead of swelling the heap.
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    // The media first: the first page's pictures are read while the window opens.
+    StartMediaFiles(Config().useArchives, Config().archiveExtension);
+    if (s.backend != Backend::Headless) ReadPicturesEarly();
+    // What was started before a part that failed is stopped again.
+    const auto giveUp = [] {
+        ReleaseAllImages();
+        StopMediaFiles();
         SDL_Quit();
         return -1;
+    };
+    if (SDL_Init(subsystems) != 0) {
+        s.startError = SDL_GetError();
+        return giveUp();
     }
+    if (s.backend == Backend::Window && !StartVideo()) return giveUp();
     s.pointerMovedMs = SDL_GetTicks64();
 
     if (s.backend != Backend::Headless && !CreateWindowAndContext()) {
         if (s.startError.empty()) s.startError = std::string("the window cannot be opened (") + SDL_GetError() + ")";
         DestroyWindowAndContext();
-        SDL_Quit();
-        return -1;
+        return giveUp();
     }
     MarkStartup("window and OpenGL context");
-    StartMediaFiles(Config().useArchives, Config().archiveExtension);
     StartAudio(s.backend == Backend::Window);
     MarkStartup("sound device");
     StartText();

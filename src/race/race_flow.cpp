@@ -74,11 +74,24 @@ int CCourse::StartRace() {
 }
 
 // An animated background shows a new picture every few frames of the
-// countdown; decoding them all now keeps those frames smooth.
+// countdown; decoding them all now keeps those frames smooth. The other
+// courses' backgrounds, and the course page's pictures, let their textures go
+// first: memory stays at what one course needs, however many are raced.
 void CCourse::PrepareBackgrounds() {
     if (!HasCourse(race.courseIndex)) return;
+    for (int other = 0; other < CourseCount(); ++other) {
+        const CourseData& course = courses[static_cast<std::size_t>(other)];
+        ReleaseImagePixels(course.picture);
+        if (other == race.courseIndex) continue;
+        for (std::uint32_t i = 0; i < course.backgroundCount; ++i) ReleaseImagePixels(course.backgrounds[i]);
+    }
+    // Each is decoded while the one before goes up: two at a time at most.
     const CourseData& course = courses[static_cast<std::size_t>(race.courseIndex)];
-    for (std::uint32_t i = 0; i < course.backgroundCount; ++i) PrepareImage(course.backgrounds[i]);
+    if (course.backgroundCount > 0) DecodeImageAhead(course.backgrounds[0]);
+    for (std::uint32_t i = 0; i < course.backgroundCount; ++i) {
+        if (i + 1 < course.backgroundCount) DecodeImageAhead(course.backgrounds[i + 1]);
+        PrepareImage(course.backgrounds[i]);
+    }
 }
 
 const RaceEvents& CCourse::UpdateRace() { return StepRace(CollectRaceInput()); }

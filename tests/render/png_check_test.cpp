@@ -1,6 +1,6 @@
-// Pictures are checked when loaded and decoded when first drawn: the check
-// must turn away damaged files and every picture whose pixels would not
-// decode, so such a picture fails to load like a missing one.
+// Pictures are checked when loaded and decoded once, when first needed: the
+// check at load turns away damaged files; the full check (for pictures from
+// outside the game's media) also every picture whose pixels would not decode.
 #include <gtest/gtest.h>
 #include <SDL.h>
 #include <SDL_image.h>
@@ -73,6 +73,7 @@ TEST(PngCheck, WholeFilesPassWithTheirSizeAndEveryDamageIsTurnedAway) {
         Bytes damaged = whole;
         damaged[at] ^= 0x20;
         EXPECT_FALSE(CheckPng(damaged, &width, &height)) << "byte " << at << " changed";
+        EXPECT_FALSE(CheckPngChunks(damaged, &width, &height)) << "byte " << at << " changed (chunks)";
     }
 }
 
@@ -185,7 +186,14 @@ TEST(PngCheck, PassesExactlyThePicturesWhosePixelsDecode) {
         int width = -1, height = -1;
         EXPECT_EQ(CheckPng(c.png, &width, &height), c.passes) << c.what;
         EXPECT_EQ(Decodes(c.png), c.passes) << c.what << " (decoder)";
+        if (c.passes) {
+            EXPECT_TRUE(CheckPngChunks(c.png, &width, &height)) << c.what;
+        }
     }
+    // Only inflating finds pixels that are not there.
+    int chunkWidth = 0, chunkHeight = 0;
+    EXPECT_TRUE(CheckPngChunks(cases[6].png, &chunkWidth, &chunkHeight)) << cases[6].what;
+    EXPECT_TRUE(CheckPngChunks(cases[7].png, &chunkWidth, &chunkHeight)) << cases[7].what;
     // Past the last row the decoder does not look, so neither does the check.
     const Bytes tail = Assembled(Header(3, 4), wrongStreamChecksum);
     int width = 0, height = 0;
@@ -194,27 +202,33 @@ TEST(PngCheck, PassesExactlyThePicturesWhosePixelsDecode) {
 
 using UndecodablePicture = OffscreenScreen;
 
-// Chunks whole, pixels not: the picture fails to load, as a missing file does.
-TEST_F(UndecodablePicture, FailsToLoadLikeAMissingFile) {
+// Chunks whole, pixels not: the picture is found out when it is decoded, the
+// once it is needed, and from then on draws nothing, as a missing one does.
+TEST_F(UndecodablePicture, DrawsNothingLikeAMissingFile) {
     const Bytes notDeflate = {1, 2, 3, 4, 5, 6, 7, 8};
     const Bytes png = MakePng(8, 8, &notDeflate);
     sandbox_.WriteFile("Data/Graphic/broken.png", std::string(png.begin(), png.end()));
+    sandbox_.WriteFile("Data/Graphic/broken-too.png", std::string(png.begin(), png.end()));
     const Bytes good = MakePng(8, 8);
     sandbox_.WriteFile("Data/Graphic/good.png", std::string(good.begin(), good.end()));
     const int broken = LoadImageFile("Data/Graphic/broken.png");
+    const int brokenAhead = LoadImageFile("Data/Graphic/broken-too.png");
     const int fine = LoadImageFile("Data/Graphic/good.png");
-    EXPECT_EQ(broken, -1);
-    EXPECT_EQ(broken, LoadImageFile("Data/Graphic/missing.png"));
+    ASSERT_NE(broken, -1) << "its chunks are whole";
     ASSERT_NE(fine, -1);
-    int width = 0, height = 0;
-    EXPECT_EQ(GetImageSize(broken, &width, &height), -1);
+    EXPECT_EQ(LoadImageFile("Data/Graphic/missing.png"), -1);
+    EXPECT_EQ(DecodeImageAhead(brokenAhead), 0) << "decoded in the background";
     EXPECT_EQ(PrepareImage(broken), -1);
+    EXPECT_EQ(PrepareImage(brokenAhead), -1);
     EXPECT_EQ(PrepareImage(fine), 0);
     EXPECT_EQ(DrawImageStretched(0, 0, 100, 100, broken, 1), -1);
+    EXPECT_EQ(DrawImageStretched(0, 100, 100, 200, brokenAhead, 1), -1);
     EXPECT_EQ(DrawImageStretched(200, 0, 300, 100, fine, 1), 0);
     Capture();
     EXPECT_EQ(Pixel(50, 50).g, 0);
+    EXPECT_EQ(Pixel(50, 150).g, 0);
     EXPECT_TRUE(IsGreen(Pixel(250, 50)));
+    EXPECT_EQ(DeleteImage(broken), 0);
     EXPECT_EQ(DeleteImage(broken), -1);
 }
 }  // namespace

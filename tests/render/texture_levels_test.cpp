@@ -1,14 +1,19 @@
 // Pictures drawn smaller than their size are filtered from smaller copies the
-// game makes itself; what the textures take is counted as they come and go.
+// game makes itself; what the textures take is counted as they come and go;
+// the first page's pictures are ready before the window is, and a picture let
+// go draws the same when it comes back.
 #include <gtest/gtest.h>
 #include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "offscreen_fixture.h"
 #include "platform/render/gl_texture.h"
+#include "platform/render/graphics.h"
+#include "platform/system.h"
 
 namespace {
 using TextureLevels = OffscreenScreen;
@@ -74,4 +79,61 @@ TEST_F(TextureLevels, SeeThroughTexelsAreAveragedPremultipliedAndOddSizesStillRe
     // The first two texels, premultiplied (255 and 128), averaged; the odd third is left out.
     EXPECT_EQ(half, (std::vector<std::uint8_t>{192, 192, 192, 192}));
     DeleteTexture(texture);
+}
+
+namespace {
+class PicturesComingAndGoing : public OffscreenScreen {
+protected:
+    void SetUp() override {}
+};
+}  // namespace
+
+TEST_F(PicturesComingAndGoing, FirstPicturesAreReadyAtOnceAndAPictureLetGoDrawsTheSameAgain) {
+    WriteTwoBandPng("Data/Graphic/first.png", 64, 32, {255, 0, 0, 255}, {0, 255, 0, 255});
+    WriteTwoBandPng("Data/Graphic/later.png", 64, 32, {0, 0, 255, 255}, {0, 255, 0, 255});
+    SetFirstPictures({"Data/Graphic/first.png", "Data/Graphic/never-there.png"});
+    StartScreen(960, 600);
+    if (IsSkipped()) return;
+    const int first = LoadImageFile("Data/Graphic/first.png");
+    const int later = LoadImageFile("Data/Graphic/later.png");
+    ASSERT_NE(first, -1);
+    ASSERT_NE(later, -1);
+    EXPECT_EQ(LoadImageFile("Data/Graphic/never-there.png"), -1);
+    int width = 0, height = 0;
+    ASSERT_EQ(GetImageSize(first, &width, &height), 0);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 32);
+    EXPECT_EQ(DecodeImageAhead(later), 0);
+
+    const auto drawBoth = [&] {
+        ClearScreen(nullptr);
+        DrawImageStretched(0, 0, 64, 32, first, 1);
+        DrawImageStretched(100, 0, 164, 32, later, 1);
+        Capture();
+        EXPECT_EQ(Pixel(30, 5).r, 255);
+        EXPECT_TRUE(IsGreen(Pixel(30, 25)));
+        EXPECT_EQ(Pixel(130, 5).b, 255);
+        EXPECT_TRUE(IsGreen(Pixel(130, 25)));
+    };
+    drawBoth();
+    const std::size_t bothDrawn = TextureBytes();
+    EXPECT_EQ(ReleaseImagePixels(first), 0);
+    EXPECT_LT(TextureBytes(), bothDrawn);
+    EXPECT_EQ(ReleaseImagePixels(-5), -1);
+    drawBoth();
+    EXPECT_EQ(TextureBytes(), bothDrawn);
+
+    // A picture of one colour (a fade) takes one texel and draws the same.
+    WriteSolidPng("Data/Graphic/fade.png", 96, 60, {0, 0, 255, 128});
+    const int fade = LoadImageFile("Data/Graphic/fade.png");
+    ASSERT_EQ(PrepareImage(fade), 0);
+    EXPECT_EQ(TextureBytes(), bothDrawn + 4);
+    ClearScreen(nullptr);
+    DrawImageStretched(0, 0, 200, 100, fade, 1);
+    Capture();
+    for (const auto& [x, y] : {std::pair{1, 1}, std::pair{100, 50}, std::pair{198, 98}}) {
+        EXPECT_NEAR(Pixel(x, y).b, 128, 2) << x << "," << y;
+        EXPECT_EQ(Pixel(x, y).r, 0);
+    }
+    EXPECT_EQ(Pixel(250, 50).b, 0);
 }

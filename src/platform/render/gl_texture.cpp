@@ -62,49 +62,72 @@ void HalveTexels(const std::uint8_t* from, int width, int height, std::vector<st
     *halfHeight = h;
 }
 
-// Every smaller copy down to 1 x 1, from level 0.
-std::size_t UploadSmallerLevels(const SDL_Surface* rgba) {
-    int width = rgba->w, height = rgba->h;
-    std::vector<std::uint8_t> level(static_cast<std::size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y)
-        std::copy_n(static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch,
-                    static_cast<std::size_t>(width) * 4, level.data() + static_cast<std::size_t>(y) * width * 4);
-    std::vector<std::uint8_t> next;
-    std::size_t bytes = 0;
-    for (int n = 1; width > 1 || height > 1; ++n) {
-        HalveTexels(level.data(), width, height, next, &width, &height);
-        glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
-        bytes += next.size();
-        level.swap(next);
-    }
-    return bytes;
-}
 }  // namespace
 
-unsigned UploadTexture(SDL_Surface* surface, bool hardEdges, bool* opaque, bool mipmapped) {
-    if (!surface || !IsGlRendererRunning()) return 0;
+PreparedTexture PrepareTexture(SDL_Surface* surface, bool hardEdges, bool mipmapped) {
+    PreparedTexture prepared;
+    if (!surface) return prepared;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-    if (!rgba) return 0;
+    if (!rgba) return prepared;
     if (hardEdges) CutAlpha(rgba);
-    const bool allOpaque = PremultiplyAlpha(rgba);
-    if (opaque) *opaque = allOpaque;
+    prepared.opaque = PremultiplyAlpha(rgba);
+    prepared.width = rgba->w;
+    prepared.height = rgba->h;
+    std::vector<std::uint8_t> level(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
+    for (int y = 0; y < rgba->h; ++y)
+        std::copy_n(static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch,
+                    static_cast<std::size_t>(rgba->w) * 4, level.data() + static_cast<std::size_t>(y) * rgba->w * 4);
+    SDL_FreeSurface(rgba);
+    // A picture of one colour (a fade, a flash) draws the same from one texel.
+    if (std::all_of(level.begin(), level.end(), [&, i = std::size_t{0}](std::uint8_t value) mutable {
+            return value == level[i++ % 4];
+        })) {
+        level.resize(4);
+        prepared.oneColour = true;
+        prepared.levels.push_back(std::move(level));
+        return prepared;
+    }
+    int width = prepared.width, height = prepared.height;
+    prepared.levels.push_back(std::move(level));
+    while (mipmapped && (width > 1 || height > 1)) {
+        std::vector<std::uint8_t> next;
+        HalveTexels(prepared.levels.back().data(), width, height, next, &width, &height);
+        prepared.levels.push_back(std::move(next));
+    }
+    return prepared;
+}
+
+unsigned UploadPreparedTexture(const PreparedTexture& prepared) {
+    if (prepared.levels.empty() || !IsGlRendererRunning()) return 0;
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    std::size_t bytes = static_cast<std::size_t>(rgba->w) * rgba->h * 4;
-    if (mipmapped) bytes += UploadSmallerLevels(rgba);
+    int width = prepared.oneColour ? 1 : prepared.width, height = prepared.oneColour ? 1 : prepared.height;
+    std::size_t bytes = 0;
+    for (std::size_t n = 0; n < prepared.levels.size(); ++n) {
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(n), GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     prepared.levels[n].data());
+        bytes += prepared.levels[n].size();
+        width = width > 1 ? width / 2 : 1;
+        height = height > 1 ? height / 2 : 1;
+    }
+    const bool mipmapped = prepared.levels.size() > 1;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(prepared.levels.size() - 1));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     TextureSizes()[texture] = bytes;
     textureBytes += bytes;
-    SDL_FreeSurface(rgba);
     NoteGpuContentChanged();
     return texture;
+}
+
+unsigned UploadTexture(SDL_Surface* surface, bool hardEdges, bool* opaque, bool mipmapped) {
+    if (!surface || !IsGlRendererRunning()) return 0;
+    const PreparedTexture prepared = PrepareTexture(surface, hardEdges, mipmapped);
+    if (opaque) *opaque = prepared.opaque;
+    return UploadPreparedTexture(prepared);
 }
 
 void DeleteTexture(unsigned texture) {

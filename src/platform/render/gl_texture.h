@@ -1,6 +1,8 @@
 #pragma once
 // Pictures on the GPU.
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 struct SDL_Surface;
 
@@ -10,6 +12,18 @@ struct SDL_Surface;
 // given, tells whether every texel is fully opaque (drawn without blending).
 // mipmapped: smaller copies are made too, so a picture drawn smaller than its
 // size (a small window) is filtered from them instead of shimmering.
+// Texels ready for the GPU: premultiplied RGBA, level 0 and, for a mipmapped
+// texture, every smaller copy down to 1 x 1. Made on any thread (no GL).
+struct PreparedTexture {
+    int width = 0, height = 0;
+    bool opaque = false;
+    bool oneColour = false;  // every texel alike: kept as a single texel
+    std::vector<std::vector<std::uint8_t>> levels;  // empty: the surface could not be converted
+};
+PreparedTexture PrepareTexture(SDL_Surface* surface, bool hardEdges, bool mipmapped);
+// On the GL's thread; 0 when there is no renderer or nothing prepared.
+unsigned UploadPreparedTexture(const PreparedTexture& prepared);
+
 unsigned UploadTexture(SDL_Surface* surface, bool hardEdges = false, bool* opaque = nullptr, bool mipmapped = false);
 void DeleteTexture(unsigned texture);
 // What the live textures take, mipmaps included (an estimate: 4 bytes a texel).

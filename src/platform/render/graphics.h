@@ -68,6 +68,16 @@ private:
 // handle or a picture that does not decode.
 int PrepareImage(int image);
 int GetImageSize(int image, int* width, int* height);
+// The pictures the first page draws (before StartLibrary): they are read and
+// decoded in the background while the window opens, and loading them later
+// with LoadImageFile takes what is ready.
+void SetFirstPictures(std::vector<std::string> paths);
+// A picture a coming page will draw: decoded now in the background, so its
+// first drawing only uploads it. -1 for an invalid handle.
+int DecodeImageAhead(int image);
+// A picture no page can draw for a while lets its texture go; drawn again,
+// it is decoded again. -1 for an invalid handle.
+int ReleaseImagePixels(int image);
 // Whole image stretched into the screen rectangle; transparent 1 blends by the
 // image's alpha.
 int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparent);

@@ -1,7 +1,9 @@
 // Images: read through the media file layer (so archives work), decoded with
-// SDL_image and uploaded to the GPU once, kept until deleted. A PNG is only
-// checked when it is loaded and decoded when it is first drawn: the game
-// loads every picture at start-up, and most are not on the first screens.
+// SDL_image and uploaded to the GPU. A PNG is checked (whole, undamaged, of a
+// size a texture can hold) when loaded and decoded once, when first needed:
+// when first drawn, or ahead of that in the background when a page asks for
+// it. The file's bytes are kept, so a texture let go (a course no longer
+// raced) can be made again.
 #include "platform/render/image_store.h"
 
 #include <SDL.h>
@@ -9,6 +11,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <future>
+#include <map>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -19,13 +24,18 @@
 #include "platform/render/graphics.h"
 #include "platform/render/png_check.h"
 #include "platform/subsystems.h"
+#include "platform/system.h"
 
 namespace {
+using Bytes = std::vector<std::uint8_t>;
+using SharedBytes = std::shared_ptr<const Bytes>;
+
 struct Slot {
     bool alive = false;
     StoredImage image;
-    std::vector<std::uint8_t> encoded;  // a checked PNG not drawn yet
-    bool undrawable = false;            // passed the check but did not decode
+    SharedBytes encoded;                       // a checked PNG (with a GPU)
+    std::future<PreparedTexture> decoding;     // decoded in the background
+    bool undrawable = false;                   // passed the check but did not decode
 };
 
 // Handles are slot indices; slots are never reused, so a stale handle stays invalid.
@@ -34,11 +44,36 @@ std::vector<Slot>& Slots() {
     return slots;
 }
 
-SDL_Surface* DecodeImage(const std::vector<std::uint8_t>& bytes) {
+// A picture asked for before the game loads it: read, checked and decoded
+// in the background while the library starts.
+struct EarlyPicture {
+    struct Size {
+        int width = 0, height = 0;
+    };
+    std::shared_future<SharedBytes> reading;  // set by then: size
+    std::shared_ptr<Size> size = std::make_shared<Size>();
+    std::future<PreparedTexture> decoding;
+};
+std::map<std::string, std::shared_ptr<EarlyPicture>>& EarlyPictures() {
+    static std::map<std::string, std::shared_ptr<EarlyPicture>> pictures;
+    return pictures;
+}
+
+SDL_Surface* DecodeImage(const Bytes& bytes) {
     if (bytes.empty()) return nullptr;
     SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!stream) return nullptr;
     return IMG_Load_RW(stream, 1);
+}
+
+// Any thread: the texels of a checked PNG of that size, ready to upload;
+// nothing prepared when the pixels do not decode.
+PreparedTexture DecodePicture(SharedBytes bytes, int width, int height) {
+    SDL_Surface* surface = DecodeImage(*bytes);
+    PreparedTexture prepared;
+    if (surface && surface->w == width && surface->h == height) prepared = PrepareTexture(surface, false, true);
+    if (surface) SDL_FreeSurface(surface);
+    return prepared;
 }
 
 Slot* FindSlot(int image) {
@@ -47,22 +82,36 @@ Slot* FindSlot(int image) {
     return &slots[image];
 }
 
-// Decodes and uploads a picture; false when it cannot be drawn.
-bool Upload(SDL_Surface* surface, StoredImage* image) {
-    image->texture = UploadTexture(surface, false, &image->opaque, true);
-    return image->texture != 0;
-}
-
-void DecodeOnFirstDraw(Slot& slot) {
-    std::vector<std::uint8_t> bytes;
-    bytes.swap(slot.encoded);
-    SDL_Surface* surface = DecodeImage(bytes);
-    const bool sameSize = surface && surface->w == slot.image.width && surface->h == slot.image.height;
-    if (!sameSize || !Upload(surface, &slot.image)) {
-        std::fprintf(stderr, "a picture does not decode and is left out: %s\n", SDL_GetError());
+void DecodeAndUpload(Slot& slot) {
+    const PreparedTexture prepared = slot.decoding.valid()
+                                         ? slot.decoding.get()
+                                         : DecodePicture(slot.encoded, slot.image.width, slot.image.height);
+    slot.image.opaque = prepared.opaque;
+    slot.image.texture = UploadPreparedTexture(prepared);
+    if (slot.image.texture == 0) {
+        std::fprintf(stderr, "a picture does not decode and is left out\n");
         slot.undrawable = true;
     }
-    if (surface) SDL_FreeSurface(surface);
+}
+
+bool NeedsPixels(const Slot& slot) { return slot.encoded && slot.image.texture == 0 && !slot.undrawable; }
+
+int AddSlot(Slot slot) {
+    Slots().push_back(std::move(slot));
+    return static_cast<int>(Slots().size()) - 1;
+}
+
+// A picture read and decoded before the library started.
+int AdoptEarlyPicture(EarlyPicture& early) {
+    SharedBytes bytes = early.reading.get();
+    if (!bytes) return -1;
+    Slot slot;
+    slot.alive = true;
+    slot.image.width = early.size->width;
+    slot.image.height = early.size->height;
+    slot.encoded = std::move(bytes);
+    slot.decoding = std::move(early.decoding);
+    return AddSlot(std::move(slot));
 }
 }  // namespace
 
@@ -74,40 +123,77 @@ const StoredImage* FindImage(int image) {
 const StoredImage* FindImageForDrawing(int image) {
     Slot* slot = FindSlot(image);
     if (!slot) return nullptr;
-    if (!slot->encoded.empty()) DecodeOnFirstDraw(*slot);
+    if (NeedsPixels(*slot)) DecodeAndUpload(*slot);
     return slot->undrawable ? nullptr : &slot->image;
 }
 
+void ReadPicturesEarly() {
+    // Asked for once: the next start's first page says its own.
+    const std::vector<std::string> paths = std::move(Config().firstPictures);
+    Config().firstPictures.clear();
+    for (const std::string& path : paths) {
+        if (EarlyPictures().count(path)) continue;
+        auto early = std::make_shared<EarlyPicture>();
+        const std::shared_ptr<EarlyPicture::Size> size = early->size;
+        // Reading and checking first; the decoding waits for them.
+        early->reading = std::async(std::launch::async, [path, size]() -> SharedBytes {
+                             auto bytes = ReadMediaFile(path);
+                             if (!bytes || !HasPngSignature(*bytes) ||
+                                 !CheckPngChunks(*bytes, &size->width, &size->height))
+                                 return nullptr;
+                             return std::make_shared<const Bytes>(std::move(*bytes));
+                         }).share();
+        early->decoding = std::async(std::launch::async, [reading = early->reading, size] {
+            const SharedBytes bytes = reading.get();
+            return bytes ? DecodePicture(bytes, size->width, size->height) : PreparedTexture{};
+        });
+        EarlyPictures()[path] = std::move(early);
+    }
+}
+
+void SetFirstPictures(std::vector<std::string> paths) { Config().firstPictures = std::move(paths); }
+
 namespace {
-int StoreImage(std::optional<std::vector<std::uint8_t>> bytes) {
+// The game's own pictures are checked by their chunks (their pixels are
+// found out when decoded); pictures from outside its media wholly, pixels
+// inflated, before they are kept.
+int StoreImage(std::optional<Bytes> bytes, bool wholeCheck) {
     if (!bytes) return -1;
     Slot slot;
     slot.alive = true;
     if (HasPngSignature(*bytes)) {
-        if (!CheckPng(*bytes, &slot.image.width, &slot.image.height)) return -1;
-        if (HasGpu()) slot.encoded = std::move(*bytes);
+        const bool sound = wholeCheck ? CheckPng(*bytes, &slot.image.width, &slot.image.height)
+                                      : CheckPngChunks(*bytes, &slot.image.width, &slot.image.height);
+        if (!sound) return -1;
+        if (HasGpu()) slot.encoded = std::make_shared<const Bytes>(std::move(*bytes));
     } else {
         SDL_Surface* surface = DecodeImage(*bytes);
         if (!surface) return -1;
         slot.image.width = surface->w;
         slot.image.height = surface->h;
-        const bool uploaded = !HasGpu() || Upload(surface, &slot.image);
+        const bool uploaded =
+            !HasGpu() || (slot.image.texture = UploadTexture(surface, false, &slot.image.opaque, true)) != 0;
         SDL_FreeSurface(surface);
         if (!uploaded) return -1;
     }
-    Slots().push_back(std::move(slot));
-    return static_cast<int>(Slots().size()) - 1;
+    return AddSlot(std::move(slot));
 }
 }  // namespace
 
 int LoadImageFile(const std::string& path, int flag) {
     if (IsCallLogging()) LogCall("LoadImageFile", {static_cast<double>(flag)}, path);
-    return StoreImage(ReadMediaFile(path));
+    const auto early = EarlyPictures().find(path);
+    if (early != EarlyPictures().end()) {
+        const std::shared_ptr<EarlyPicture> picture = early->second;
+        EarlyPictures().erase(early);
+        if (HasGpu()) return AdoptEarlyPicture(*picture);
+    }
+    return StoreImage(ReadMediaFile(path), false);
 }
 
 int LoadImageFromDisk(const std::string& path, std::size_t maxBytes) {
     if (IsCallLogging()) LogCall("LoadImageFromDisk", {}, path);
-    return StoreImage(ReadDiskFile(path, maxBytes));
+    return StoreImage(ReadDiskFile(path, maxBytes), true);
 }
 
 int CreateImageFromPixels(int width, int height, const std::vector<std::uint8_t>& rgba) {
@@ -122,12 +208,11 @@ int CreateImageFromPixels(int width, int height, const std::vector<std::uint8_t>
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), width, height,
                                                                   32, width * 4, SDL_PIXELFORMAT_RGBA32);
         if (!surface) return -1;
-        const bool uploaded = Upload(surface, &slot.image);
+        slot.image.texture = UploadTexture(surface, false, &slot.image.opaque, true);
         SDL_FreeSurface(surface);
-        if (!uploaded) return -1;
+        if (slot.image.texture == 0) return -1;
     }
-    Slots().push_back(std::move(slot));
-    return static_cast<int>(Slots().size()) - 1;
+    return AddSlot(std::move(slot));
 }
 
 bool WritePngFile(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba) {
@@ -151,6 +236,26 @@ bool WritePngFile(const std::string& path, int width, int height, const std::vec
 
 int PrepareImage(int image) { return FindImageForDrawing(image) ? 0 : -1; }
 
+int DecodeImageAhead(int image) {
+    Slot* slot = FindSlot(image);
+    if (!slot) return -1;
+    if (NeedsPixels(*slot) && !slot->decoding.valid())
+        slot->decoding = std::async(std::launch::async, DecodePicture, slot->encoded, slot->image.width,
+                                    slot->image.height);
+    return 0;
+}
+
+int ReleaseImagePixels(int image) {
+    Slot* slot = FindSlot(image);
+    if (!slot) return -1;
+    // Only a picture that can be decoded again lets its texture go.
+    if (!slot->encoded) return 0;
+    if (slot->decoding.valid()) slot->decoding.get();
+    DeleteTexture(slot->image.texture);
+    slot->image.texture = 0;
+    return 0;
+}
+
 int DeleteImage(int image, int flag) {
     if (IsCallLogging()) LogCall("DeleteImage", {static_cast<double>(image), static_cast<double>(flag)});
     if (!FindImage(image)) return -1;
@@ -172,4 +277,5 @@ int GetImageSize(int image, int* width, int* height) {
 void ReleaseAllImages() {
     for (Slot& slot : Slots()) DeleteTexture(slot.image.texture);
     Slots().clear();
+    EarlyPictures().clear();
 }

@@ -137,7 +137,8 @@ bool HasPngSignature(const std::vector<std::uint8_t>& bytes) {
     return bytes.size() >= sizeof kSignature && std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin());
 }
 
-bool CheckPng(const std::vector<std::uint8_t>& bytes, int* width, int* height) {
+namespace {
+bool CheckPngFile(const std::vector<std::uint8_t>& bytes, bool inflatePixels, int* width, int* height) {
     if (!HasPngSignature(bytes)) return false;
     const std::uint8_t* data = bytes.data();
     std::size_t at = sizeof kSignature;
@@ -159,7 +160,7 @@ bool CheckPng(const std::vector<std::uint8_t>& bytes, int* width, int* height) {
             if (header.colourType == 3 && !sawPalette) return false;
             imageData.push_back({type + 4, length});
         } else if (IsType(type, "IEND")) {
-            if (imageData.empty() || !ImageDataInflates(header, imageData)) return false;
+            if (imageData.empty() || (inflatePixels && !ImageDataInflates(header, imageData))) return false;
             *width = static_cast<int>(header.width);
             *height = static_cast<int>(header.height);
             return true;
@@ -167,4 +168,13 @@ bool CheckPng(const std::vector<std::uint8_t>& bytes, int* width, int* height) {
         at += 12 + length;
     }
     return false;
+}
+}  // namespace
+
+bool CheckPng(const std::vector<std::uint8_t>& bytes, int* width, int* height) {
+    return CheckPngFile(bytes, true, width, height);
+}
+
+bool CheckPngChunks(const std::vector<std::uint8_t>& bytes, int* width, int* height) {
+    return CheckPngFile(bytes, false, width, height);
 }
