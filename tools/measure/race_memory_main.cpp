@@ -20,6 +20,7 @@
 #include "platform/render/gl_texture.h"
 #include "platform/system.h"
 #include "race/course.h"
+#include "race/course_list.h"
 
 namespace fs = std::filesystem;
 
@@ -89,10 +90,10 @@ int main(int argc, char** argv) {
     for (int frame = 0; frame < 120; ++frame) UnpacedFrame();
     Report("at the title");
     bool ok = true;
-    const int courses = kCourseCount;
+    const int courses = kShippedCourseCount;
     for (int index = 0; index < courses && ok; ++index) {
         ok = RunRace(index);
-        Report(std::string("after a race on ") + fs::path(kCourseFiles[index]).stem().string());
+        Report(std::string("after a race on ") + fs::path(kShippedCourses[index].file).stem().string());
     }
     for (int race = courses; race < races && ok; ++race) {
         ok = RunRace(race % courses);
