@@ -67,7 +67,9 @@ void OpenRequestedNetworkGame(CMenu& menu) {
     const NetworkSettings lobby = LobbySettings();
     std::string error;
     bool started = false;
-    if (!request.host && lobby.lobbyHost.empty())
+    if (!request.address.empty())
+        started = StartNetworkGame(false, request.address, request.port, error);
+    else if (!request.host && lobby.lobbyHost.empty())
         error = Tr("招待コードで参加するにはロビーサービスの設定が要ります（Network.cfg）");
     else if (!lobby.lobbyHost.empty())
         started = StartInviteNetworkGame(request.host, kDefaultNetworkPort, request.code, lobby.lobbyHost, lobby.lobbyPort,
@@ -129,6 +131,7 @@ void RunScene() {
         case OptionsSetup:
         case NetworkMenuSetup:
         case CodeEntrySetup:
+        case LanGamesSetup:
             SetUpMenuPage(MenuMusic);
             RunMenu();
             break;
@@ -148,6 +151,7 @@ void RunScene() {
         case Podium:
         case NetworkMenu:
         case CodeEntry:
+        case LanGames:
             RunMenu();
             break;
         case RaceSetup:

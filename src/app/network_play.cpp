@@ -85,13 +85,18 @@ bool StartNetworkGame(bool host, const std::string& address, int port, std::stri
         error = "the network cannot be started";
         return false;
     }
+    // A host answers the local network's search for games through the side
+    // door of its socket.
+    const std::span<const std::uint8_t> prefix(kInviteMagic, sizeof kInviteMagic);
     std::unique_ptr<NetEndpoint> endpoint =
-        host ? OpenHostEndpoint(port, kListenPeers, error) : OpenClientEndpoint(address, port, error);
+        host ? OpenDoorHostEndpoint(port, kListenPeers, prefix, error) : OpenClientEndpoint(address, port, error);
     if (!endpoint) {
         StopNetwork();
         return false;
     }
-    Open(std::move(endpoint), host, LoadMachineName(), NowMilliseconds(), address + ":" + std::to_string(port));
+    const std::string machineName = LoadMachineName();
+    if (host) endpoint = std::make_unique<InviteHostEndpoint>(std::move(endpoint), NetAddress{}, machineName, NowMilliseconds);
+    Open(std::move(endpoint), host, machineName, NowMilliseconds(), address + ":" + std::to_string(port));
     g_usesNetwork = true;
     return true;
 }

@@ -81,6 +81,8 @@ void CMenu::BuildPage() {
     // The page left before has emptied the list; a stale one would shift every entry number.
     ClearEntries();
     frameHook = nullptr;
+    // The search for games on this network lasts while its page is shown.
+    if (sceneState != LanGamesSetup) lanSearch.reset();
     // The course page is where a cup ends up when it is left, from a race or
     // between races; the title and a network game know of no cup either.
     if (sceneState == TitleSetup || sceneState == CourseSelectSetup || network) cup.reset();
@@ -98,6 +100,7 @@ void CMenu::BuildPage() {
         case PodiumSetup: BuildPodiumPage(); break;
         case NetworkMenuSetup: BuildNetworkMenuPage(); break;
         case CodeEntrySetup: BuildCodeEntryPage(); break;
+        case LanGamesSetup: BuildLanGamesPage(); break;
         default: break;
     }
 }

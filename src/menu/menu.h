@@ -12,6 +12,7 @@
 #include "input/input_action.h"
 #include "menu/cup.h"
 #include "menu/draw_content.h"
+#include "net/lan_search.h"
 
 class CInput;
 class CComputerGraphic;
@@ -81,6 +82,7 @@ public:
     int EraseCodeCharacter(int arg, const std::vector<int>& values);
     int StartTypingCode(int arg, const std::vector<int>& values);
     int AskToJoinByCode(int arg, const std::vector<int>& values);
+    int AskToJoinLanGame(int arg, const std::vector<int>& values);
     // The options page (page_options.cpp): steps the option of a row
     // (values[0] = +1 or -1), applies it and keeps it.
     int ChangeOption(int row, const std::vector<int>& values);
@@ -135,12 +137,18 @@ public:
     struct NetworkRequest {
         bool host = false;
         std::string code;
+        std::string address;  // a game on this network, joined as it is
+        int port = 0;
     };
     std::optional<NetworkRequest> networkRequest;
     // The lobby service the game would meet through ("host:port"; empty: none).
     std::string lobbyName;
     // The invite code being entered.
     std::string enteredCode;
+    // The search for games on this network while its page is open, and where
+    // it asks (the broadcast address; one machine's in tests).
+    std::unique_ptr<LanSearch> lanSearch;
+    NetAddress lanTarget = kLanBroadcast;
     // The cup chosen on the course page (-1: a single race), and the cup
     // under way, from its first race's start to its podium. A cup is this
     // machine's own: none is offered or run in a network game.
@@ -159,6 +167,8 @@ private:
     void BuildPodiumPage();
     void BuildNetworkMenuPage();
     void BuildCodeEntryPage();
+    void BuildLanGamesPage();
+    int RefreshLanGamesPage();
     int RefreshCodeEntryPage();
     int TypeInviteCode();
     void LeaveToCoursePage();

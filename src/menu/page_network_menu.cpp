@@ -14,13 +14,20 @@
 #include "menu/typed_text.h"
 #include "net/invite_message.h"
 #include "platform/render/graphics.h"
+#include "platform/system.h"
 #include "platform/text/catalogue.h"
 
 namespace {
 // The network page.
 constexpr int kHostEntry = 2;
 constexpr int kJoinEntry = 3;
-constexpr int kBackEntry = 4;
+constexpr int kLanEntry = 4;
+constexpr int kBackEntry = 5;
+// The page of games on this network: six lines, back, and a line of status.
+constexpr int kLanLines = 6;
+constexpr int kLanFirst = 2;
+constexpr int kLanBack = kLanFirst + kLanLines;
+constexpr int kLanStatus = kLanBack + 1;
 // The code's page: the code being typed, the grid of its 32 characters in
 // four rows of eight, then join, erase and back.
 constexpr int kCodeLine = 2;
@@ -58,8 +65,9 @@ void CMenu::BuildNetworkMenuPage() {
     AddGraphicEntry(480, 300, 0, 1.0, {MenuBackgroundImage});
     AddStringEntry(480, 30, TitleFont, PackColor(255, 128, 255), 0, {Tr("ネット対戦")});
     AddStringEntry(480, 220, MenuFont, white, 0, {Tr("ゲームを開く")});
-    AddStringEntry(480, 280, MenuFont, white, 0, {Tr("招待コードで参加")});
-    AddStringEntry(480, 340, MenuFont, white, 0, {Tr("戻る")});
+    AddStringEntry(480, 270, MenuFont, white, 0, {Tr("招待コードで参加")});
+    AddStringEntry(480, 320, MenuFont, white, 0, {Tr("このネットワークのゲーム")});
+    AddStringEntry(480, 370, MenuFont, white, 0, {Tr("戻る")});
     AddStringEntry(480, 460, PanelSmallFont, grey, 0,
                    {lobbyName.empty() ? Tr("ロビーサービスが設定されていません（Network.cfg）")
                                       : Tr("ロビーサービス：{1}", {lobbyName})});
@@ -67,17 +75,18 @@ void CMenu::BuildNetworkMenuPage() {
     leaveHook = &CMenu::DoNothing;
     SetHandler(kHostEntry, Accelerate, &CMenu::AskToHost, 0, {});
     SetHandler(kJoinEntry, Accelerate, &CMenu::GoToScene, CodeEntrySetup, {});
+    SetHandler(kLanEntry, Accelerate, &CMenu::GoToScene, LanGamesSetup, {});
     SetHandler(kBackEntry, Accelerate, &CMenu::GoToScene, TitleSetup, {});
-    const int order[] = {kHostEntry, kJoinEntry, kBackEntry};
-    for (int i = 0; i < 3; ++i) {
-        SetHandler(order[i], Down, &CMenu::SetCursor, order[(i + 1) % 3], {-1});
-        SetHandler(order[i], Up, &CMenu::SetCursor, order[(i + 2) % 3], {-1});
+    const int order[] = {kHostEntry, kJoinEntry, kLanEntry, kBackEntry};
+    for (int i = 0; i < 4; ++i) {
+        SetHandler(order[i], Down, &CMenu::SetCursor, order[(i + 1) % 4], {-1});
+        SetHandler(order[i], Up, &CMenu::SetCursor, order[(i + 3) % 4], {-1});
         SetHandler(order[i], Brake, &CMenu::GoToScene, TitleSetup, {});
     }
 }
 
 int CMenu::AskToHost(int, const std::vector<int>&) {
-    networkRequest = NetworkRequest{true, ""};
+    networkRequest = NetworkRequest{true, "", "", 0};
     return 0;
 }
 
@@ -161,7 +170,7 @@ int CMenu::StartTypingCode(int, const std::vector<int>&) {
 }
 
 int CMenu::AskToJoinByCode(int, const std::vector<int>&) {
-    if (enteredCode.size() == kInviteCodeLength) networkRequest = NetworkRequest{false, enteredCode};
+    if (enteredCode.size() == kInviteCodeLength) networkRequest = NetworkRequest{false, enteredCode, "", 0};
     return 0;
 }
 
@@ -175,12 +184,60 @@ int CMenu::TypeInviteCode() {
     if (input->keyHoldFrames[kKeyEnter] == 1) {
         typingHook = nullptr;
         RefreshCodeEntryPage();
-        if (enteredCode.size() == kInviteCodeLength) networkRequest = NetworkRequest{false, enteredCode};
+        if (enteredCode.size() == kInviteCodeLength) networkRequest = NetworkRequest{false, enteredCode, "", 0};
         return 0;
     }
     if (input->keyHoldFrames[kKeyBackSpace] == 1 && !enteredCode.empty()) enteredCode.pop_back();
     for (const char typed : TypedCharacters(*input))
         if (const char c = CodeCharacter(typed); c && enteredCode.size() < kInviteCodeLength) enteredCode += c;
     RefreshCodeEntryPage();
+    return 0;
+}
+
+void CMenu::BuildLanGamesPage() {
+    const int white = PackColor(255, 255, 255);
+    const int grey = PackColor(200, 200, 200);
+    AddGraphicEntry(480, 300, 0, 1.0, {MenuBackgroundImage});
+    AddStringEntry(480, 30, TitleFont, PackColor(255, 128, 255), 0, {Tr("このネットワークのゲーム")});
+    for (int i = 0; i < kLanLines; ++i) AddStringEntry(480, 150 + 50 * i, MenuFont, white, 0, {""});
+    AddStringEntry(480, 480, MenuFont, white, 0, {Tr("戻る")});
+    AddStringEntry(480, 540, PanelSmallFont, grey, 0, {""});
+    cursor = kLanBack;
+    leaveHook = &CMenu::DoNothing;
+    frameHook = &CMenu::RefreshLanGamesPage;
+    for (int entry = kLanFirst; entry <= kLanBack; ++entry) {
+        SetHandler(entry, Down, &CMenu::SetCursor, entry == kLanBack ? kLanFirst : entry + 1, {-1});
+        SetHandler(entry, Up, &CMenu::SetCursor, entry == kLanFirst ? kLanBack : entry - 1, {-1});
+        SetHandler(entry, Brake, &CMenu::GoToScene, NetworkMenuSetup, {});
+        if (entry < kLanBack) SetHandler(entry, Accelerate, &CMenu::AskToJoinLanGame, entry - kLanFirst, {});
+    }
+    SetHandler(kLanBack, Accelerate, &CMenu::GoToScene, NetworkMenuSetup, {});
+    lanSearch = std::make_unique<LanSearch>(lanTarget);
+    std::string error;
+    if (!lanSearch->Open(error)) lanSearch.reset();
+    RefreshLanGamesPage();
+}
+
+int CMenu::RefreshLanGamesPage() {
+    const std::vector<LanGame> none;
+    if (lanSearch) lanSearch->Update(NowMilliseconds());
+    const std::vector<LanGame>& games = lanSearch ? lanSearch->Games() : none;
+    for (int i = 0; i < kLanLines; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        ShowEntryText(kLanFirst + i, at < games.size()
+                                         ? Tr("{1}　{2}台", {games[at].name, std::to_string(games[at].machines)})
+                                         : std::string());
+    }
+    ShowEntryText(kLanStatus, !lanSearch       ? Tr("このネットワークを探せません")
+                              : games.empty() ? Tr("ゲームを探しています…")
+                                              : Tr("参加するゲームを選んでください"));
+    return 0;
+}
+
+int CMenu::AskToJoinLanGame(int index, const std::vector<int>&) {
+    if (!lanSearch || index < 0 || static_cast<std::size_t>(index) >= lanSearch->Games().size()) return 0;
+    const LanGame& game = lanSearch->Games()[static_cast<std::size_t>(index)];
+    const std::string address = AddressText(game.address);
+    networkRequest = NetworkRequest{false, "", address.substr(0, address.find(':')), game.address.port};
     return 0;
 }

@@ -31,6 +31,8 @@ enum SceneState {
     NetworkMenu = 23,
     CodeEntrySetup = 24,
     CodeEntry = 25,
+    LanGamesSetup = 26,
+    LanGames = 27,
 };
 
 extern int sceneState;

@@ -39,7 +39,7 @@ InviteHostEndpoint::InviteHostEndpoint(std::unique_ptr<NetEndpoint> inner, const
     : inner_(std::move(inner)), door_(inner_->Door()), service_(service), name_(std::move(name)),
       clock_(std::move(clock)), options_(options) {
     startMs_ = clock_();
-    if (door_) local_ = NetAddress{OwnAddressTowards(service_), door_->LocalPort()};
+    if (door_ && !service_.Empty()) local_ = NetAddress{OwnAddressTowards(service_), door_->LocalPort()};
 }
 
 InviteHostEndpoint::~InviteHostEndpoint() {
@@ -73,12 +73,13 @@ bool InviteHostEndpoint::Poll(NetEvent& event) {
 }
 
 NetPath InviteHostEndpoint::PathOf(int peer) const {
+    if (service_.Empty()) return NetPath::Unknown;
     const auto found = paths_.find(peer);
     return found == paths_.end() ? NetPath::Unknown : found->second;
 }
 
 std::string InviteHostEndpoint::Status() const {
-    if (!code_.empty()) return {};
+    if (!code_.empty() || service_.Empty()) return {};
     if (serviceRefused_) return Tr("ロビーサービスが招待コードを出しませんでした");
     if (clock_() - startMs_ > options_.serviceWaitMs)
         return Tr("ロビーサービス{1}から応答がありません", {AddressText(service_)});
@@ -96,7 +97,7 @@ void InviteHostEndpoint::Work(std::int64_t nowMs) {
     while (door_->ReceiveDatagram(from, bytes))
         if (const std::optional<InviteMessage> message = DecodeInviteMessage(bytes)) Take(from, *message, nowMs);
     const std::int64_t every = code_.empty() ? kRegisterAgainMs : kRegisterEveryMs;
-    if (nowMs - lastRegisterMs_ >= every && !serviceRefused_) {
+    if (nowMs - lastRegisterMs_ >= every && !serviceRefused_ && !service_.Empty()) {
         lastRegisterMs_ = nowMs;
         const int players = std::min(4, 1 + connected_);
         SendTo(service_, RegisterMessage{roomKey_, local_, static_cast<std::uint8_t>(players), name_});
@@ -147,6 +148,18 @@ void InviteHostEndpoint::Take(const NetAddress& from, const InviteMessage& messa
             if (refused->reason == InviteRefusal::Busy || refused->reason == InviteRefusal::OtherVersion)
                 serviceRefused_ = code_.empty();
         }
+        return;
+    }
+    if (std::holds_alternative<LanAskMessage>(message)) {
+        // A game on this network looks for hosts. Answered only on the local
+        // network, and at most twenty times a second, so the answer cannot
+        // be turned on a stranger.
+        if (nowMs - lanSecondMs_ >= 1000) {
+            lanSecondMs_ = nowMs;
+            lanAnswers_ = 0;
+        }
+        if (PrivateAddress(from.ip) && ++lanAnswers_ <= 20)
+            SendTo(from, LanGameMessage{static_cast<std::uint8_t>(std::min(4, 1 + connected_)), name_});
         return;
     }
     if (const auto* punch = std::get_if<PunchMessage>(&message)) {

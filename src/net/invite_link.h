@@ -49,6 +49,8 @@ struct InviteOptions {
     std::int64_t connectWaitMs = 3000; // how long ENet may take to connect on an open path
 };
 
+// Without a lobby service (service empty) the host registers nowhere and
+// only answers the local network's search for games.
 class InviteHostEndpoint final : public NetEndpoint, public InviteInfo {
 public:
     InviteHostEndpoint(std::unique_ptr<NetEndpoint> inner, const NetAddress& service, std::string name,
@@ -98,6 +100,8 @@ private:
     std::int64_t lastHeardMs_ = -1;
     bool serviceRefused_ = false;
     int connected_ = 0;
+    std::int64_t lanSecondMs_ = 0;
+    int lanAnswers_ = 0;  // this second
     std::unordered_map<std::uint64_t, Guest> guests_;
     std::unordered_map<int, NetPath> paths_;
 };

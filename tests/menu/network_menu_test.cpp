@@ -1,8 +1,13 @@
 // "ネット対戦" on the title page: its page, and the invite code's page, typed
 // on the keyboard or picked from the grid with the menu's directions (which
 // every pad gives too). Without a lobby service a code leads back to the
-// title page, saying what is missing.
+// title page, saying what is missing. A game on this network is listed with
+// its name and joined from its line.
 #include "menu_fixture.h"
+
+#include "app/network_play.h"
+#include "net/invite_link.h"
+#include "platform/network/net_endpoint.h"
 
 namespace {
 constexpr int kTitleNetworkEntry = 6;
@@ -66,4 +71,37 @@ TEST_F(NetworkMenuTest, ThePadsPickACodeFromTheGridAndGoBackWithBrake) {
     EXPECT_EQ(sceneState, NetworkMenu);
     Tap(kKeyBackSpace);
     EXPECT_EQ(sceneState, Title);
+}
+
+TEST_F(NetworkMenuTest, AGameOnThisNetworkIsListedAndJoinedFromItsLine) {
+    ASSERT_TRUE(StartNetwork());
+    std::string error;
+    std::unique_ptr<NetEndpoint> host;
+    int port = 0;
+    const std::span<const std::uint8_t> prefix(kInviteMagic, sizeof kInviteMagic);
+    for (int candidate = 39671; candidate < 39691 && !host; ++candidate)
+        if (auto door = OpenDoorHostEndpoint(port = candidate, 8, prefix, error))
+            host = std::make_unique<InviteHostEndpoint>(std::move(door), NetAddress{}, "den", [] { return 0; });
+    ASSERT_TRUE(host) << error;
+    // The test's search asks the host's port on the loopback address.
+    menu->lanTarget = NetAddress{kLoopbackIp, static_cast<std::uint16_t>(port)};
+    TapTimes(kKeyUp, 2);
+    Tap(kKeyEnter);
+    TapTimes(kKeyDown, 2);
+    Tap(kKeyEnter);
+    ASSERT_EQ(sceneState, LanGames);
+    NetEvent event;
+    for (int frame = 0; frame < 300 && menu->EntryText(2).empty(); ++frame) {
+        game.Frame();
+        while (host->Poll(event)) {
+        }
+    }
+    EXPECT_EQ(menu->EntryText(2), "den　1台");
+    Tap(kKeyDown);  // from back round to the first game
+    EXPECT_EQ(menu->cursor, 2);
+    Tap(kKeyEnter);
+    EXPECT_TRUE(InNetworkGame());
+    EXPECT_EQ(sceneState, SushiSelect);
+    StopNetworkGame();
+    StopNetwork();
 }
