@@ -247,3 +247,25 @@ TEST_F(LobbyServiceTest, FloodsAndGarbageLeaveRunningRoomsWorking) {
     EXPECT_LT(service_.Counts().relayed, 125u + 400u * 2 + 400u + 10);
     EXPECT_EQ(service_.CodeOf(room.roomKey), room.code);
 }
+
+TEST(LobbyServiceSources, AFloodFromCountlessAddressesSharesOneAllowanceAndKnownHostsKeepTheirs) {
+    Recorder net;
+    std::uint64_t counter = 5;
+    LobbyLimits limits;
+    limits.maxSources = 16;
+    limits.othersPerSecond = limits.othersBurst = 10;
+    limits.linksPerRoom = 100000;
+    LobbyService service(net, [&] { return counter = counter * 6364136223846793005ull + 1; }, limits);
+    std::int64_t now = 1000;
+    service.Receive(0, kHost, EncodeInviteMessage(RegisterMessage{0, kHostLocal, 1, "host"}), now);
+    const RegisteredMessage room = net.To<RegisteredMessage>(kHost).at(0);
+    // Forged joins from ten thousand addresses at once.
+    for (std::uint32_t i = 0; i < 10000; ++i)
+        service.Receive(0, NetAddress{0x08000000 + i, 1234}, EncodeInviteMessage(JoinMessage{i, room.code, {}}), now);
+    EXPECT_EQ(service.Sources(), 16u);
+    // Of the strangers beyond the first fifteen only the shared ten got through.
+    EXPECT_EQ(service.Links(), 15u + 10u);
+    net.sent.clear();
+    service.Receive(0, kHost, EncodeInviteMessage(RegisterMessage{room.roomKey, kHostLocal, 1, "host"}), now + 1000);
+    EXPECT_EQ(net.To<RegisteredMessage>(kHost).size(), 1u);
+}

@@ -41,7 +41,12 @@ void LobbyService::Reply(int socket, const NetAddress& to, const InviteMessage& 
 void LobbyService::Control(const NetAddress& from, std::span<const std::uint8_t> bytes, std::int64_t nowMs) {
     // Over the rate, nothing is read, and nothing is answered either: the
     // service never sends more than it is sent.
-    if (from.port == 0 || !controlBuckets_[Key(from)].Take(limits_.controlPerSecond, limits_.controlBurst, nowMs)) {
+    Bucket* bucket = nullptr;
+    if (const auto known = controlBuckets_.find(Key(from)); known != controlBuckets_.end()) bucket = &known->second;
+    else if (controlBuckets_.size() < limits_.maxSources) bucket = &controlBuckets_[Key(from)];
+    const bool allowed = bucket ? bucket->Take(limits_.controlPerSecond, limits_.controlBurst, nowMs)
+                                : others_.Take(limits_.othersPerSecond, limits_.othersBurst, nowMs);
+    if (from.port == 0 || !allowed) {
         counts_.refusedUnread += 1;
         return;
     }

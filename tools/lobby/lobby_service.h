@@ -43,6 +43,12 @@ struct LobbyLimits {
     // Control messages on the service's port, per source address and port.
     double controlPerSecond = 20;
     double controlBurst = 40;
+    // Sources whose rate is kept one by one; beyond them (a flood from
+    // countless forged addresses) new sources share one allowance, so the
+    // service's memory stays bounded and its known hosts keep their own.
+    std::size_t maxSources = 100000;
+    double othersPerSecond = 2000;
+    double othersBurst = 2000;
     // Datagrams relayed, per side of a link: a race sends some 60 a second.
     double relayPerSecond = 400;
     double relayBurst = 400;
@@ -68,6 +74,8 @@ public:
     std::size_t Links() const { return links_.size(); }
     std::size_t Relays() const { return relaySides_.size() / 2; }
     const LobbyCounts& Counts() const { return counts_; }
+    // Sources whose rate is kept one by one now.
+    std::size_t Sources() const { return controlBuckets_.size(); }
     // The code of the room of that key, or empty.
     std::string CodeOf(std::uint64_t roomKey) const;
 
@@ -127,5 +135,6 @@ private:
     std::unordered_map<std::uint64_t, std::uint64_t> linkOfNonce_;
     std::unordered_map<int, RelaySide> relaySides_;
     std::unordered_map<std::uint64_t, Bucket> controlBuckets_;  // by source address and port
+    Bucket others_;  // the sources beyond maxSources, together
     LobbyCounts counts_;
 };
