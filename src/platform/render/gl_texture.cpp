@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/render/gl_renderer.h"
@@ -97,7 +98,7 @@ PreparedTexture PrepareTexture(SDL_Surface* surface, bool hardEdges, bool mipmap
     return prepared;
 }
 
-unsigned UploadPreparedTexture(const PreparedTexture& prepared) {
+unsigned UploadPreparedTexture(PreparedTexture prepared) {
     if (prepared.levels.empty() || !IsGlRendererRunning()) return 0;
     GLuint texture = 0;
     glGenTextures(1, &texture);
@@ -108,11 +109,14 @@ unsigned UploadPreparedTexture(const PreparedTexture& prepared) {
         glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(n), GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      prepared.levels[n].data());
         bytes += prepared.levels[n].size();
+        // Each copy goes as soon as the GL has its own: the peak holds one picture, not two.
+        std::vector<std::uint8_t>().swap(prepared.levels[n]);
         width = width > 1 ? width / 2 : 1;
         height = height > 1 ? height / 2 : 1;
     }
-    const bool mipmapped = prepared.levels.size() > 1;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(prepared.levels.size() - 1));
+    const std::size_t levels = prepared.levels.size();
+    const bool mipmapped = levels > 1;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -125,9 +129,9 @@ unsigned UploadPreparedTexture(const PreparedTexture& prepared) {
 
 unsigned UploadTexture(SDL_Surface* surface, bool hardEdges, bool* opaque, bool mipmapped) {
     if (!surface || !IsGlRendererRunning()) return 0;
-    const PreparedTexture prepared = PrepareTexture(surface, hardEdges, mipmapped);
+    PreparedTexture prepared = PrepareTexture(surface, hardEdges, mipmapped);
     if (opaque) *opaque = prepared.opaque;
-    return UploadPreparedTexture(prepared);
+    return UploadPreparedTexture(std::move(prepared));
 }
 
 void DeleteTexture(unsigned texture) {

@@ -21,8 +21,9 @@ struct PreparedTexture {
     std::vector<std::vector<std::uint8_t>> levels;  // empty: the surface could not be converted
 };
 PreparedTexture PrepareTexture(SDL_Surface* surface, bool hardEdges, bool mipmapped);
-// On the GL's thread; 0 when there is no renderer or nothing prepared.
-unsigned UploadPreparedTexture(const PreparedTexture& prepared);
+// On the GL's thread; 0 when there is no renderer or nothing prepared. Takes
+// the texels, letting each level go once the GL holds it.
+unsigned UploadPreparedTexture(PreparedTexture prepared);
 
 unsigned UploadTexture(SDL_Surface* surface, bool hardEdges = false, bool* opaque = nullptr, bool mipmapped = false);
 void DeleteTexture(unsigned texture);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/call_log.h"
@@ -83,11 +84,11 @@ Slot* FindSlot(int image) {
 }
 
 void DecodeAndUpload(Slot& slot) {
-    const PreparedTexture prepared = slot.decoding.valid()
+    PreparedTexture prepared = slot.decoding.valid()
                                          ? slot.decoding.get()
                                          : DecodePicture(slot.encoded, slot.image.width, slot.image.height);
     slot.image.opaque = prepared.opaque;
-    slot.image.texture = UploadPreparedTexture(prepared);
+    slot.image.texture = UploadPreparedTexture(std::move(prepared));
     if (slot.image.texture == 0) {
         std::fprintf(stderr, "a picture does not decode and is left out\n");
         slot.undrawable = true;
