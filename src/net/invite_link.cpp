@@ -36,7 +36,7 @@ std::string PathText(NetPath path) {
 
 InviteHostEndpoint::InviteHostEndpoint(std::unique_ptr<NetEndpoint> inner, const NetAddress& service, std::string name,
                                        InviteClock clock, InviteOptions options)
-    : inner_(std::move(inner)), door_(inner_->Door()), service_(service), name_(std::move(name)),
+    : WrappingEndpoint(std::move(inner)), door_(inner_->Door()), service_(service), name_(std::move(name)),
       clock_(std::move(clock)), options_(options) {
     startMs_ = clock_();
     if (door_ && !service_.Empty()) local_ = NetAddress{OwnAddressTowards(service_), door_->LocalPort()};
@@ -178,7 +178,7 @@ void InviteHostEndpoint::Take(const NetAddress& from, const InviteMessage& messa
 InviteGuestEndpoint::InviteGuestEndpoint(std::unique_ptr<NetEndpoint> inner, const NetAddress& service,
                                          std::string code, InviteClock clock, std::uint64_t nonce,
                                          InviteOptions options)
-    : inner_(std::move(inner)), door_(inner_->Door()), service_(service), code_(std::move(code)),
+    : WrappingEndpoint(std::move(inner)), door_(inner_->Door()), service_(service), code_(std::move(code)),
       clock_(std::move(clock)), nonce_(nonce), options_(options) {
     startMs_ = stageMs_ = clock_();
     if (door_) local_ = NetAddress{OwnAddressTowards(service_), door_->LocalPort()};

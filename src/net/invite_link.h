@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "net/invite_message.h"
@@ -51,20 +52,30 @@ struct InviteOptions {
 
 // Without a lobby service (service empty) the host registers nowhere and
 // only answers the local network's search for games.
-class InviteHostEndpoint final : public NetEndpoint, public InviteInfo {
+// An endpoint that hands the game's own traffic to the endpoint it wraps.
+class WrappingEndpoint : public NetEndpoint {
+public:
+    explicit WrappingEndpoint(std::unique_ptr<NetEndpoint> inner) : inner_(std::move(inner)) {}
+
+    void Send(int peer, int channel, std::span<const std::uint8_t> bytes, bool reliable) override {
+        inner_->Send(peer, channel, bytes, reliable);
+    }
+    void Disconnect(int peer) override { inner_->Disconnect(peer); }
+    void Drop(int peer) override { inner_->Drop(peer); }
+    int RoundTripMs(int peer) const override { return inner_->RoundTripMs(peer); }
+    void Flush() override { inner_->Flush(); }
+
+protected:
+    std::unique_ptr<NetEndpoint> inner_;
+};
+
+class InviteHostEndpoint final : public WrappingEndpoint, public InviteInfo {
 public:
     InviteHostEndpoint(std::unique_ptr<NetEndpoint> inner, const NetAddress& service, std::string name,
                        InviteClock clock, InviteOptions options = {});
     ~InviteHostEndpoint() override;
 
-    void Send(int peer, int channel, std::span<const std::uint8_t> bytes, bool reliable) override {
-        inner_->Send(peer, channel, bytes, reliable);
-    }
     bool Poll(NetEvent& event) override;
-    void Disconnect(int peer) override { inner_->Disconnect(peer); }
-    void Drop(int peer) override { inner_->Drop(peer); }
-    int RoundTripMs(int peer) const override { return inner_->RoundTripMs(peer); }
-    void Flush() override { inner_->Flush(); }
 
     std::string Code() const override { return code_; }
     NetPath PathOf(int peer) const override;
@@ -85,7 +96,6 @@ private:
     void Take(const NetAddress& from, const InviteMessage& message, std::int64_t nowMs);
     void SendTo(const NetAddress& to, const InviteMessage& message);
 
-    std::unique_ptr<NetEndpoint> inner_;
     DatagramDoor* door_;
     NetAddress service_;
     NetAddress local_;
@@ -106,19 +116,12 @@ private:
     std::unordered_map<int, NetPath> paths_;
 };
 
-class InviteGuestEndpoint final : public NetEndpoint, public InviteInfo {
+class InviteGuestEndpoint final : public WrappingEndpoint, public InviteInfo {
 public:
     InviteGuestEndpoint(std::unique_ptr<NetEndpoint> inner, const NetAddress& service, std::string code,
                         InviteClock clock, std::uint64_t nonce, InviteOptions options = {});
 
-    void Send(int peer, int channel, std::span<const std::uint8_t> bytes, bool reliable) override {
-        inner_->Send(peer, channel, bytes, reliable);
-    }
     bool Poll(NetEvent& event) override;
-    void Disconnect(int peer) override { inner_->Disconnect(peer); }
-    void Drop(int peer) override { inner_->Drop(peer); }
-    int RoundTripMs(int peer) const override { return inner_->RoundTripMs(peer); }
-    void Flush() override { inner_->Flush(); }
     std::string FailureReason() const override { return failure_; }
 
     std::string Code() const override { return {}; }
@@ -136,7 +139,6 @@ private:
     void AskForRelay(std::int64_t nowMs);
     void Fail(std::string reason);
 
-    std::unique_ptr<NetEndpoint> inner_;
     DatagramDoor* door_;
     NetAddress service_;
     NetAddress local_;
