@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "net/invite_message.h"
+#include "peer_output.h"
 #include "support/child_process.h"
 
 namespace {
@@ -29,23 +30,6 @@ bool Shell(const std::string& command, std::string* errors = nullptr) {
     return result.status == 0;
 }
 
-std::string LinesStarting(const std::string& output, const std::vector<std::string>& starts) {
-    std::string lines;
-    for (std::size_t at = 0; at < output.size();) {
-        const std::size_t end = std::min(output.find('\n', at), output.size());
-        const std::string line = output.substr(at, end - at);
-        for (const std::string& start : starts)
-            if (line.starts_with(start)) lines += line + "\n";
-        at = end + 1;
-    }
-    return lines;
-}
-
-std::string Word(const std::string& output, const std::string& start, int index) {
-    std::string line = LinesStarting(output, {start});
-    for (int i = 0; i < index; ++i) line = line.substr(std::min(line.size(), line.find(' ') + 1));
-    return line.substr(0, line.find_first_of(" \n"));
-}
 
 // The internet (the service at 100.64.0.1) and two homes, A (192.168.1.2
 // behind 100.64.1.2) and B (192.168.2.2 behind 100.64.2.2).

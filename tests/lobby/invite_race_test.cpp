@@ -16,29 +16,12 @@
 
 #include "net/invite_message.h"
 #include "platform/network/udp_socket.h"
+#include "peer_output.h"
 #include "support/child_process.h"
 
 namespace {
 using namespace std::chrono_literals;
 
-// The lines of the output that start so.
-std::string Lines(const std::string& output, const std::vector<std::string>& starts) {
-    std::string lines;
-    for (std::size_t at = 0; at < output.size();) {
-        const std::size_t end = std::min(output.find('\n', at), output.size());
-        const std::string line = output.substr(at, end - at);
-        for (const std::string& start : starts)
-            if (line.starts_with(start)) lines += line + "\n";
-        at = end + 1;
-    }
-    return lines;
-}
-
-std::string Word(const std::string& output, const std::string& start, int index) {
-    std::string line = Lines(output, {start});
-    for (int i = 0; i < index; ++i) line = line.substr(std::min(line.size(), line.find(' ') + 1));
-    return line.substr(0, line.find_first_of(" \n"));
-}
 
 // The lobby service on a loopback port of this run's own.
 class Service {
@@ -136,9 +119,9 @@ TEST(InviteRace, TwoGamesMeetByCodeAndRaceToTheSameResultsDirectAndRelayed) {
         EXPECT_EQ(Word(host.Output(), "path ", 1), c.path) << host.Output();
         EXPECT_EQ(Word(guest.Output(), "path ", 1), c.path) << guest.Output();
         // The results pages and the replays' verified states agree.
-        const std::string results = Lines(host.Output(), {"course ", "seat ", "state hash"});
+        const std::string results = LinesStarting(host.Output(), {"course ", "seat ", "state hash"});
         EXPECT_NE(results.find("state hash"), std::string::npos) << host.Output();
-        EXPECT_EQ(Lines(guest.Output(), {"course ", "seat ", "state hash"}), results);
+        EXPECT_EQ(LinesStarting(guest.Output(), {"course ", "seat ", "state hash"}), results);
         std::printf("[ figures ] %s: guest connected after %s ms, host saw it after %s ms%s\n", c.name,
                     Word(guest.Output(), "path ", 3).c_str(), Word(host.Output(), "path ", 3).c_str(),
                     c.pester ? (", " + std::to_string(pestered) + " hostile datagrams to the service").c_str() : "");
