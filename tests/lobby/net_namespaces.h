@@ -1,0 +1,154 @@
+#pragma once
+// A small internet of its own for the network tests, made of network
+// namespaces (as root): the "internet" where the lobby service listens at
+// 100.64.0.1, and homes on it. Home N's router is on the internet at
+// 100.64.N.2 and masquerades its home's machines (192.168.N.2, .3, ...,
+// all on one LAN behind 192.168.N.1); like a home router's firewall it lets
+// nothing new in from outside. Every namespace is removed again when the
+// Internet goes, and every datagram stays inside them.
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+
+namespace netns {
+
+// Runs a shell command line; its output and errors go to `errors`.
+inline bool Shell(const std::string& command, std::string* errors = nullptr) {
+    const ProcessResult result = RunProcess({"sh", "-c", command}, {}, std::chrono::seconds(30));
+    if (errors) *errors = result.errors + result.output;
+    return result.status == 0;
+}
+
+// The kernel's own tables where the tool for them is there: the nf_tables
+// front end cannot reach every kernel's NAT from a namespace.
+inline std::string Iptables() {
+    static const std::string tool = Shell("command -v iptables-legacy >/dev/null") ? "iptables-legacy" : "iptables";
+    return tool;
+}
+
+inline std::string In(const std::string& ns, const std::string& command) { return "ip netns exec " + ns + " " + command; }
+
+// Why namespace tests cannot run here, or empty when they can be tried.
+inline std::string Unavailable() {
+    if (geteuid() != 0) return "network namespaces need root";
+    if (!Shell("command -v ip && command -v iptables")) return "iptables or ip (iproute2) is not installed";
+    return {};
+}
+
+enum class Router {
+    PortKeeping,  // keeps one public port per local port while it can
+    Symmetric,    // picks a new random public port for every destination
+    Upnp,         // port-keeping, with the chains a UPnP daemon fills (MINIUPNPD and its kin)
+};
+
+struct Home {
+    Router router = Router::PortKeeping;
+    int machines = 1;
+};
+
+constexpr const char* kServiceAddress = "100.64.0.1";
+
+class Internet {
+public:
+    explicit Internet(const std::vector<Home>& homes) {
+        const std::string s = std::to_string(getpid() % 100000);
+        net = "zn-net-" + s;
+        std::vector<std::string> steps = {"ip netns add " + net, In(net, "ip link set lo up"),
+                                          In(net, std::string("ip addr add ") + kServiceAddress + "/32 dev lo"),
+                                          In(net, "sysctl -qw net.ipv4.ip_forward=1")};
+        for (std::size_t h = 0; h < homes.size(); ++h) {
+            const std::string n = std::to_string(h + 1);
+            const std::string router = "zn-r" + n + "-" + s;
+            routers.push_back(router);
+            machines.emplace_back();
+            steps.push_back("ip netns add " + router);
+            // The router's line to the internet; its LAN is a bridge that
+            // every machine of the home is plugged into.
+            steps.push_back("ip link add zw" + n + " netns " + net + " type veth peer name wan netns " + router);
+            steps.push_back(In(net, "ip addr add " + WanGateway(h) + "/24 dev zw" + n));
+            steps.push_back(In(net, "ip link set zw" + n + " up"));
+            // Answers leave from the service's address, whichever line they take.
+            steps.push_back(In(net, "ip route replace 100.64." + n + ".0/24 dev zw" + n + " src " + kServiceAddress));
+            steps.push_back(In(router, "ip link set lo up"));
+            steps.push_back(In(router, "ip addr add " + RouterWan(h) + "/24 dev wan"));
+            steps.push_back(In(router, "ip link set wan up"));
+            steps.push_back(In(router, "ip link add lan type bridge"));
+            steps.push_back(In(router, "ip addr add " + RouterLan(h) + "/24 dev lan"));
+            steps.push_back(In(router, "ip link set lan up"));
+            steps.push_back(In(router, "ip route add default via " + WanGateway(h)));
+            steps.push_back(In(router, "sysctl -qw net.ipv4.ip_forward=1"));
+            const Router kind = homes[h].router;
+            if (kind == Router::Upnp) {
+                // The daemon's own chains, ahead of the firewall below, so
+                // that what it maps comes in.
+                for (const char* table : {"filter", "nat", "mangle"})
+                    steps.push_back(In(router, Iptables() + " -t " + table + " -N MINIUPNPD"));
+                steps.push_back(In(router, Iptables() + " -t nat -N MINIUPNPD-POSTROUTING"));
+                steps.push_back(In(router, Iptables() + " -t nat -A PREROUTING -i wan -j MINIUPNPD"));
+                steps.push_back(In(router, Iptables() + " -t mangle -A PREROUTING -i wan -j MINIUPNPD"));
+                steps.push_back(In(router, Iptables() + " -t nat -A POSTROUTING -o wan -j MINIUPNPD-POSTROUTING"));
+                steps.push_back(In(router, Iptables() + " -A FORWARD -i wan -o lan -j MINIUPNPD"));
+            }
+            steps.push_back(In(router, Iptables() + " -t nat -A POSTROUTING -o wan -j MASQUERADE" +
+                                           (kind == Router::Symmetric ? " --random-fully" : "")));
+            // A home router's firewall: nothing new comes in from outside.
+            // (Without it, a punch that arrives before this side's own went
+            // out is taken as a connection to the router, whose port the
+            // router then keeps from this side's punches.)
+            steps.push_back(In(router, Iptables() + " -A INPUT -i wan -m conntrack --ctstate NEW -j DROP"));
+            steps.push_back(In(router, Iptables() + " -A FORWARD -i wan -m conntrack --ctstate NEW -j DROP"));
+            for (int m = 0; m < homes[h].machines; ++m) {
+                const std::string machine = "zn-h" + n + static_cast<char>('a' + m) + "-" + s;
+                const std::string port = "p" + std::to_string(m + 1);
+                machines.back().push_back(machine);
+                steps.push_back("ip netns add " + machine);
+                steps.push_back("ip link add " + port + " netns " + router + " type veth peer name lan netns " + machine);
+                steps.push_back(In(router, "ip link set " + port + " master lan"));
+                steps.push_back(In(router, "ip link set " + port + " up"));
+                steps.push_back(In(machine, "ip link set lo up"));
+                steps.push_back(In(machine, "ip addr add " + MachineAddress(h, m) + "/24 dev lan"));
+                steps.push_back(In(machine, "ip link set lan up"));
+                steps.push_back(In(machine, "ip route add default via " + RouterLan(h)));
+            }
+        }
+        for (const std::string& step : steps)
+            if (!Shell(step, &why)) {
+                why = step + ": " + why;
+                return;
+            }
+        made = true;
+    }
+    ~Internet() {
+        for (const auto& home : machines)
+            for (const std::string& ns : home) Shell("ip netns del " + ns + " 2>/dev/null");
+        for (const std::string& ns : routers) Shell("ip netns del " + ns + " 2>/dev/null");
+        Shell("ip netns del " + net + " 2>/dev/null");
+    }
+    Internet(const Internet&) = delete;
+    Internet& operator=(const Internet&) = delete;
+
+    // A program's arguments so that it runs inside the namespace.
+    static std::vector<std::string> Exec(const std::string& ns, std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"ip", "netns", "exec", ns});
+        return arguments;
+    }
+    // Addresses, homes and machines counted from 0.
+    static std::string WanGateway(std::size_t home) { return "100.64." + std::to_string(home + 1) + ".1"; }
+    static std::string RouterWan(std::size_t home) { return "100.64." + std::to_string(home + 1) + ".2"; }
+    static std::string RouterLan(std::size_t home) { return "192.168." + std::to_string(home + 1) + ".1"; }
+    static std::string MachineAddress(std::size_t home, int machine) {
+        return "192.168." + std::to_string(home + 1) + "." + std::to_string(machine + 2);
+    }
+
+    bool made = false;
+    std::string why;                                // the step that failed, and what it said
+    std::string net;                                // the internet's namespace
+    std::vector<std::string> routers;               // each home's router
+    std::vector<std::vector<std::string>> machines;  // each home's machines
+};
+
+}  // namespace netns
