@@ -40,6 +40,7 @@ struct NetworkRace {
     std::unique_ptr<NetRaceSession> session;
     unsigned localSeats = 0;
     int recordedUpTo = -1;
+    int endFrame = -1;  // the confirmed frame the race ended at, -1 while it runs
     std::size_t outOfStepTold = 0;  // of the session's machines out of step
     std::size_t departuresTold = 0;  // of the session's machines gone
     std::vector<std::string> notices;
@@ -240,7 +241,10 @@ bool NetworkRaceFrames::Advance(CCourse& /*course*/, RaceStepSink& sink) {
         EndNetworkGame(ending);
         return ticked;
     }
-    if (ConfirmFrames(*race, sink)) FinishRace(*race);
+    if (race->endFrame < 0 && ConfirmFrames(*race, sink)) race->endFrame = race->recordedUpTo;
+    // The results wait until the others hold this machine's inputs to the
+    // end: only then is the race over for every machine alike.
+    if (race->endFrame >= 0 && race->session->Delivered(race->endFrame)) FinishRace(*race);
     return ticked;
 }
 

@@ -177,6 +177,20 @@ bool NetRaceSession::MachineGone(int machine) const {
     return false;
 }
 
+bool NetRaceSession::Delivered(int frame) const {
+    for (const Peer& peer : peers_) {
+        if (peer.gone) continue;
+        const unsigned sent = SeatsSentTo(peer);
+        for (int seat = 0; seat < kSeatCount; ++seat) {
+            if ((sent & (1u << seat)) == 0) continue;
+            // A gone machine's seat is known only as far as its hand-over.
+            const int needed = std::min(frame, session_.HandedOverFrom(seat) - 1);
+            if (peer.acknowledged[static_cast<std::size_t>(seat)] < needed) return false;
+        }
+    }
+    return true;
+}
+
 void NetRaceSession::Woke(std::int64_t nowMs) {
     const std::int64_t gap = lastLookMs_ < 0 ? 0 : nowMs - lastLookMs_;
     lastLookMs_ = std::max(lastLookMs_, nowMs);

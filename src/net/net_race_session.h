@@ -75,6 +75,13 @@ public:
     // A guest whose racers the host handed to the computer (it was not heard
     // from for kSilentMs): this machine is out of the race, the host is fine.
     bool HandedOver() const { return handedOver_; }
+    // Whether every machine still in the race holds the inputs this machine
+    // sends it up to the frame (handed-over seats up to their hand-over).
+    // A race's results wait for it: a machine that showed them and left
+    // before its last inputs got through would have the host hand its racers
+    // to the computer at a frame this machine raced itself, and the two would
+    // finish different races.
+    bool Delivered(int frame) const;
     // This machine's last stall of its own (ms), 0 for none.
     std::int64_t OwnStallMs() const { return ownStallMs_; }
 

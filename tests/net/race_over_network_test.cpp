@@ -2,7 +2,8 @@
 // jitter, loss and doubling: every machine holds the same race state at every
 // confirmed frame and reaches the same results, a machine that falls silent
 // mid-race has its racers handed to the computer on every machine at the
-// same frame, and effects of frames run again are not heard twice.
+// same frame, a slow machine that quits at its results finished the race the
+// others did, and effects of frames run again are not heard twice.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -67,7 +68,9 @@ struct Machine {
     std::unique_ptr<NetRaceSession> session;
     DriverMemory hands[kSeatCount];
     std::vector<std::uint64_t> confirmedHashes;
-    int endFrame = -1;  // the confirmed frame the race's results came after
+    int confirmedEnd = -1;  // the confirmed frame the race ended at
+    int endFrame = -1;  // the same, once the results show: the others hold this machine's inputs to it
+    bool left = false;  // its players quit the game from the results
 };
 
 class NullEffects : public EffectOutput {
@@ -165,13 +168,16 @@ protected:
             return true;
         };
         for (int tick = 0; tick < 6000 && !finished(); ++tick) {
+            // A slow machine runs every other tick only.
             nowMs = static_cast<std::int64_t>(tick) * 1000 / 60;
             network.AdvanceTo(nowMs);
             if (tick == silenceAtTick) network.Silence(silencedMachine);
             Flood(tick);
             for (std::size_t m = 0; m < machines.size(); ++m) {
                 if (static_cast<int>(m) == silencedMachine && tick >= silenceAtTick && silenceAtTick >= 0) continue;
+                if (static_cast<int>(m) == pacedMachine && tick % 2 == 1) continue;
                 Machine& machine = *machines[m];
+                if (machine.left) continue;
                 course->RestoreRace(machine.world);
                 ReadIntoInbox(machine, nowMs);
                 if (RaceScene()) {
@@ -191,13 +197,20 @@ protected:
                 }
                 const RollbackSession& rollback = machine.session->Rollback();
                 for (int frame = static_cast<int>(machine.confirmedHashes.size());
-                     frame <= rollback.ConfirmedFrame() && machine.endFrame < 0; ++frame) {
+                     frame <= rollback.ConfirmedFrame() && machine.confirmedEnd < 0; ++frame) {
                     machine.confirmedHashes.push_back(rollback.HashAfter(frame));
                     const SteppedFrame* stepped = machine.game->Stepped(frame);
                     EXPECT_NE(stepped, nullptr);
-                    if (stepped && stepped->phaseAfter == RacePhase::Results) machine.endFrame = frame;
+                    if (stepped && stepped->phaseAfter == RacePhase::Results) machine.confirmedEnd = frame;
                 }
+                // The results show as the game shows them.
+                if (machine.endFrame < 0 && machine.confirmedEnd >= 0 && machine.session->Delivered(machine.confirmedEnd))
+                    machine.endFrame = machine.confirmedEnd;
                 machine.world = course->race;
+                if (machine.endFrame >= 0 && leaveAtResults) {
+                    machine.session->Leave();
+                    machine.left = true;
+                }
             }
         }
         EXPECT_TRUE(finished()) << "the race did not end on every machine";
@@ -222,6 +235,11 @@ protected:
         }
         return outcome;
     }
+
+    // A machine that runs every other tick only, a slow one; and every
+    // machine quitting the game the moment its results show.
+    int pacedMachine = -1;
+    bool leaveAtResults = false;
 
     // A stranger connected to the host, sending it this many input messages
     // a tick, and the host's race reading through an inbox as the game's does.
@@ -314,6 +332,33 @@ TEST_F(RaceOverNetwork, ASilentMachinesRacerIsDrivenByTheComputerOnEveryMachine)
         EXPECT_GT(world.totalTime[2], 0) << "the handed-over racer finished, machine " << m;
     }
     EXPECT_EQ(machines[0]->session->Rollback().HandedOverFrom(2), machines[1]->session->Rollback().HandedOverFrom(2));
+}
+
+TEST_F(RaceOverNetwork, AGuestThatQuitsAtItsResultsFinishedTheSameRaceAsTheHost) {
+    // The guest runs at half the pace, so the host is ahead and its inputs
+    // are there the moment the guest reaches the end; the guest's own last
+    // inputs are still on their way (or lost) then. Were its results shown at
+    // once, it would quit before the host had them, and the host would hand
+    // its racer to the computer for the last frames of a race the guest
+    // finished itself.
+    const struct {
+        LinkConditions link;
+        std::uint32_t seed;
+    } cases[] = {{{40, 10, 0.20, 0.0}, 1}, {{40, 10, 0.20, 0.0}, 2}, {{60, 0, 0.30, 0.0}, 5}, {{0, 0, 0.0, 0.0}, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.link.latencyMs << " ms one way, loss " << c.link.lossRate << ", seed " << c.seed);
+        machines.clear();
+        pacedMachine = 1;
+        leaveAtResults = true;
+        SimulatedNetwork network(c.seed);
+        network.SetConditions(c.link);
+        StartRace(2, {0, 1, kNoMachine, kNoMachine}, network, InputDelayFor(2 * c.link.latencyMs));
+        const Outcome outcome = Run(network, true);
+        EXPECT_TRUE(outcome.agreed);
+        EXPECT_GT(machines[0]->session->Rollback().HandedOverFrom(1), machines[0]->endFrame)
+            << "the guest's racer was handed to the computer before the race's end";
+        EXPECT_EQ(machines[0]->world.seatDriver[1], SeatDriver::Player);
+    }
 }
 
 TEST_F(RaceOverNetwork, ARaceThatWentApartIsCaughtWithinTwoSeconds) {
