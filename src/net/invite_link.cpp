@@ -40,6 +40,11 @@ InviteHostEndpoint::InviteHostEndpoint(std::unique_ptr<NetEndpoint> inner, const
       clock_(std::move(clock)), options_(options) {
     startMs_ = clock_();
     if (door_ && !service_.Empty()) local_ = NetAddress{OwnAddressTowards(service_), door_->LocalPort()};
+    // Games hosted on any port are found: the search comes to one port that
+    // every host shares, and is answered from the game's own. Without that
+    // port (another program holds it alone) the host is simply not listed.
+    std::string unused;
+    if (door_ && options_.lanSearchPort != 0) lanSearch_ = UdpSocket::Open(options_.lanSearchPort, unused, false, true);
 }
 
 InviteHostEndpoint::~InviteHostEndpoint() {
@@ -96,6 +101,11 @@ void InviteHostEndpoint::Work(std::int64_t nowMs) {
     std::vector<std::uint8_t> bytes;
     while (door_->ReceiveDatagram(from, bytes))
         if (const std::optional<InviteMessage> message = DecodeInviteMessage(bytes)) Take(from, *message, nowMs);
+    // Only the search is taken from the shared port; the answer leaves from the game's.
+    for (int read = 0; lanSearch_ && read < 64 && lanSearch_->Receive(from, bytes, kMaxInviteMessageBytes); ++read)
+        if (const std::optional<InviteMessage> message = DecodeInviteMessage(bytes);
+            message && std::holds_alternative<LanAskMessage>(*message) && from != service_)
+            Take(from, *message, nowMs);
     const std::int64_t every = code_.empty() ? kRegisterAgainMs : kRegisterEveryMs;
     if (nowMs - lastRegisterMs_ >= every && !serviceRefused_ && !service_.Empty()) {
         lastRegisterMs_ = nowMs;

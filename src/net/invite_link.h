@@ -20,7 +20,10 @@
 #include <vector>
 
 #include "net/invite_message.h"
+#include "net/lan_search.h"
 #include "platform/network/net_endpoint.h"
+
+class UdpSocket;
 
 enum class NetPath { Unknown, Lan, Direct, Relay };
 // As the lobby shows it: "LAN", "直接", "中継"; empty for Unknown.
@@ -48,6 +51,8 @@ struct InviteOptions {
     std::int64_t punchMs = 2500;      // how long the guest punches before asking for the relay
     std::int64_t serviceWaitMs = 3000; // how long the service may stay silent
     std::int64_t connectWaitMs = 3000; // how long ENet may take to connect on an open path
+    // The port a host hears the local network's search for games on (0: none).
+    std::uint16_t lanSearchPort = kLanSearchPort;
 };
 
 // Without a lobby service (service empty) the host registers nowhere and
@@ -97,6 +102,7 @@ private:
     void SendTo(const NetAddress& to, const InviteMessage& message);
 
     DatagramDoor* door_;
+    std::unique_ptr<UdpSocket> lanSearch_;  // where the local network's search is heard
     NetAddress service_;
     NetAddress local_;
     NetAddress seen_;  // this host as the service sees it

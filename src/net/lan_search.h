@@ -1,7 +1,9 @@
 #pragma once
 // Games on this network: a question broadcast on the local network once a
-// second to the game's port, and the hosts' answers (name and machines),
-// each kept until it has not answered for three seconds.
+// second to the search port, which every host listens on whatever port it
+// hosts on, and the hosts' answers (name and machines), each sent from the
+// host's game port, so the answer's sender is the game to join. Each is kept
+// until it has not answered for three seconds.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,9 +13,10 @@
 
 class UdpSocket;
 
-// The port hosts listen on unless told otherwise: the one searched.
-inline constexpr std::uint16_t kLanGamePort = 27960;
-inline constexpr NetAddress kLanBroadcast{0xFFFFFFFF, kLanGamePort};
+// The port every host hears the search on, beside its game's port; several
+// hosts on one machine share it.
+inline constexpr std::uint16_t kLanSearchPort = 27962;
+inline constexpr NetAddress kLanBroadcast{0xFFFFFFFF, kLanSearchPort};
 
 struct LanGame {
     NetAddress address;

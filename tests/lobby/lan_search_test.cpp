@@ -1,8 +1,14 @@
 // Games on this network: a host answers the search on its own game port
 // with its name and machines, and a game that stops answering is forgotten
-// after three seconds. The search asks the loopback address here, never the
-// network's broadcast address.
+// after three seconds. Every host also hears the search on one port shared
+// by all, whatever port it hosts on, and answers from its game's port. The
+// search asks the loopback address or the loopback network's broadcast
+// address here, never the network's own, and on a search port of the test's.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "net/invite_link.h"
 #include "net/lan_search.h"
@@ -44,5 +50,44 @@ TEST(LanSearch, AHostAnswersWithItsNameAndIsForgottenWhenItGoesQuiet) {
     EXPECT_EQ(search.Games().size(), 1u);
     search.Update(now += 3001);
     EXPECT_TRUE(search.Games().empty());
+    StopNetwork();
+}
+
+TEST(LanSearch, HostsOnAnyPortsAreFoundThroughTheSharedSearchPortAtTheirGamesPorts) {
+    ASSERT_TRUE(StartNetwork());
+    // Not the game's own search port, which a game on this machine may hold.
+    const std::uint16_t searchPort = static_cast<std::uint16_t>(40100 + getpid() % 500);
+    const std::span<const std::uint8_t> prefix(kInviteMagic, sizeof kInviteMagic);
+    InviteOptions options;
+    options.lanSearchPort = searchPort;
+    std::string error;
+    std::vector<std::unique_ptr<NetEndpoint>> hosts;
+    std::vector<std::pair<std::string, int>> expected;
+    for (const auto& [name, firstPort] : {std::pair{"den", 39681}, std::pair{"loft", 39781}})
+        for (int candidate = firstPort; candidate < firstPort + 20; ++candidate)
+            if (auto door = OpenDoorHostEndpoint(candidate, 8, prefix, error)) {
+                hosts.push_back(std::make_unique<InviteHostEndpoint>(std::move(door), NetAddress{}, name, [] { return 0; }, options));
+                expected.emplace_back(name, candidate);
+                break;
+            }
+    ASSERT_EQ(hosts.size(), 2u) << error;
+
+    // One broadcast reaches both hosts of this machine.
+    LanSearch search(NetAddress{0x7FFFFFFF, searchPort});  // 127.255.255.255
+    ASSERT_TRUE(search.Open(error)) << error;
+    std::int64_t now = 1000;
+    NetEvent event;
+    for (int step = 0; step < 300 && search.Games().size() < 2; ++step) {
+        search.Update(now += 10);
+        for (auto& host : hosts)
+            while (host->Poll(event)) {
+            }
+    }
+    ASSERT_EQ(search.Games().size(), 2u);
+    for (const auto& [name, port] : expected) {
+        const auto game = std::find_if(search.Games().begin(), search.Games().end(), [&](const LanGame& g) { return g.name == name; });
+        ASSERT_NE(game, search.Games().end()) << name;
+        EXPECT_EQ(game->address, (NetAddress{kLoopbackIp, static_cast<std::uint16_t>(port)})) << name;
+    }
     StopNetwork();
 }

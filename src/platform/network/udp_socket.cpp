@@ -20,7 +20,7 @@ sockaddr_in SocketAddress(const NetAddress& address) {
 }
 }  // namespace
 
-std::unique_ptr<UdpSocket> UdpSocket::Open(std::uint16_t port, std::string& error, bool broadcast) {
+std::unique_ptr<UdpSocket> UdpSocket::Open(std::uint16_t port, std::string& error, bool broadcast, bool shared) {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         error = std::string("cannot open a UDP socket: ") + std::strerror(errno);
@@ -28,6 +28,7 @@ std::unique_ptr<UdpSocket> UdpSocket::Open(std::uint16_t port, std::string& erro
     }
     const int on = 1;
     if (broadcast) setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    if (shared) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     const sockaddr_in raw = SocketAddress(NetAddress{INADDR_ANY, port});
     if (bind(fd, reinterpret_cast<const sockaddr*>(&raw), sizeof raw) != 0) {
         error = "cannot listen on UDP port " + std::to_string(port) + ": " + std::strerror(errno);

@@ -13,7 +13,10 @@ class UdpSocket {
 public:
     // Bound to the port on every interface (0: any free port), or null with
     // the reason in error. A broadcast socket may send to 255.255.255.255.
-    static std::unique_ptr<UdpSocket> Open(std::uint16_t port, std::string& error, bool broadcast = false);
+    // A shared port may be bound by several sockets at once, each of which
+    // hears every broadcast to it.
+    static std::unique_ptr<UdpSocket> Open(std::uint16_t port, std::string& error, bool broadcast = false,
+                                           bool shared = false);
     ~UdpSocket();
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
