@@ -1,7 +1,8 @@
 // The lobby service's capacity on one core: rooms it holds and what each
 // costs in memory, datagrams it relays a second (the service alone, its
-// sockets left out), and the time a relay adds to a datagram on the
-// loopback address (real sockets, the service in a thread of its own).
+// sockets left out, and with real sockets on the loopback address), and the
+// time a relay adds to a datagram on the loopback address (real sockets, the
+// service in a thread of its own).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -10,6 +11,9 @@
 #include <unordered_map>
 #include <chrono>
 #include <csignal>
+#include <ctime>
+#include <optional>
+#include <pthread.h>
 #include <thread>
 
 #include "lobby_server.h"
@@ -226,6 +230,157 @@ void BM_RelayLatencyOnLoopback(benchmark::State& state) {
     state.counters["relayed_rtt_p99_us"] = high(relayed);
 }
 BENCHMARK(BM_RelayLatencyOnLoopback)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// Both sides of a relayed pair on the loopback address, bound to their relay ports.
+struct RelayedPair {
+    std::unique_ptr<UdpSocket> side[2];
+    NetAddress relay[2];  // where each side sends for the other
+};
+
+// The next invite message a socket receives, within about 100 ms.
+std::optional<InviteMessage> Answer(UdpSocket& socket) {
+    UdpSocket* one[] = {&socket};
+    NetAddress from;
+    std::vector<std::uint8_t> bytes;
+    for (int wait = 0; wait < 10; ++wait) {
+        while (socket.Receive(from, bytes))
+            if (auto m = DecodeInviteMessage(bytes)) return m;
+        WaitForDatagrams(one, 10);
+    }
+    return std::nullopt;
+}
+
+template <typename T>
+std::optional<T> AskFor(UdpSocket& socket, const NetAddress& to, const InviteMessage& message) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        socket.Send(to, EncodeInviteMessage(message));
+        for (auto m = Answer(socket); m; m = Answer(socket))
+            if (const T* t = std::get_if<T>(&*m)) return *t;
+    }
+    return std::nullopt;
+}
+
+std::optional<RelayedPair> MakeRelayedPair(const NetAddress& service, std::uint64_t nonce) {
+    RelayedPair pair;
+    std::string error;
+    for (auto& side : pair.side)
+        if (!(side = UdpSocket::Open(0, error))) return std::nullopt;
+    const NetAddress hostAt{kLoopbackIp, pair.side[0]->Port()};
+    const NetAddress guestAt{kLoopbackIp, pair.side[1]->Port()};
+    const auto registered = AskFor<RegisteredMessage>(*pair.side[0], service, RegisterMessage{0, hostAt, 1, "h"});
+    if (!registered) return std::nullopt;
+    const auto joined = AskFor<JoinedMessage>(*pair.side[1], service, JoinMessage{nonce, registered->code, guestAt});
+    if (!joined) return std::nullopt;
+    const auto toGuest = AskFor<RelayMessage>(*pair.side[1], service, RelayAskMessage{joined->link, nonce});
+    std::optional<RelayMessage> toHost;
+    for (auto m = Answer(*pair.side[0]); m && !toHost; m = Answer(*pair.side[0]))
+        if (const auto* relay = std::get_if<RelayMessage>(&*m)) toHost = *relay;
+    if (!toGuest || !toHost) return std::nullopt;
+    pair.relay[0] = NetAddress{kLoopbackIp, toHost->port};
+    pair.relay[1] = NetAddress{kLoopbackIp, toGuest->port};
+    const std::vector<std::uint8_t> hostBind = EncodeInviteMessage(BindMessage{toHost->token});
+    const std::vector<std::uint8_t> guestBind = EncodeInviteMessage(BindMessage{toGuest->token});
+    for (int i = 0; i < 3; ++i) {
+        pair.side[0]->Send(pair.relay[0], hostBind);
+        pair.side[1]->Send(pair.relay[1], guestBind);
+    }
+    return pair;
+}
+
+// Datagrams a second the service relays with real sockets on the loopback
+// address, its one thread against a sender that keeps every pair's two
+// sides busy (up to eight datagrams of each on the way at once, as fast as
+// the system lets them through). Each side's rate limit is lifted so the
+// service, not the limit, is measured. Counted: datagrams that reached the
+// other side a second of the clock, and a second of the service's own CPU
+// time, which is what one core of it carries.
+void BM_RelayThroughputOnLoopback(benchmark::State& state) {
+    const auto pairCount = static_cast<std::size_t>(state.range(0));
+    static volatile std::sig_atomic_t stop = 0;
+    std::string error;
+    std::unique_ptr<UdpSocket> main = UdpSocket::Open(0, error);
+    if (!main) return state.SkipWithError("no socket");
+    const NetAddress service{kLoopbackIp, main->Port()};
+    stop = 0;
+    LobbyLimits limits;
+    limits.relayPerSecond = limits.relayBurst = 1e9;
+    limits.roomsPerAddress = limits.maxRelays = pairCount + 1;
+    limits.controlPerSecond = limits.controlBurst = 1e6;
+    std::atomic<clockid_t> serverClock{0};
+    std::atomic<bool> clockKnown{false};
+    std::thread server([&] {
+        clockid_t clock;
+        pthread_getcpuclockid(pthread_self(), &clock);
+        serverClock = clock;
+        clockKnown = true;
+        ServeLobby(std::move(main), 0, 0, limits, Random, stop);
+    });
+    while (!clockKnown) std::this_thread::yield();
+    auto serverCpuSeconds = [&] {
+        timespec t{};
+        clock_gettime(serverClock, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    std::vector<RelayedPair> pairs;
+    for (std::size_t i = 0; i < pairCount; ++i)
+        if (auto pair = MakeRelayedPair(service, 1000 + i)) pairs.push_back(std::move(*pair));
+    if (pairs.size() != pairCount) {
+        stop = 1;
+        server.join();
+        return state.SkipWithError("not every pair got a relay");
+    }
+    // Whatever the bindings still bring back is read away.
+    NetAddress from;
+    std::vector<std::uint8_t> bytes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (auto& pair : pairs)
+        for (auto& side : pair.side)
+            while (side->Receive(from, bytes)) {
+            }
+
+    constexpr int kWindow = 8;
+    const std::vector<std::uint8_t> datagram(60, 0x33);
+    std::vector<UdpSocket*> all;
+    for (auto& pair : pairs)
+        for (auto& side : pair.side) all.push_back(side.get());
+    // Per socket: datagrams it sent that have not yet come out at the other side.
+    std::vector<int> onTheWay(all.size(), 0);
+    std::uint64_t delivered = 0, sent = 0;
+    double seconds = 0, cpuSeconds = 0;
+    for (auto _ : state) {
+        delivered = sent = 0;
+        const double cpuBefore = serverCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        auto lastDelivery = start;
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+            for (std::size_t i = 0; i < all.size(); ++i)
+                for (; onTheWay[i] < kWindow; ++onTheWay[i], ++sent) all[i]->Send(pairs[i / 2].relay[i % 2], datagram);
+            WaitForDatagrams(all, 5);
+            bool any = false;
+            for (std::size_t i = 0; i < all.size(); ++i)
+                while (all[i]->Receive(from, bytes)) {
+                    // Received by side i: sent by its other side.
+                    int& waiting = onTheWay[i ^ 1u];
+                    waiting = std::max(0, waiting - 1);
+                    delivered += 1;
+                    any = true;
+                }
+            const auto now = std::chrono::steady_clock::now();
+            if (any) lastDelivery = now;
+            // A datagram lost on the way (a full buffer) frees its place after a while.
+            if (now - lastDelivery > std::chrono::milliseconds(20)) std::fill(onTheWay.begin(), onTheWay.end(), 0);
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpuSeconds = serverCpuSeconds() - cpuBefore;
+    }
+    stop = 1;
+    server.join();
+    state.counters["relayed_per_s"] = static_cast<double>(delivered) / seconds;
+    state.counters["relayed_per_service_cpu_s"] = cpuSeconds > 0 ? static_cast<double>(delivered) / cpuSeconds : 0;
+    state.counters["service_cpu_share"] = cpuSeconds / seconds;
+    state.counters["lost"] = static_cast<double>(sent - std::min(sent, delivered));
+}
+BENCHMARK(BM_RelayThroughputOnLoopback)->Arg(1)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
