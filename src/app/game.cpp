@@ -183,7 +183,13 @@ void RunScene() {
 }
 }  // namespace
 
-int GameStartup(const DisplaySettings& display) {
+namespace {
+// Whether what the title page does not draw (the sounds, the courses and
+// racers) has been read yet.
+bool restLoaded = false;
+
+// The services and what the title page draws.
+int StartForTitle(const DisplaySettings& display) {
     ChangeWindowMode(1);
     SetWindowTitle("Zarnetto");
     SetKeepRunningWhenInactive(0);
@@ -200,13 +206,15 @@ int GameStartup(const DisplaySettings& display) {
     // Every text from here on (the font box included) is in the player's language.
     UseLanguage(OptionsLanguage(CurrentGameOptions()));
 
+    restLoaded = false;
     CreateService<CInput>("keys and pads");
     CreateService<CCamera>("camera");
-    CreateService<CMusic>("music and sounds");
+    CreateService<CMusic>("music (read later)");
     CreateService<CComputerGraphic>("pictures and model");
     CreateService<CFont>("fonts");
     CreateService<CItem>("items");
-    CreateService<CCourse>("courses and racers");
+    // Made now, filled once the title is shown.
+    CCourse::Create();
     CreateService<CFps>("frame pacing");
     CreateService<CMenu>("menus");
 
@@ -219,7 +227,25 @@ int GameStartup(const DisplaySettings& display) {
     const GameOptions& options = CurrentGameOptions();
     if (options.musicPercent != kFullVolumePercent || options.effectsPercent != kFullVolumePercent)
         CMusic::GetInstance()->SetVolumes(options.musicPercent, options.effectsPercent);
+    return 0;
+}
+
+// The rest: the sounds (the music asked for meanwhile starts), the courses
+// and racers, the replays that follow the races.
+void LoadTheRest() {
+    if (restLoaded) return;
+    restLoaded = true;
+    CMusic::GetInstance()->LoadSounds();
+    MarkStartup("music and sounds");
+    CCourse::GetInstance()->Init();
+    MarkStartup("courses and racers");
     StartReplays();
+}
+}  // namespace
+
+int GameStartup(const DisplaySettings& display) {
+    if (StartForTitle(display) != 0) return -1;
+    LoadTheRest();
     return 0;
 }
 
@@ -247,16 +273,18 @@ bool GameFrame() {
         DrawHint(CFont::GetInstance(), HintOfTheScene(input, CCourse::GetInstance(), racePause.IsPaused()), sceneState);
     padNotices.Draw(CFont::GetInstance());
     PresentFrame();
-    if (PresentedFrameCount() == 1) {
-        MarkStartup("first title frame shown");
-        if (profileStartup) std::fputs(StartupTimelineText().c_str(), stderr);
-    }
+    if (PresentedFrameCount() == 1) MarkStartup("first title frame shown");
+    // Read once the title is on the screen, before any key can lead off it.
+    LoadTheRest();
+    if (PresentedFrameCount() == 1 && profileStartup) std::fputs(StartupTimelineText().c_str(), stderr);
     const int wait = fps->MillisecondsToWait();
     if (wait > 0) SleepMilliseconds(wait);
     return true;
 }
 
 void GameShutdown() {
+    // What is saved at the end (best laps, keys) is only sound once it was read.
+    LoadTheRest();
     // The race first: it holds on to the network game and the race.
     DropNetworkRace();
     StopNetworkGame();
@@ -303,7 +331,11 @@ int RunGame(const CommandLine& options) {
     MarkStartup("game starting");
     if (!options.lobbyAddress.empty()) g_lobbyOverride = NetworkSettings{options.lobbyAddress, options.lobbyPort};
     const DisplaySettings display = WithCommandLine(LoadDisplaySettings(), options);
-    if (GameStartup(display) != 0) {
+    // A plain start shows the title before reading the rest; a replay or a
+    // network game needs everything at once.
+    const bool titleFirst = options.replayFile.empty() && !options.host && options.joinAddress.empty() &&
+                            options.joinCode.empty();
+    if ((titleFirst ? StartForTitle(display) : GameStartup(display)) != 0) {
         std::fprintf(stderr, "zarnetto: the game cannot start: %s\n",
                      LibraryStartError().empty() ? "the game library failed" : LibraryStartError().c_str());
         return -1;

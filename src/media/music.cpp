@@ -1,6 +1,7 @@
 #include "media/music.h"
 
 #include <string>
+#include <utility>
 
 #include "platform/audio/sound.h"
 
@@ -51,17 +52,30 @@ void CMusic::SetVolumes(int music, int effects) {
 }
 
 int CMusic::Init() {
-    currentMusic = -1;
+    currentMusic = awaitedMusic = -1;
+    loaded = false;
     for (int& sound : sounds) sound = -1;
+    return 0;
+}
+
+void CMusic::LoadSounds() {
+    if (loaded) return;
+    loaded = true;
     for (const SoundFile& entry : kSoundFiles) {
         const int handle = LoadSoundFile(std::string("Data/Music/") + entry.file, 3, -1);
         sounds[entry.slot] = handle;
         if (handle != -1) SetSoundVolume(Volume(entry.slot), handle);
     }
-    return 0;
+    if (awaitedMusic != -1) PlayMusic(std::exchange(awaitedMusic, -1));
+    if (softened) SoftenMusic(true);
 }
 
 int CMusic::PlayMusic(int music) {
+    if (!loaded) {
+        if (music < 0 || music > MenuMusic) return -1;
+        awaitedMusic = music;
+        return 0;
+    }
     if (music == currentMusic) return 0;
     if (currentMusic != -1 && StopSoundHandle(sounds[currentMusic]) != -1) currentMusic = -1;
     if (music < 0 || music > MenuMusic) return -1;

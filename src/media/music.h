@@ -25,7 +25,11 @@ enum SoundSlot {
 
 class CMusic : public SingletonTemplate<CMusic> {
 public:
+    // Knows no sounds yet: the title page is shown before they are read.
     int Init() override;
+    // Reads every sound and track (once); music asked for before plays then.
+    void LoadSounds();
+    bool SoundsLoaded() const { return loaded; }
     // Switches the looping music; asking for the track already playing
     // leaves it undisturbed. -1 when the new track cannot be started.
     int PlayMusic(int music);
@@ -45,4 +49,8 @@ public:
     int effectsPercent = 100;
     bool softened = false;
     int sounds[kSoundSlotCount] = {};
+
+private:
+    bool loaded = false;
+    int awaitedMusic = -1;  // asked for before the sounds were read
 };

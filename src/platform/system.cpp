@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/audio/mixer_library.h"
 #include "platform/call_log.h"
 #include "platform/files/files.h"
 #include "platform/devices/input_events.h"
@@ -341,6 +342,8 @@ int StartLibrary() {
     // uploaded): a fixed threshold keeps every such block mapped on its own,
     // so it goes back to the system when freed instead of swelling the heap.
     mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    // The sound mixer's libraries load on another thread meanwhile.
+    OpenMixerLibraryAhead();
     // The media first: the first page's pictures are read while the window opens.
     StartMediaFiles(Config().useArchives, Config().archiveExtension);
     if (s.backend != Backend::Headless) ReadPicturesEarly();

@@ -27,6 +27,7 @@ protected:
     CMusic& StartMusic() {
         CMusic* music = CMusic::Create();
         music->Init();
+        music->LoadSounds();
         ClearCallLog();
         return *music;
     }
@@ -52,6 +53,27 @@ TEST_F(MusicSwitching, AskingForThePlayingTrackLeavesItUndisturbed) {
     EXPECT_EQ(music.PlayMusic(MenuMusic), 0);
     EXPECT_EQ(PlayCalls(), 1);
     EXPECT_EQ(SoundBufferElapsedMs(music.sounds[MenuMusic], 0), 1000);  // looping on, past its length
+}
+
+// The title page is shown before the sounds are read: the last track asked
+// for meanwhile (softened if the game said so) starts once they are.
+TEST_F(MusicSwitching, MusicAskedForBeforeTheSoundsAreReadPlaysOnceTheyAre) {
+    CMusic* music = CMusic::Create();
+    music->Init();
+    EXPECT_EQ(music->PlayMusic(ResultMusic), 0);
+    EXPECT_EQ(music->PlayMusic(MenuMusic), 0);
+    EXPECT_EQ(music->PlayMusic(7), -1);
+    music->SoftenMusic(true);
+    EXPECT_EQ(music->currentMusic, -1);
+    ClearCallLog();
+    music->LoadSounds();
+    EXPECT_EQ(PlayCalls(), 1);
+    EXPECT_EQ(music->currentMusic, MenuMusic);
+    EXPECT_TRUE(SoundIsPlaying(music->sounds[MenuMusic]));
+    EXPECT_EQ(SoundVolume(music->sounds[MenuMusic]), static_cast<int>(180 * 0.63));
+    const int menuTrack = music->sounds[MenuMusic];
+    music->LoadSounds();  // once only
+    EXPECT_EQ(music->sounds[MenuMusic], menuTrack);
 }
 
 TEST_F(MusicSwitching, ANewTrackStopsTheOldOneAndStartsFromTheBeginning) {

@@ -1,6 +1,6 @@
 #include "platform/audio/sound.h"
 
-#include <SDL_mixer.h>
+#include "platform/audio/mixer_library.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +52,7 @@ bool IsStreamed(const Sound& sound) { return sound.decoded.music != nullptr; }
 
 void HaltStreamOf(const Sound& sound) {
     if (IsStreamed(sound) && streamingMusic == sound.decoded.music) {
-        Mix_HaltMusic();
+        Mixer().HaltMusic();
         streamingMusic = nullptr;
     }
 }
@@ -68,8 +68,8 @@ int MixerVolume(int volume) { return static_cast<int>(std::lround(VolumeToGain(v
 // of the sound on the game's clock.
 bool IsSounding(const Sound& sound, const PlaybackBuffer& buffer) {
     if (!buffer.started) return false;
-    if (IsSoundAudible() && IsStreamed(sound)) return streamingMusic == sound.decoded.music && Mix_PlayingMusic();
-    if (IsSoundAudible()) return Mix_Playing(buffer.channel) != 0;
+    if (IsSoundAudible() && IsStreamed(sound)) return streamingMusic == sound.decoded.music && Mixer().PlayingMusic();
+    if (IsSoundAudible()) return Mixer().Playing(buffer.channel) != 0;
     return buffer.looping || NowMilliseconds() - buffer.startedAtMs < sound.decoded.lengthMs;
 }
 
@@ -78,7 +78,7 @@ void StopBuffer(const Sound& sound, PlaybackBuffer& buffer) {
         if (IsStreamed(sound))
             HaltStreamOf(sound);
         else
-            Mix_HaltChannel(buffer.channel);
+            Mixer().HaltChannel(buffer.channel);
     }
     buffer.started = false;
 }
@@ -104,7 +104,7 @@ int LoadSoundFile(const std::string& path, int buffers, int /*unused*/) {
     sound.buffers.resize(static_cast<std::size_t>(std::clamp(buffers, 1, kMaxBuffers)));
     for (PlaybackBuffer& buffer : sound.buffers) {
         buffer.channel = AcquireChannel();
-        if (IsSoundOutputOpen()) Mix_Volume(buffer.channel, MixerVolume(sound.volume));
+        if (IsSoundOutputOpen()) Mixer().Volume(buffer.channel, MixerVolume(sound.volume));
     }
     const int handle = Table().nextHandle++;
     Table().sounds.emplace(handle, std::move(sound));
@@ -117,9 +117,9 @@ int SetSoundVolume(int volume, int handle) {
     if (!sound) return -1;
     sound->volume = std::clamp(volume, 0, kFullVolume);
     if (IsSoundOutputOpen())
-        for (const PlaybackBuffer& buffer : sound->buffers) Mix_Volume(buffer.channel, MixerVolume(sound->volume));
+        for (const PlaybackBuffer& buffer : sound->buffers) Mixer().Volume(buffer.channel, MixerVolume(sound->volume));
     if (IsSoundOutputOpen() && IsStreamed(*sound) && streamingMusic == sound->decoded.music)
-        Mix_VolumeMusic(MixerVolume(sound->volume));
+        Mixer().VolumeMusic(MixerVolume(sound->volume));
     return 0;
 }
 
@@ -142,11 +142,11 @@ int PlaySoundHandle(int handle, int playType, int restart) {
         // A new track takes the stream over from whatever music played.
         for (PlaybackBuffer& other : sound->buffers)
             if (&other != &buffer) other.started = false;
-        Mix_VolumeMusic(MixerVolume(sound->volume));
-        Mix_PlayMusic(sound->decoded.music, buffer.looping ? -1 : 1);
+        Mixer().VolumeMusic(MixerVolume(sound->volume));
+        Mixer().PlayMusic(sound->decoded.music, buffer.looping ? -1 : 1);
         streamingMusic = sound->decoded.music;
     } else if (IsSoundAudible()) {
-        Mix_PlayChannel(buffer.channel, sound->decoded.chunk, buffer.looping ? -1 : 0);
+        Mixer().PlayChannel(buffer.channel, sound->decoded.chunk, buffer.looping ? -1 : 0);
     }
     return 0;
 }

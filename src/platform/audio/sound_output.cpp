@@ -1,7 +1,7 @@
 #include "platform/audio/sound_output.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
+#include "platform/audio/mixer_library.h"
 
 #include <algorithm>
 #include <atomic>
@@ -51,19 +51,20 @@ void StartLimiter() {
     OutputState& s = State();
     int frequency = 0, channels = 0;
     Uint16 format = 0;
-    Mix_QuerySpec(&frequency, &format, &channels);
+    Mixer().QuerySpec(&frequency, &format, &channels);
     s.limited = format == AUDIO_F32SYS && channels >= 1 && channels <= PeakLimiter::kMaxChannels;
     if (!s.limited) return;
     s.limiter = PeakLimiter(OutputLimiterSettings(frequency, channels));
     s.outputPeak.store(0.0f);
-    Mix_SetPostMix(LimitMix, &s);
+    Mixer().SetPostMix(LimitMix, &s);
 }
 
 bool OpenMixer() {
+    if (!MixerLibraryOpen()) return false;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     State().audioSubsystem = true;
-    if (Mix_OpenAudio(kFrequency, AUDIO_F32SYS, kChannels, kSamplesPerBuffer) != 0) return false;
-    Mix_Init(MIX_INIT_MP3);
+    if (Mixer().OpenAudio(kFrequency, AUDIO_F32SYS, kChannels, kSamplesPerBuffer) != 0) return false;
+    Mixer().Init(MIX_INIT_MP3);
     StartLimiter();
     return true;
 }
@@ -71,9 +72,9 @@ bool OpenMixer() {
 void CloseMixer() {
     OutputState& s = State();
     if (s.open) {
-        Mix_SetPostMix(nullptr, nullptr);
-        Mix_CloseAudio();
-        Mix_Quit();
+        Mixer().SetPostMix(nullptr, nullptr);
+        Mixer().CloseAudio();
+        Mixer().Quit();
     }
     if (s.audioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     s.open = s.audible = s.audioSubsystem = s.limited = false;
@@ -117,7 +118,7 @@ namespace {
 int ChunkLengthMs(const Mix_Chunk& chunk) {
     int frequency = 0, channels = 0;
     Uint16 format = 0;
-    Mix_QuerySpec(&frequency, &format, &channels);
+    Mixer().QuerySpec(&frequency, &format, &channels);
     const long long bytesPerSecond = static_cast<long long>(frequency) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
     return bytesPerSecond > 0 ? static_cast<int>(chunk.alen * 1000LL / bytesPerSecond) : 0;
 }
@@ -135,11 +136,11 @@ bool LooksLikeWav(SDL_RWops* stream) {
 // decoding it all: enough to refuse a broken file and to learn its length.
 // Heard, the track keeps the stream and plays from it.
 std::optional<DecodedSound> OpenTrack(SDL_RWops* stream, bool keep) {
-    Mix_Music* music = Mix_LoadMUS_RW(stream, 1);
+    Mix_Music* music = Mixer().LoadMUS_RW(stream, 1);
     if (!music) return std::nullopt;
-    const double seconds = Mix_MusicDuration(music);
+    const double seconds = Mixer().MusicDuration(music);
     if (seconds <= 0 || !keep) {
-        Mix_FreeMusic(music);
+        Mixer().FreeMusic(music);
         if (seconds <= 0) return std::nullopt;
         music = nullptr;
     }
@@ -158,7 +159,7 @@ std::optional<DecodedSound> DecodeSound(SDL_RWops* stream) {
     }
     // Music tracks are never decoded whole: that cost the start seconds.
     if (!LooksLikeWav(stream)) return OpenTrack(stream, State().audible);
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 1);
+    Mix_Chunk* chunk = Mixer().LoadWAV_RW(stream, 1);
     if (!chunk) return std::nullopt;
     DecodedSound decoded;
     decoded.chunk = chunk;
@@ -167,8 +168,8 @@ std::optional<DecodedSound> DecodeSound(SDL_RWops* stream) {
 }
 
 void FreeDecodedSound(DecodedSound& sound) {
-    if (sound.chunk && State().open) Mix_FreeChunk(sound.chunk);
-    if (sound.music && State().open) Mix_FreeMusic(sound.music);
+    if (sound.chunk && State().open) Mixer().FreeChunk(sound.chunk);
+    if (sound.music && State().open) Mixer().FreeMusic(sound.music);
     sound = {};
 }
 
@@ -182,13 +183,13 @@ int AcquireChannel() {
     }
     s.channelInUse.push_back(true);
     const int needed = static_cast<int>(s.channelInUse.size());
-    if (s.open && Mix_AllocateChannels(-1) < needed) Mix_AllocateChannels(needed);
+    if (s.open && Mixer().AllocateChannels(-1) < needed) Mixer().AllocateChannels(needed);
     return static_cast<int>(s.channelInUse.size()) - 1;
 }
 
 void ReleaseChannel(int channel) {
     OutputState& s = State();
     if (channel < 0 || channel >= static_cast<int>(s.channelInUse.size())) return;
-    if (s.open) Mix_HaltChannel(channel);
+    if (s.open) Mixer().HaltChannel(channel);
     s.channelInUse[static_cast<std::size_t>(channel)] = false;
 }
