@@ -6,7 +6,9 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -136,4 +138,51 @@ TEST_F(PicturesComingAndGoing, FirstPicturesAreReadyAtOnceAndAPictureLetGoDrawsT
         EXPECT_EQ(Pixel(x, y).r, 0);
     }
     EXPECT_EQ(Pixel(250, 50).b, 0);
+}
+
+// A picture of over a million texels drawn at a third of its size (the title
+// logo) keeps only the copies from half its size down, yet draws exactly as
+// with all of them; drawn at full size it is made again whole.
+TEST_F(TextureLevels, ALargePictureDrawnSmallKeepsOnlyTheCopiesItShows) {
+    constexpr int kWidth = 1200, kHeight = 900;
+    // Fine diagonal stripes of three colours: each copy looks different.
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const int band = (x + 2 * y) / 3 % 3;
+            rgba.insert(rgba.end(), {std::uint8_t(band == 0 ? 250 : 20), std::uint8_t(band == 1 ? 230 : 30),
+                                     std::uint8_t(band == 2 ? 210 : 40), 255});
+        }
+    ASSERT_TRUE(WritePngFile("Data/Graphic/large.png", kWidth, kHeight, rgba));
+    const auto drawSmall = [&](int image) {
+        ClearScreen(nullptr);
+        DrawImageStretched(0, 0, kWidth / 3, kHeight / 3, image, 1);
+        Capture();
+        std::vector<Rgba> seen;
+        for (int y = 2; y < kHeight / 3 - 2; y += 7)
+            for (int x = 2; x < kWidth / 3 - 2; x += 5) seen.push_back(Pixel(x, y));
+        return seen;
+    };
+    const std::size_t before = TextureBytes();
+    const std::size_t whole = std::size_t{kWidth} * kHeight * 4;
+
+    const int picture = LoadImageFile("Data/Graphic/large.png");
+    const std::vector<Rgba> fromPart = drawSmall(picture);
+    EXPECT_GT(TextureBytes() - before, whole / 4);
+    EXPECT_LT(TextureBytes() - before, whole / 3) << "no full-size copy";
+    ClearScreen(nullptr);
+    DrawImageStretched(0, 0, kWidth, kHeight, picture, 1);
+    EXPECT_GT(TextureBytes() - before, whole);
+    const std::vector<Rgba> fromAll = drawSmall(picture);
+    ASSERT_EQ(fromPart.size(), fromAll.size());
+    int largestDifference = 0;
+    for (std::size_t i = 0; i < fromAll.size(); ++i)
+        for (const auto& [a, b] : {std::pair{fromPart[i].r, fromAll[i].r}, std::pair{fromPart[i].g, fromAll[i].g},
+                                   std::pair{fromPart[i].b, fromAll[i].b}})
+            largestDifference = std::max(largestDifference, std::abs(int(a) - int(b)));
+    EXPECT_LE(largestDifference, 1);
+    // Not one flat colour: the copies drawn do differ from the stripes' own.
+    EXPECT_NE(fromAll.front().r, 250);
+    DeleteImage(picture, 0);
+    EXPECT_EQ(TextureBytes(), before);
 }

@@ -98,23 +98,30 @@ PreparedTexture PrepareTexture(SDL_Surface* surface, bool hardEdges, bool mipmap
     return prepared;
 }
 
-unsigned UploadPreparedTexture(PreparedTexture prepared) {
+unsigned UploadPreparedTexture(PreparedTexture prepared, int firstLevel) {
     if (prepared.levels.empty() || !IsGlRendererRunning()) return 0;
+    const std::size_t first =
+        prepared.oneColour ? 0 : std::min(static_cast<std::size_t>(std::max(firstLevel, 0)), prepared.levels.size() - 1);
+    int width = prepared.oneColour ? 1 : prepared.width, height = prepared.oneColour ? 1 : prepared.height;
+    for (std::size_t n = 0; n < first; ++n) {
+        std::vector<std::uint8_t>().swap(prepared.levels[n]);
+        width = width > 1 ? width / 2 : 1;
+        height = height > 1 ? height / 2 : 1;
+    }
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    int width = prepared.oneColour ? 1 : prepared.width, height = prepared.oneColour ? 1 : prepared.height;
     std::size_t bytes = 0;
-    for (std::size_t n = 0; n < prepared.levels.size(); ++n) {
-        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(n), GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     prepared.levels[n].data());
+    for (std::size_t n = first; n < prepared.levels.size(); ++n) {
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(n - first), GL_RGBA8, width, height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, prepared.levels[n].data());
         bytes += prepared.levels[n].size();
         // Each copy goes as soon as the GL has its own: the peak holds one picture, not two.
         std::vector<std::uint8_t>().swap(prepared.levels[n]);
         width = width > 1 ? width / 2 : 1;
         height = height > 1 ? height / 2 : 1;
     }
-    const std::size_t levels = prepared.levels.size();
+    const std::size_t levels = prepared.levels.size() - first;
     const bool mipmapped = levels > 1;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);

@@ -22,8 +22,11 @@ struct PreparedTexture {
 };
 PreparedTexture PrepareTexture(SDL_Surface* surface, bool hardEdges, bool mipmapped);
 // On the GL's thread; 0 when there is no renderer or nothing prepared. Takes
-// the texels, letting each level go once the GL holds it.
-unsigned UploadPreparedTexture(PreparedTexture prepared);
+// the texels, letting each level go once the GL holds it. From firstLevel on
+// (a picture never drawn larger than that copy): the levels above it are
+// left out, the texture's own sizes halved as often; texture coordinates
+// being relative, it draws exactly as the whole chain would.
+unsigned UploadPreparedTexture(PreparedTexture prepared, int firstLevel = 0);
 
 unsigned UploadTexture(SDL_Surface* surface, bool hardEdges = false, bool* opaque = nullptr, bool mipmapped = false);
 void DeleteTexture(unsigned texture);

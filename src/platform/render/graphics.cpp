@@ -79,7 +79,14 @@ int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparen
         LogCall("DrawImageStretched", {static_cast<double>(x1), static_cast<double>(y1), static_cast<double>(x2),
                                        static_cast<double>(y2), static_cast<double>(image),
                                        static_cast<double>(transparent)});
-    const StoredImage* stored = FindImageForDrawing(image);
+    // Texels per drawable pixel, so a large picture drawn small keeps only what it needs.
+    double texelsPerPixel = 0;
+    const StoredImage* size = FindImage(image);
+    const double drawnWidth = std::abs(x2 - x1) * ScreenLetterbox().scale;
+    const double drawnHeight = std::abs(y2 - y1) * ScreenLetterbox().scale;
+    if (size && HasGpu() && drawnWidth >= 1 && drawnHeight >= 1)
+        texelsPerPixel = std::min(size->width / drawnWidth, size->height / drawnHeight);
+    const StoredImage* stored = FindImageForDrawing(image, texelsPerPixel);
     if (!stored) return -1;
     if (HasGpu())
         FillScreenRect(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2),

@@ -37,7 +37,25 @@ struct Slot {
     SharedBytes encoded;                       // a checked PNG (with a GPU)
     std::future<PreparedTexture> decoding;     // decoded in the background
     bool undrawable = false;                   // passed the check but did not decode
+    int firstLevel = 0;                        // the texture's largest copy (0: the whole picture)
 };
+
+// Pictures this large keep only the copies they are drawn at (the title logo).
+// Smaller ones keep them all: a sprite that grows as it is drawn would
+// otherwise be decoded again at every size.
+constexpr long kLargePictureTexels = 1024 * 1024;
+
+// The largest copy (mipmap level) a drawing with that many texels per pixel
+// samples: trilinear filtering reads the levels round log2 of it.
+int LevelDrawn(const Slot& slot, double texelsPerPixel) {
+    if (!slot.encoded || static_cast<long>(slot.image.width) * slot.image.height < kLargePictureTexels) return 0;
+    int level = 0;
+    while (texelsPerPixel >= 2.0) {
+        texelsPerPixel /= 2.0;
+        ++level;
+    }
+    return level;
+}
 
 // Handles are slot indices; slots are never reused, so a stale handle stays invalid.
 std::vector<Slot>& Slots() {
@@ -83,12 +101,13 @@ Slot* FindSlot(int image) {
     return &slots[image];
 }
 
-void DecodeAndUpload(Slot& slot) {
+void DecodeAndUpload(Slot& slot, int firstLevel) {
     PreparedTexture prepared = slot.decoding.valid()
                                          ? slot.decoding.get()
                                          : DecodePicture(slot.encoded, slot.image.width, slot.image.height);
     slot.image.opaque = prepared.opaque;
-    slot.image.texture = UploadPreparedTexture(std::move(prepared));
+    slot.firstLevel = firstLevel;
+    slot.image.texture = UploadPreparedTexture(std::move(prepared), firstLevel);
     if (slot.image.texture == 0) {
         std::fprintf(stderr, "a picture does not decode and is left out\n");
         slot.undrawable = true;
@@ -121,10 +140,16 @@ const StoredImage* FindImage(int image) {
     return slot ? &slot->image : nullptr;
 }
 
-const StoredImage* FindImageForDrawing(int image) {
+const StoredImage* FindImageForDrawing(int image, double texelsPerPixel) {
     Slot* slot = FindSlot(image);
     if (!slot) return nullptr;
-    if (NeedsPixels(*slot)) DecodeAndUpload(*slot);
+    const int level = LevelDrawn(*slot, texelsPerPixel);
+    // Drawn larger than its texture holds (a larger window): made again whole enough.
+    if (slot->image.texture != 0 && level < slot->firstLevel) {
+        DeleteTexture(slot->image.texture);
+        slot->image.texture = 0;
+    }
+    if (NeedsPixels(*slot)) DecodeAndUpload(*slot, level);
     return slot->undrawable ? nullptr : &slot->image;
 }
 

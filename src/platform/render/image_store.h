@@ -10,4 +10,8 @@ struct StoredImage {
 const StoredImage* FindImage(int image);
 // The same, ready to draw: a picture is decoded and uploaded the first time
 // it is drawn. Null also when the picture turns out not to decode.
-const StoredImage* FindImageForDrawing(int image);
+// texelsPerPixel: how many of the picture's texels this drawing puts on one
+// drawable pixel (the smaller of the two axes; 0 when not known). A large
+// picture only ever drawn smaller keeps only the copies that drawing needs,
+// and is made again from its file if it is later drawn larger.
+const StoredImage* FindImageForDrawing(int image, double texelsPerPixel = 0);
