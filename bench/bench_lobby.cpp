@@ -60,7 +60,7 @@ void BM_RoomsHeld(benchmark::State& state) {
         {
             LobbyService service(transport, Random);
             for (std::size_t i = 0; i < rooms; ++i)
-                service.Receive(0, HostNumber(i), EncodeInviteMessage(RegisterMessage{0, HostNumber(i), 1, "a host of a game"}),
+                service.Receive(0, HostNumber(i), EncodeInviteMessage(RegisterMessage{0, HostNumber(i), 1, "a host of a game", {}}),
                                 1000);
             bytesPerRoom = static_cast<double>(mallinfo2().uordblks - before) / static_cast<double>(rooms);
             benchmark::DoNotOptimize(service.Rooms());
@@ -102,7 +102,7 @@ void BM_Relay(benchmark::State& state) {
         const NetAddress host = HostNumber(i);
         const NetAddress guest{0x0C000000u + static_cast<std::uint32_t>(i), 40000};
         net.sent.clear();
-        service.Receive(0, host, EncodeInviteMessage(RegisterMessage{0, host, 1, "h"}), now);
+        service.Receive(0, host, EncodeInviteMessage(RegisterMessage{0, host, 1, "h", {}}), now);
         const std::string code = Last<RegisteredMessage>(net, host).code;
         service.Receive(0, guest, EncodeInviteMessage(JoinMessage{i + 1, code, guest}), now);
         const std::uint64_t link = Last<JoinedMessage>(net, guest).link;
@@ -165,7 +165,7 @@ void BM_RelayLatencyOnLoopback(benchmark::State& state) {
     };
     const NetAddress aAt{kLoopbackIp, a->Port()};
     const NetAddress bAt{kLoopbackIp, b->Port()};
-    const auto registered = ask(*a, service, RegisterMessage{0, aAt, 1, "a"});
+    const auto registered = ask(*a, service, RegisterMessage{0, aAt, 1, "a", {}});
     const std::string code = registered ? std::get<RegisteredMessage>(*registered).code : "";
     const auto joined = ask(*b, service, JoinMessage{5, code, bAt});
     // The host hears of the guest too: read it away.

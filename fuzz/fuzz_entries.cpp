@@ -179,7 +179,7 @@ void FuzzInviteMessage(const std::uint8_t* data, std::size_t size) {
     static std::int64_t now = 0;
     now += 7;
     const NetAddress host{0x0A000002, 5000};
-    service.Receive(0, host, EncodeInviteMessage(RegisterMessage{0, host, 1, "host"}), now);
+    service.Receive(0, host, EncodeInviteMessage(RegisterMessage{0, host, 1, "host", {}}), now);
     service.Receive(0, host, bytes, now);
     service.Receive(0, NetAddress{0x0A000003, 6000}, bytes, now);
     service.Receive(1, host, bytes, now);

@@ -54,7 +54,10 @@ NetworkSettings g_lobbyOverride;
 
 NetworkSettings LobbySettings() {
     NetworkSettings lobby = LoadNetworkSettings();
-    if (!g_lobbyOverride.lobbyHost.empty()) lobby = g_lobbyOverride;
+    if (!g_lobbyOverride.lobbyHost.empty()) {
+        lobby.lobbyHost = g_lobbyOverride.lobbyHost;
+        lobby.lobbyPort = g_lobbyOverride.lobbyPort;
+    }
     if (!lobby.lobbyHost.empty() && lobby.lobbyPort == 0) lobby.lobbyPort = kDefaultLobbyPort;
     return lobby;
 }
@@ -73,7 +76,7 @@ void OpenRequestedNetworkGame(CMenu& menu) {
         error = Tr("招待コードで参加するにはロビーサービスの設定が要ります（Network.cfg）");
     else if (!lobby.lobbyHost.empty())
         started = StartInviteNetworkGame(request.host, kDefaultNetworkPort, request.code, lobby.lobbyHost, lobby.lobbyPort,
-                                         InviteOptions{}, error);
+                                         InviteOptions{.mapPort = lobby.mapPort}, error);
     else
         started = StartNetworkGame(true, "", kDefaultNetworkPort, error);
     if (!started) {
@@ -364,7 +367,7 @@ int RunGame(const CommandLine& options) {
         if (!options.joinCode.empty() && lobby.lobbyHost.empty()) error = "joining by code needs a lobby service (--lobby HOST[:PORT] or Network.cfg)";
         const bool started = !error.empty() ? false
                              : invite       ? StartInviteNetworkGame(options.host, port, options.joinCode, lobby.lobbyHost,
-                                                                     lobbyPort, InviteOptions{}, error)
+                                                                     lobbyPort, InviteOptions{.mapPort = lobby.mapPort}, error)
                                             : StartNetworkGame(options.host, options.joinAddress, port, error);
         if (!started) {
             std::fprintf(stderr, "zarnetto: %s\n", error.c_str());

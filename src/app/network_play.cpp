@@ -13,6 +13,7 @@
 #include "net/local_hello.h"
 #include "net/machine_name_file.h"
 #include "platform/network/net_endpoint.h"
+#include "platform/network/port_mapping.h"
 #include "platform/network/udp_socket.h"
 #include "platform/system.h"
 #include "race/course.h"
@@ -124,7 +125,11 @@ bool StartInviteNetworkGame(bool host, int port, const std::string& code, const 
     const std::string machineName = LoadMachineName();
     std::unique_ptr<NetEndpoint> endpoint;
     if (host) {
-        endpoint = std::make_unique<InviteHostEndpoint>(std::move(inner), service, machineName, NowMilliseconds, options);
+        const std::uint16_t gamePort = inner->Door() ? inner->Door()->LocalPort() : static_cast<std::uint16_t>(port);
+        auto invite = std::make_unique<InviteHostEndpoint>(std::move(inner), service, machineName, NowMilliseconds, options);
+        // A service on this machine is reached without any router.
+        if (options.mapPort && (service.ip >> 24) != 127) invite->UsePortMapping(MapPortOnRouter(gamePort));
+        endpoint = std::move(invite);
     } else {
         std::random_device random;
         const std::uint64_t nonce = static_cast<std::uint64_t>(random()) << 32 | random();

@@ -31,6 +31,7 @@ NetworkSettings ParseNetworkSettings(std::string_view text) {
             settings.lobbyHost = host;
             settings.lobbyPort = port;
         }
+        if (name == "router" && (value == "no" || value == "off")) settings.mapPort = false;
     }
     return settings;
 }

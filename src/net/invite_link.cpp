@@ -83,6 +83,11 @@ NetPath InviteHostEndpoint::PathOf(int peer) const {
     return found == paths_.end() ? NetPath::Unknown : found->second;
 }
 
+std::string InviteHostEndpoint::RouterPort() const {
+    if (!mapping_ || mapping_->Public().Empty()) return {};
+    return mapping_->Note() + " " + AddressText(mapping_->Public());
+}
+
 std::string InviteHostEndpoint::Status() const {
     if (!code_.empty() || service_.Empty()) return {};
     if (serviceRefused_) return Tr("ロビーサービスが招待コードを出しませんでした");
@@ -106,11 +111,16 @@ void InviteHostEndpoint::Work(std::int64_t nowMs) {
         if (const std::optional<InviteMessage> message = DecodeInviteMessage(bytes);
             message && std::holds_alternative<LanAskMessage>(*message) && from != service_)
             Take(from, *message, nowMs);
+    // A port the router opened (or lost) is told to the service at once.
+    if (mapping_ && mapping_->Public() != mapped_) {
+        mapped_ = mapping_->Public();
+        lastRegisterMs_ = -1000000;
+    }
     const std::int64_t every = code_.empty() ? kRegisterAgainMs : kRegisterEveryMs;
     if (nowMs - lastRegisterMs_ >= every && !serviceRefused_ && !service_.Empty()) {
         lastRegisterMs_ = nowMs;
         const int players = std::min(4, 1 + connected_);
-        SendTo(service_, RegisterMessage{roomKey_, local_, static_cast<std::uint8_t>(players), name_});
+        SendTo(service_, RegisterMessage{roomKey_, local_, static_cast<std::uint8_t>(players), name_, mapped_});
     }
     for (auto it = guests_.begin(); it != guests_.end();) {
         Guest& guest = it->second;
@@ -281,9 +291,13 @@ void InviteGuestEndpoint::Work(std::int64_t nowMs) {
             }
             if (nowMs - lastSendMs_ >= kPunchEveryMs && !options_.noPunches) {
                 lastSendMs_ = nowMs;
-                SendTo(joined_.hostSeen, PunchMessage{joined_.link, false});
+                // The host's own network first, then the port its router
+                // opened, then its public address as the service saw it.
                 if (joined_.hostLocal != joined_.hostSeen && !joined_.hostLocal.Empty())
                     SendTo(joined_.hostLocal, PunchMessage{joined_.link, false});
+                if (!joined_.hostMapped.Empty() && joined_.hostMapped != joined_.hostSeen)
+                    SendTo(joined_.hostMapped, PunchMessage{joined_.link, false});
+                SendTo(joined_.hostSeen, PunchMessage{joined_.link, false});
             }
             break;
         case Stage::Relaying:
@@ -339,7 +353,7 @@ void InviteGuestEndpoint::Take(const NetAddress& from, const InviteMessage& mess
     }
     const auto* punch = std::get_if<PunchMessage>(&message);
     if (!punch || punch->link != joined_.link || joined_.link == 0 || options_.noPunches) return;
-    if (from != joined_.hostSeen && from != joined_.hostLocal) return;
+    if (from != joined_.hostSeen && from != joined_.hostLocal && (from != joined_.hostMapped || from.Empty())) return;
     if (!punch->ack) SendTo(from, PunchMessage{punch->link, true});
     if (stage_ != Stage::Punching) return;
     const bool sameNetwork =

@@ -22,6 +22,7 @@
 #include "net/invite_message.h"
 #include "net/lan_search.h"
 #include "platform/network/net_endpoint.h"
+#include "platform/network/port_mapping.h"
 
 class UdpSocket;
 
@@ -39,6 +40,9 @@ public:
     virtual NetPath PathOf(int peer) const = 0;
     // A line on how meeting goes ("…" while it does), empty when there is nothing to say.
     virtual std::string Status() const = 0;
+    // The host: the port its router opened for the game, as "UPnP a.b.c.d:port"
+    // or "NAT-PMP a.b.c.d:port"; empty while there is none.
+    virtual std::string RouterPort() const { return {}; }
 };
 
 using InviteClock = std::function<std::int64_t()>;
@@ -53,6 +57,9 @@ struct InviteOptions {
     std::int64_t connectWaitMs = 3000; // how long ENet may take to connect on an open path
     // The port a host hears the local network's search for games on (0: none).
     std::uint16_t lanSearchPort = kLanSearchPort;
+    // The host asks its router to open the game's port (UPnP IGD or
+    // NAT-PMP) and tells the service, whose guests then try that port first.
+    bool mapPort = false;
 };
 
 // Without a lobby service (service empty) the host registers nowhere and
@@ -85,6 +92,11 @@ public:
     std::string Code() const override { return code_; }
     NetPath PathOf(int peer) const override;
     std::string Status() const override;
+    std::string RouterPort() const override;
+
+    // Holds the router's opened port while hosting (asked for in the
+    // background); given up, and so closed on the router, with the endpoint.
+    void UsePortMapping(std::unique_ptr<PortMapping> mapping) { mapping_ = std::move(mapping); }
 
 private:
     struct Guest {
@@ -120,6 +132,8 @@ private:
     int lanAnswers_ = 0;  // this second
     std::unordered_map<std::uint64_t, Guest> guests_;
     std::unordered_map<int, NetPath> paths_;
+    std::unique_ptr<PortMapping> mapping_;
+    NetAddress mapped_;  // as last told to the service
 };
 
 class InviteGuestEndpoint final : public WrappingEndpoint, public InviteInfo {

@@ -37,6 +37,7 @@ struct Encoder {
         Address(out, m.local);
         out.U8(m.players);
         out.Text(m.name);
+        Address(out, m.mapped);
     }
     void operator()(const RegisteredMessage& m) {
         out.U8(static_cast<std::uint8_t>(Kind::Registered));
@@ -56,6 +57,7 @@ struct Encoder {
         Address(out, m.hostSeen);
         Address(out, m.hostLocal);
         Address(out, m.guestSeen);
+        Address(out, m.hostMapped);
     }
     void operator()(const GuestMessage& m) {
         out.U8(static_cast<std::uint8_t>(Kind::Guest));
@@ -107,6 +109,7 @@ std::optional<InviteMessage> DecodeBody(Kind kind, WireReader& in) {
             m.local = Address(in);
             m.players = static_cast<std::uint8_t>(in.Ranged(in.U8(), 1, 4));
             m.name = in.Text(kMaxInviteNameBytes);
+            m.mapped = Address(in);
             if (!Printable(m.name)) return std::nullopt;
             return m;
         }
@@ -132,6 +135,7 @@ std::optional<InviteMessage> DecodeBody(Kind kind, WireReader& in) {
             m.hostSeen = Address(in);
             m.hostLocal = Address(in);
             m.guestSeen = Address(in);
+            m.hostMapped = Address(in);
             return m;
         }
         case Kind::Guest: {

@@ -18,7 +18,7 @@
 // "ZNL" and the version, first in every message. Raised whenever any message
 // changes shape or meaning.
 inline constexpr std::uint8_t kInviteMagic[3] = {'Z', 'N', 'L'};
-inline constexpr std::uint8_t kInviteVersion = 1;
+inline constexpr std::uint8_t kInviteVersion = 2;
 inline constexpr std::size_t kInviteCodeLength = 6;
 inline constexpr std::size_t kMaxInviteNameBytes = 32;
 // Nothing the service or a game sends comes near this.
@@ -32,6 +32,7 @@ struct RegisterMessage {
     NetAddress local;  // as the host sees itself
     std::uint8_t players = 0;  // machines in the game, 1-4
     std::string name;
+    NetAddress mapped;  // the port the host's router opened for it, when one did
     bool operator==(const RegisterMessage&) const = default;
 };
 // Service -> host.
@@ -54,6 +55,7 @@ struct JoinedMessage {
     NetAddress hostSeen;
     NetAddress hostLocal;
     NetAddress guestSeen;
+    NetAddress hostMapped;  // the port the host's router opened, empty when none did
     bool operator==(const JoinedMessage&) const = default;
 };
 // Service -> host: a guest is coming; punch towards it.

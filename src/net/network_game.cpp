@@ -164,6 +164,11 @@ std::string NetworkGame::PathTo(int machine) const {
     return peer < 0 ? std::string() : PathText(invite->PathOf(peer));
 }
 
+std::string NetworkGame::RouterPort() const {
+    const auto* invite = dynamic_cast<const InviteInfo*>(endpoint_.get());
+    return invite && host_ ? invite->RouterPort() : std::string();
+}
+
 std::string NetworkGame::JoinStatus() const {
     if (host_) return {};
     const auto* invite = dynamic_cast<const InviteInfo*>(endpoint_.get());

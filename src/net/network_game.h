@@ -100,6 +100,7 @@ public:
     // The host's invite code once it has one, else empty.
     std::string InviteCode() const;
     std::string PathTo(int machine) const override;
+    std::string RouterPort() const override;
 
 private:
     bool OwnSeat(const LobbyMessage& lobby, int seat) const;

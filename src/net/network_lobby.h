@@ -50,4 +50,7 @@ public:
     // How this machine's connection to that machine goes ("LAN", "直接",
     // "中継"), as far as it knows; empty otherwise.
     virtual std::string PathTo(int) const { return {}; }
+    // The host: the port its router opened for the game ("UPnP a.b.c.d:port"),
+    // empty while there is none.
+    virtual std::string RouterPort() const { return {}; }
 };

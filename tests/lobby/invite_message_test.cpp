@@ -10,8 +10,8 @@ const NetAddress kA{0xC0000207, 27960};
 const NetAddress kB{0x0A000002, 40000};
 
 std::vector<InviteMessage> EveryKind() {
-    return {RegisterMessage{0, kA, 2, "居間のPC"}, RegisteredMessage{7, "7K3QXZ", kB}, JoinMessage{9, "ABCDEF", kB},
-            JoinedMessage{1, kA, kB, kA},       GuestMessage{2, kA, kB},            RefusedMessage{InviteRefusal::NoRelay},
+    return {RegisterMessage{0, kA, 2, "居間のPC", kB}, RegisteredMessage{7, "7K3QXZ", kB}, JoinMessage{9, "ABCDEF", kB},
+            JoinedMessage{1, kA, kB, kA, kB}, GuestMessage{2, kA, kB},            RefusedMessage{InviteRefusal::NoRelay},
             PunchMessage{3, true},              RelayAskMessage{4, 5},              RelayMessage{6, 40001, 99},
             BindMessage{99},                    CloseRoomMessage{7},                    LanAskMessage{},
             LanGameMessage{3, "den"}};
@@ -43,9 +43,9 @@ TEST(InviteMessage, OutOfRangeFieldsAndBadTextAreRefused) {
         InviteMessage message;
     };
     const Case cases[] = {
-        {"no players", RegisterMessage{0, kA, 0, "x"}},
-        {"five players", RegisterMessage{0, kA, 5, "x"}},
-        {"control character in a name", RegisterMessage{0, kA, 1, "a\nb"}},
+        {"no players", RegisterMessage{0, kA, 0, "x", {}}},
+        {"five players", RegisterMessage{0, kA, 5, "x", {}}},
+        {"control character in a name", RegisterMessage{0, kA, 1, "a\nb", {}}},
         {"name too long", LanGameMessage{1, std::string(33, 'a')}},
         {"code of look-alikes", JoinMessage{1, "ABCDEI", kA}},
         {"code too short", JoinMessage{1, "ABCDE", kA}},

@@ -63,7 +63,7 @@ protected:
     }
     RegisteredMessage Register(std::uint64_t key = 0, const NetAddress& from = kHost) {
         net_.sent.clear();
-        Send(from, RegisterMessage{key, kHostLocal, 1, "host"});
+        Send(from, RegisterMessage{key, kHostLocal, 1, "host", {}});
         const auto answers = net_.To<RegisteredMessage>(from);
         return answers.empty() ? RegisteredMessage{} : answers.back();
     }
@@ -152,10 +152,29 @@ TEST_F(LobbyServiceTest, AGuestAndItsHostLearnEachOthersAddressesBothWays) {
     EXPECT_EQ(service_.Links(), 1u);
 }
 
+TEST_F(LobbyServiceTest, APortTheHostsRouterOpenedGoesToGuestsOnlyOnTheHostsOwnPublicAddress) {
+    const RegisteredMessage room = Register();
+    const struct {
+        const char* name;
+        NetAddress mapped;
+        NetAddress told;
+    } cases[] = {
+        {"opened on the host's public address", {kHost.ip, 27960}, {kHost.ip, 27960}},
+        {"claimed on a stranger's address", {kStranger.ip, 27960}, {}},
+        {"no port", {kHost.ip, 0}, {}},
+        {"none opened (or the lease ran out)", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Send(kHost, RegisterMessage{room.roomKey, kHostLocal, 1, "host", c.mapped});
+        EXPECT_EQ(Join(room.code).hostMapped, c.told);
+    }
+}
+
 TEST_F(LobbyServiceTest, AFullGameOrTooManyGuestsAreRefusedAsBusy) {
     const std::string code = Register().code;
     net_.sent.clear();
-    Send(kHost, RegisterMessage{Register().roomKey, kHostLocal, 4, "full"});
+    Send(kHost, RegisterMessage{Register().roomKey, kHostLocal, 4, "full", {}});
     EXPECT_EQ(Join(code).link, 0u);
     EXPECT_EQ(net_.To<RefusedMessage>(kGuest).at(0).reason, InviteRefusal::Busy);
     // One address cannot hold more codes than its share.
@@ -235,7 +254,7 @@ TEST_F(LobbyServiceTest, FloodsAndGarbageLeaveRunningRoomsWorking) {
         pairDelivered += RelayedTo(kGuest, guestSocket);
         if (ms % 500 == 0) {
             net_.sent.clear();
-            Send(NetAddress{kHost.ip, 50002}, RegisterMessage{room.roomKey, kHostLocal, 1, "host"});
+            Send(NetAddress{kHost.ip, 50002}, RegisterMessage{room.roomKey, kHostLocal, 1, "host", {}});
             EXPECT_EQ(net_.To<RegisteredMessage>(NetAddress{kHost.ip, 50002}).size(), 1u) << ms;
         }
         if (ms % 1000 == 0) service_.Tick(now_);
@@ -257,7 +276,7 @@ TEST(LobbyServiceSources, AFloodFromCountlessAddressesSharesOneAllowanceAndKnown
     limits.linksPerRoom = 100000;
     LobbyService service(net, [&] { return counter = counter * 6364136223846793005ull + 1; }, limits);
     std::int64_t now = 1000;
-    service.Receive(0, kHost, EncodeInviteMessage(RegisterMessage{0, kHostLocal, 1, "host"}), now);
+    service.Receive(0, kHost, EncodeInviteMessage(RegisterMessage{0, kHostLocal, 1, "host", {}}), now);
     const RegisteredMessage room = net.To<RegisteredMessage>(kHost).at(0);
     // Forged joins from ten thousand addresses at once.
     for (std::uint32_t i = 0; i < 10000; ++i)
@@ -266,6 +285,6 @@ TEST(LobbyServiceSources, AFloodFromCountlessAddressesSharesOneAllowanceAndKnown
     // Of the strangers beyond the first fifteen only the shared ten got through.
     EXPECT_EQ(service.Links(), 15u + 10u);
     net.sent.clear();
-    service.Receive(0, kHost, EncodeInviteMessage(RegisterMessage{room.roomKey, kHostLocal, 1, "host"}), now + 1000);
+    service.Receive(0, kHost, EncodeInviteMessage(RegisterMessage{room.roomKey, kHostLocal, 1, "host", {}}), now + 1000);
     EXPECT_EQ(net.To<RegisteredMessage>(kHost).size(), 1u);
 }

@@ -4,8 +4,10 @@
 // 100.64.0.1, and homes on it. Home N's router is on the internet at
 // 100.64.N.2 and masquerades its home's machines (192.168.N.2, .3, ...,
 // all on one LAN behind 192.168.N.1); like a home router's firewall it lets
-// nothing new in from outside. Every namespace is removed again when the
-// Internet goes, and every datagram stays inside them.
+// nothing new in from outside. A router that opens ports on request sits at
+// 100.128.N.2 instead: its daemon opens none on an address of a shared or
+// private range. Every namespace is removed again when the Internet goes,
+// and every datagram stays inside them.
 #include <unistd.h>
 
 #include <chrono>
@@ -42,19 +44,21 @@ inline std::string Unavailable() {
 enum class Router {
     PortKeeping,  // keeps one public port per local port while it can
     Symmetric,    // picks a new random public port for every destination
-    Upnp,         // port-keeping, with the chains a UPnP daemon fills (MINIUPNPD and its kin)
 };
 
 struct Home {
     Router router = Router::PortKeeping;
     int machines = 1;
+    // With the chains a UPnP / NAT-PMP daemon (miniupnpd) fills ahead of the
+    // firewall; the test runs the daemon itself, on the router's "lan".
+    bool opensPorts = false;
 };
 
 constexpr const char* kServiceAddress = "100.64.0.1";
 
 class Internet {
 public:
-    explicit Internet(const std::vector<Home>& homes) {
+    explicit Internet(const std::vector<Home>& homes) : homes_(homes) {
         const std::string s = std::to_string(getpid() % 100000);
         net = "zn-net-" + s;
         std::vector<std::string> steps = {"ip netns add " + net, In(net, "ip link set lo up"),
@@ -72,7 +76,7 @@ public:
             steps.push_back(In(net, "ip addr add " + WanGateway(h) + "/24 dev zw" + n));
             steps.push_back(In(net, "ip link set zw" + n + " up"));
             // Answers leave from the service's address, whichever line they take.
-            steps.push_back(In(net, "ip route replace 100.64." + n + ".0/24 dev zw" + n + " src " + kServiceAddress));
+            steps.push_back(In(net, "ip route replace " + Prefix(h) + ".0/24 dev zw" + n + " src " + kServiceAddress));
             steps.push_back(In(router, "ip link set lo up"));
             steps.push_back(In(router, "ip addr add " + RouterWan(h) + "/24 dev wan"));
             steps.push_back(In(router, "ip link set wan up"));
@@ -82,7 +86,7 @@ public:
             steps.push_back(In(router, "ip route add default via " + WanGateway(h)));
             steps.push_back(In(router, "sysctl -qw net.ipv4.ip_forward=1"));
             const Router kind = homes[h].router;
-            if (kind == Router::Upnp) {
+            if (homes[h].opensPorts) {
                 // The daemon's own chains, ahead of the firewall below, so
                 // that what it maps comes in.
                 for (const char* table : {"filter", "nat", "mangle"})
@@ -137,8 +141,8 @@ public:
         return arguments;
     }
     // Addresses, homes and machines counted from 0.
-    static std::string WanGateway(std::size_t home) { return "100.64." + std::to_string(home + 1) + ".1"; }
-    static std::string RouterWan(std::size_t home) { return "100.64." + std::to_string(home + 1) + ".2"; }
+    std::string WanGateway(std::size_t home) const { return Prefix(home) + ".1"; }
+    std::string RouterWan(std::size_t home) const { return Prefix(home) + ".2"; }
     static std::string RouterLan(std::size_t home) { return "192.168." + std::to_string(home + 1) + ".1"; }
     static std::string MachineAddress(std::size_t home, int machine) {
         return "192.168." + std::to_string(home + 1) + "." + std::to_string(machine + 2);
@@ -149,6 +153,12 @@ public:
     std::string net;                                // the internet's namespace
     std::vector<std::string> routers;               // each home's router
     std::vector<std::vector<std::string>> machines;  // each home's machines
+
+private:
+    std::string Prefix(std::size_t home) const {
+        return (homes_[home].opensPorts ? "100.128." : "100.64.") + std::to_string(home + 1);
+    }
+    std::vector<Home> homes_;
 };
 
 }  // namespace netns

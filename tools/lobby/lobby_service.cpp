@@ -104,6 +104,9 @@ void LobbyService::Register(const NetAddress& from, const RegisterMessage& messa
     }
     room->hostSeen = from;
     room->hostLocal = message.local;
+    // A port the host's router opened is passed on only on the public address
+    // the service sees the host at: guests are never sent elsewhere by it.
+    room->hostMapped = message.mapped.ip == from.ip && message.mapped.port != 0 ? message.mapped : NetAddress{};
     room->players = message.players;
     room->name = message.name;
     room->refreshedMs = nowMs;
@@ -144,7 +147,7 @@ void LobbyService::Join(const NetAddress& from, const JoinMessage& message, std:
         room.links.push_back(id);
     }
     const Link& link = links_.at(id);
-    Reply(0, from, JoinedMessage{id, room.hostSeen, room.hostLocal, from});
+    Reply(0, from, JoinedMessage{id, room.hostSeen, room.hostLocal, from, room.hostMapped});
     Reply(0, room.hostSeen, GuestMessage{id, link.guestSeen, link.guestLocal});
 }
 

@@ -89,6 +89,7 @@ private:
         std::uint64_t key = 0;
         NetAddress hostSeen;
         NetAddress hostLocal;
+        NetAddress hostMapped;  // the port the host's router opened, when one did
         int players = 1;
         std::string name;
         std::int64_t refreshedMs = 0;

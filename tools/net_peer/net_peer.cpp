@@ -12,7 +12,9 @@
 // takes the code in place of the port (ZARNETTO_NET_PEER_RELAY_ONLY=1: the
 // guest goes straight to the relay). Each prints "path PATH after MS ms" for
 // the way to the other machine once it knows it, and how long since it began
-// hosting or joining.
+// hosting or joining. With ZARNETTO_NET_PEER_MAP_PORT=1 the host asks its
+// router to open its port and prints "router METHOD ADDRESS after MS ms" once
+// it did.
 // A host asked for figures prints what its race's inbox dropped. A flood is
 // a stranger's connection (stranger_flood.h), not a machine of the game.
 // Exits 0 after printing the results, 1 when the game ended otherwise. A
@@ -100,6 +102,8 @@ int main(int argc, char** argv) {
     const std::int64_t startedMs = NowMilliseconds();
     InviteOptions inviteOptions;
     if (const char* relayOnly = std::getenv("ZARNETTO_NET_PEER_RELAY_ONLY")) inviteOptions.relayOnly = *relayOnly == '1';
+    // Only where the test built the home router: elsewhere nothing asks the real network's.
+    if (const char* mapPort = std::getenv("ZARNETTO_NET_PEER_MAP_PORT")) inviteOptions.mapPort = *mapPort == '1';
     // The lobby service: a port on the loopback address, or HOST:PORT.
     std::string lobbyHost = "127.0.0.1";
     int lobbyPortNumber = invite ? std::atoi(lobbyPort) : 0;
@@ -116,6 +120,7 @@ int main(int argc, char** argv) {
     int lingerFrames = 0;
     std::string shownCode;
     std::string shownPath;
+    std::string shownRouter;
     int raceFrames = 0;
     for (int frame = 0; frame < kMaxFrames && GameShouldContinue(); ++frame) {
         // Real time, so that both machines run at the game's pace.
@@ -129,6 +134,11 @@ int main(int argc, char** argv) {
             if (host && line.starts_with(prefix) && line != shownCode) {
                 shownCode = line;
                 std::printf("code %s\n", line.substr(prefix.size()).c_str());
+                std::fflush(stdout);
+            }
+            if (const std::string router = network->RouterPort(); !router.empty() && router != shownRouter) {
+                shownRouter = router;
+                std::printf("router %s after %lld ms\n", router.c_str(), static_cast<long long>(NowMilliseconds() - startedMs));
                 std::fflush(stdout);
             }
             const std::string path = network->PathTo(host ? 1 : 0);

@@ -1,0 +1,181 @@
+// A home whose router opens ports on request: Debian's miniupnpd, speaking
+// UPnP IGD and NAT-PMP, on a router namespace of the test's own internet
+// (as root; skipped with the reason where namespaces or the daemon cannot
+// run). The host asks it for the game's port and tells the lobby service;
+// a guest behind a router that picks a new port for every destination
+// (where punching cannot open a path, and only the relay could otherwise
+// carry the race) comes straight through the opened port. Two machines
+// behind one such router find each other on their own network. Real game
+// processes race to the results, which both print alike, and check their
+// replays. Every datagram stays inside the test's namespaces.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/invite_message.h"
+#include "net_namespaces.h"
+#include "peer_output.h"
+#include "support/child_process.h"
+
+namespace {
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kPeer = std::string(ZARNETTO_BUILD_DIR) + "/zarnetto_net_peer";
+const std::string kDaemon = "/usr/sbin/miniupnpd";
+constexpr const char* kLobbyPort = "27961";
+
+std::string Skipped() {
+#if defined(__SANITIZE_ADDRESS__)
+    // As for the other races through home routers: the sanitizers slow two
+    // games past the race's stall limit.
+    return "too slow under the sanitizers for the race's stall limit";
+#endif
+    if (std::string why = netns::Unavailable(); !why.empty()) return why;
+    if (!fs::exists(kDaemon)) return kDaemon + " (miniupnpd-iptables) is not installed";
+    return {};
+}
+
+// The router's daemon, set up from a file written into a folder of the test's own.
+class PortOpener {
+public:
+    PortOpener(const netns::Internet& internet, std::size_t home, bool upnp, bool natpmp)
+        : folder_(fs::temp_directory_path() / ("zarnetto-upnp-" + std::to_string(getpid()))) {
+        fs::create_directories(folder_);
+        const std::string lan = internet.RouterLan(home);
+        std::ofstream(folder_ / "miniupnpd.conf")
+            << "ext_ifname=wan\nlistening_ip=lan\nport=0\n"
+            << "enable_upnp=" << (upnp ? "yes" : "no") << "\nenable_natpmp=" << (natpmp ? "yes" : "no") << "\n"
+            << "secure_mode=yes\nsystem_uptime=yes\nuuid=5a4e6574-746f-4000-8000-000000000001\n"
+            << "lease_file=" << (folder_ / "leases").string() << "\n"
+            << "allow 1024-65535 " << lan.substr(0, lan.rfind('.')) << ".0/24 1024-65535\n"
+            << "deny 0-65535 0.0.0.0/0 0-65535\n";
+        daemon_ = std::make_unique<ChildProcess>(
+            netns::Internet::Exec(internet.routers[home], {kDaemon, "-d", "-f", (folder_ / "miniupnpd.conf").string(), "-P",
+                                                           (folder_ / "miniupnpd.pid").string()}),
+            ProcessOptions{});
+        for (int wait = 0; wait < 50 && !Listening(); ++wait) std::this_thread::sleep_for(100ms);
+    }
+    ~PortOpener() {
+        daemon_->Terminate();
+        daemon_->Wait(5s);
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    bool Listening() const {
+        const std::string log = daemon_->Errors() + daemon_->Output();
+        return log.find("HTTP listening") != std::string::npos || log.find("NAT-PMP/PCP traffic") != std::string::npos;
+    }
+    std::string Log() const { return daemon_->Errors() + daemon_->Output(); }
+
+private:
+    fs::path folder_;
+    std::unique_ptr<ChildProcess> daemon_;
+};
+
+struct Race {
+    std::string host, guest;  // what each printed
+    int hostStatus = -1, guestStatus = -1;
+};
+
+// The host starts on its machine and, once its router opened its port (and
+// the test looked at the router then), the guest joins by code from its own;
+// both race to the end.
+Race RaceByCode(const std::string& hostMachine, const std::string& guestMachine, const std::function<void()>& portOpened) {
+    const ProcessOptions options{{},
+                                 {"ZARNETTO_NET_PEER_LOBBY=" + std::string(netns::kServiceAddress) + ":" + kLobbyPort,
+                                  "ZARNETTO_NET_PEER_RELAY_ONLY=0", "ZARNETTO_NET_PEER_MAP_PORT=1"}};
+    Race race;
+    ChildProcess host(netns::Internet::Exec(hostMachine, {kPeer, "host", "27960", "1", "1", "1"}), options);
+    std::string code;
+    for (int wait = 0; wait < 300 && host.Poll() == -1; ++wait) {
+        code = Word(host.Output(), "code ", 1);
+        if (!code.empty() && !Word(host.Output(), "router ", 1).empty()) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    if (!IsInviteCode(code)) {
+        race.host = host.Output() + host.Errors();
+        return race;
+    }
+    portOpened();
+    ChildProcess guest(netns::Internet::Exec(guestMachine, {kPeer, "join", code, "3"}), options);
+    race.guestStatus = guest.Wait(180s);
+    race.hostStatus = host.Wait(60s);
+    race.host = host.Output() + host.Errors();
+    race.guest = guest.Output() + guest.Errors();
+    return race;
+}
+
+void ExpectSameResults(const Race& race, const char* path) {
+    EXPECT_EQ(race.guestStatus, 0) << race.guest;
+    EXPECT_EQ(race.hostStatus, 0) << race.host;
+    EXPECT_EQ(Word(race.guest, "path ", 1), path) << race.guest;
+    EXPECT_EQ(Word(race.host, "path ", 1), path) << race.host;
+    const std::string results = LinesStarting(race.host, {"course ", "seat ", "state hash"});
+    EXPECT_NE(results.find("state hash"), std::string::npos) << race.host;
+    EXPECT_EQ(LinesStarting(race.guest, {"course ", "seat ", "state hash"}), results);
+}
+}  // namespace
+
+TEST(RouterPorts, AGuestComesStraightThroughThePortTheHostsRouterOpened) {
+    if (const std::string why = Skipped(); !why.empty()) GTEST_SKIP() << why << "; skipped";
+    const struct {
+        const char* name;
+        bool upnp, natpmp;
+    } cases[] = {{"UPnP", true, false}, {"NAT-PMP", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        netns::Internet internet({{netns::Router::PortKeeping, 1, true}, {netns::Router::Symmetric}});
+        if (!internet.made) GTEST_SKIP() << "network namespaces cannot be made here (" << internet.why << "); skipped";
+        PortOpener router(internet, 0, c.upnp, c.natpmp);
+        if (!router.Listening()) GTEST_SKIP() << "miniupnpd does not run here (" << router.Log() << "); skipped";
+        ChildProcess service(netns::Internet::Exec(internet.net, {ZARNETTO_LOBBY_BINARY, "--port", kLobbyPort}), {});
+        for (int wait = 0; wait < 50 && service.Output().find("listening") == std::string::npos; ++wait)
+            std::this_thread::sleep_for(100ms);
+        ASSERT_NE(service.Output().find("listening"), std::string::npos) << service.Errors();
+
+        const auto forwarded = [&] {
+            std::string rules;
+            netns::Shell(netns::In(internet.routers[0], netns::Iptables() + " -t nat -S MINIUPNPD"), &rules);
+            return rules.find("--dport 27960") != std::string::npos;
+        };
+        const Race race = RaceByCode(internet.machines[0][0], internet.machines[1][0],
+                                     [&] { EXPECT_TRUE(forwarded()) << "the router forwards no port"; });
+        EXPECT_EQ(Word(race.host, "router ", 1), c.name) << race.host << router.Log();
+        EXPECT_EQ(Word(race.host, "router ", 2), internet.RouterWan(0) + ":27960") << race.host;
+        ExpectSameResults(race, "直接");
+        // The host that left took its port back: the router forwards it no more.
+        EXPECT_FALSE(forwarded());
+        std::printf("[ figures ] %s: guest connected (%s) after %s ms; the router opened the port %s ms after hosting began\n",
+                    c.name, Word(race.guest, "path ", 1).c_str(), Word(race.guest, "path ", 3).c_str(),
+                    Word(race.host, "router ", 4).c_str());
+        service.Terminate();
+        service.Wait(5s);
+    }
+}
+
+TEST(RouterPorts, TwoMachinesBehindOneRouterMeetOnTheirOwnNetwork) {
+    if (const std::string why = Skipped(); !why.empty()) GTEST_SKIP() << why << "; skipped";
+    netns::Internet internet({{netns::Router::PortKeeping, 2, true}});
+    if (!internet.made) GTEST_SKIP() << "network namespaces cannot be made here (" << internet.why << "); skipped";
+    PortOpener router(internet, 0, true, true);
+    if (!router.Listening()) GTEST_SKIP() << "miniupnpd does not run here (" << router.Log() << "); skipped";
+    ChildProcess service(netns::Internet::Exec(internet.net, {ZARNETTO_LOBBY_BINARY, "--port", kLobbyPort}), {});
+    for (int wait = 0; wait < 50 && service.Output().find("listening") == std::string::npos; ++wait)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_NE(service.Output().find("listening"), std::string::npos) << service.Errors();
+    const Race race = RaceByCode(internet.machines[0][0], internet.machines[0][1], [] {});
+    ExpectSameResults(race, "LAN");
+    std::printf("[ figures ] two machines behind one router: guest connected (%s) after %s ms\n",
+                Word(race.guest, "path ", 1).c_str(), Word(race.guest, "path ", 3).c_str());
+    service.Terminate();
+    service.Wait(5s);
+}
