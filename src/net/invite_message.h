@@ -32,7 +32,7 @@ struct RegisterMessage {
     NetAddress local;  // as the host sees itself
     std::uint8_t players = 0;  // machines in the game, 1-4
     std::string name;
-    NetAddress mapped;  // the port the host's router opened for it, when one did
+    NetAddress mapped{};  // the port the host's router opened for it, when one did
     bool operator==(const RegisterMessage&) const = default;
 };
 // Service -> host.
@@ -55,7 +55,7 @@ struct JoinedMessage {
     NetAddress hostSeen;
     NetAddress hostLocal;
     NetAddress guestSeen;
-    NetAddress hostMapped;  // the port the host's router opened, empty when none did
+    NetAddress hostMapped{};  // the port the host's router opened, empty when none did
     bool operator==(const JoinedMessage&) const = default;
 };
 // Service -> host: a guest is coming; punch towards it.
