@@ -204,6 +204,7 @@ int StartForTitle(const DisplaySettings& display) {
     SetArchiveExtension("zarnettodata");
     CurrentGameOptions() = LoadGameOptions();
     SetFirstPictures(CComputerGraphic::TitlePagePictures(OptionsLanguage(CurrentGameOptions())));
+    SetDevicesAtStart(0);
     if (StartLibrary() != 0) return -1;
     SetDrawTarget(-2);
     // Every text from here on (the font box included) is in the player's language.
@@ -233,11 +234,13 @@ int StartForTitle(const DisplaySettings& display) {
     return 0;
 }
 
-// The rest: the sounds (the music asked for meanwhile starts), the courses
-// and racers, the replays that follow the races.
+// The rest: the pads and the sound device, the sounds (the music asked for
+// meanwhile starts), the courses and racers, the replays that follow the races.
 void LoadTheRest() {
     if (restLoaded) return;
     restLoaded = true;
+    StartDevices();
+    MarkStartup("pads and sound device");
     CMusic::GetInstance()->LoadSounds();
     MarkStartup("music and sounds");
     CCourse::GetInstance()->Init();

@@ -21,6 +21,8 @@ struct LibraryConfig {
     std::string archiveExtension = "dxa";
     // Read and decoded in the background while the window opens.
     std::vector<std::string> firstPictures;
+    // Pads and sound start with the library, or only once StartDevices is called.
+    bool devicesAtStart = true;
 };
 LibraryConfig& Config();
 

@@ -28,10 +28,12 @@ struct SystemState {
     std::uint64_t virtualMs = 0;
     std::uint64_t haltedMs = 0;  // time spent halted while the window was inactive
     std::function<void()> messageHook;
+    std::function<void()> presentHook;
     std::int64_t presentedFrames = 0;
     Uint64 pointerMovedMs = 0;
     bool pointerShown = true;
     bool windowShown = false;  // the window is shown with its first frame
+    bool devicesStarted = false;
     std::string startError;
 };
 
@@ -315,6 +317,22 @@ int SetArchiveExtension(const std::string& extension) {
     return 0;
 }
 
+int SetDevicesAtStart(int atStart) {
+    Config().devicesAtStart = atStart != 0;
+    return 0;
+}
+
+void StartDevices() {
+    SystemState& s = State();
+    if (!s.running || s.devicesStarted) return;
+    s.devicesStarted = true;
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0)
+        OpenConnectedPads();
+    else
+        SDL_Log("Pads cannot be used: %s", SDL_GetError());
+    StartAudio(s.backend == Backend::Window);
+}
+
 int StartLibrary() {
     SystemState& s = State();
     if (s.running) return 0;
@@ -332,7 +350,10 @@ int StartLibrary() {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     // Face buttons by position (south, east, ...), not by the letters printed on them.
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
-    Uint32 subsystems = SDL_INIT_EVENTS | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
+    const bool devices = Config().devicesAtStart;
+    s.devicesStarted = devices;
+    Uint32 subsystems = SDL_INIT_EVENTS;
+    if (devices) subsystems |= SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
     if (s.backend == Backend::Offscreen) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         subsystems |= SDL_INIT_VIDEO;
@@ -342,8 +363,10 @@ int StartLibrary() {
     // uploaded): a fixed threshold keeps every such block mapped on its own,
     // so it goes back to the system when freed instead of swelling the heap.
     mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
-    // The sound mixer's libraries load on another thread meanwhile.
-    OpenMixerLibraryAhead();
+    // The sound mixer's libraries load on another thread. Not while the
+    // window opens when sound comes later: its libraries are loaded then too,
+    // one at a time.
+    if (devices) OpenMixerLibraryAhead();
     // The media first: the first page's pictures are read while the window opens.
     StartMediaFiles(Config().useArchives, Config().archiveExtension);
     if (s.backend != Backend::Headless) ReadPicturesEarly();
@@ -367,8 +390,10 @@ int StartLibrary() {
         return giveUp();
     }
     MarkStartup("window and OpenGL context");
-    StartAudio(s.backend == Backend::Window);
-    MarkStartup("sound device");
+    if (devices)
+        StartAudio(s.backend == Backend::Window);
+    else
+        OpenMixerLibraryAhead();
     StartText();
     StartInputDevices(s.backend == Backend::Window);
     MarkStartup("text and input devices");
@@ -419,6 +444,7 @@ int PresentFrame() {
     }
     EndLoggedFrame();
     ++s.presentedFrames;
+    if (s.presentHook) s.presentHook();
     return 0;
 }
 
@@ -463,6 +489,7 @@ int EndLibrary() {
     StopMediaFiles();
     SDL_Quit();
     s.running = false;
+    Config().devicesAtStart = true;
     return 0;
 }
 
@@ -478,5 +505,6 @@ void AdvanceVirtualClock(int ms) {
     if (ms > 0) State().virtualMs += static_cast<std::uint64_t>(ms);
 }
 void SetMessageHook(std::function<void()> hook) { State().messageHook = std::move(hook); }
+void SetPresentHook(std::function<void()> hook) { State().presentHook = std::move(hook); }
 void RequestWindowClose() { State().closeRequested = true; }
 std::int64_t PresentedFrameCount() { return State().presentedFrames; }

@@ -34,6 +34,13 @@ int SetScreenMode(int width, int height, int colourBits, int refreshRate);
 int SetLogFileOutput(int enabled);
 int SetUseArchives(int enabled);
 int SetArchiveExtension(const std::string& extension);
+// 1 (as it is at every start): the pads and the sound device start with the
+// library. 0: only with StartDevices, for a game that shows its first page
+// before anything else (pad support takes several milliseconds to start, the
+// sound mixer's libraries tens to load; they load in the background meanwhile).
+int SetDevicesAtStart(int atStart);
+// Starts the pads (opening those connected) and the sound device, when not yet.
+void StartDevices();
 
 // 0 on success, -1 when the library cannot start (LibraryStartError says why:
 // in a window, there must be a display to show it on). The window shows with
@@ -75,6 +82,9 @@ void AdvanceVirtualClock(int ms);
 // Called at the start of every ProcessWindowMessages, so a test can change
 // the scripted input between frames, also inside the game's inner loops.
 void SetMessageHook(std::function<void()> hook);
+// Called at the end of every PresentFrame, once the frame has gone to the
+// window (the start-up measurements note when the first one did).
+void SetPresentHook(std::function<void()> hook);
 // Makes the next ProcessWindowMessages report a closed window.
 void RequestWindowClose();
 // Number of PresentFrame calls since StartLibrary.

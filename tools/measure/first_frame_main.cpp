@@ -10,9 +10,9 @@
 
 int main() {
     bool reported = false;
-    // The hook runs at the top of every frame's event pumping, so the second
-    // call comes right after the first PresentFrame.
-    SetMessageHook([&] {
+    // Right after the first frame went to the window (the game then reads
+    // what the title does not draw).
+    SetPresentHook([&] {
         if (reported || PresentedFrameCount() < 1) return;
         reported = true;
         const auto now = std::chrono::system_clock::now().time_since_epoch();

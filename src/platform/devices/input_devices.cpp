@@ -199,6 +199,10 @@ void StartInputDevices(bool realKeyboard) {
     OpenWaitingPads();
 }
 
+void OpenConnectedPads() {
+    if (State().started) OpenWaitingPads();
+}
+
 void StopInputDevices() {
     InputState& s = State();
     for (ConnectedPad& pad : s.slots) ClosePad(pad);

@@ -4,6 +4,8 @@ union SDL_Event;
 struct SDL_KeyboardEvent;
 
 void StartInputDevices(bool realKeyboard);
+// Opens the pads already there (once the pad subsystem has started).
+void OpenConnectedPads();
 void StopInputDevices();
 void HandleDeviceEvent(const SDL_Event& event);
 // Alt+Enter or F11: the window's fullscreen switch. The Enter of Alt+Enter is
