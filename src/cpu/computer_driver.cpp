@@ -29,6 +29,13 @@ constexpr int kCornerLooks = 30;
 constexpr double kCornerStep = 12.0;
 constexpr double kStraight = 0.05;
 constexpr double kSlowest = 1.0;
+// A bend is measured over this many looks (96 units); it holds the racer to
+// its curve where more than this much track lies outside it.
+constexpr int kBendLooks = 8;
+constexpr double kOpenOutside = 150.0;
+// Sharper than this over those 96 units it is a hairpin or the end of a lane,
+// which the racer takes with a slide or turning on the spot.
+constexpr double kSharpBend = 1.3;
 // Below this throttle the drive is kept on while braking, or the racer would crawl out of the corner.
 constexpr double kKeepDrive = 0.36;
 // Off the line by more than this, or out of sight of it: find the line again.
@@ -116,6 +123,16 @@ double AllowedSpeed(const DrivingLine& line, const DriverCarView& car, int place
         const double braking = d * brakePerUnit;
         if (need > kStraight)
             allowed = std::min(allowed, style.cornerShare * (d + style.cornerSlack) * car.turnRate / need + braking);
+        // A long bend with open ground outside it: a racer running wide there
+        // is not held on it by a wall but drives off into the open and has to
+        // come all the way back, so the heading has to keep turning with the
+        // bend: no faster than the turn rate holds on the bend's curve.
+        if (k >= kBendLooks && line.OutsideRoom(place + static_cast<int>(d / DrivingLine::kSpacing)) > kOpenOutside) {
+            const double back = d - kBendLooks * kCornerStep;
+            const double bend = std::abs(Wrap(ahead.angle - line.At(place + static_cast<int>(back / DrivingLine::kSpacing)).angle));
+            if (bend > kStraight && bend < kSharpBend)
+                allowed = std::min(allowed, style.cornerShare * (d - back) * car.turnRate / bend + back * brakePerUnit);
+        }
     }
     // Never slower than a walk: a turn on the spot goes round at this speed.
     return std::max(allowed, kSlowest);

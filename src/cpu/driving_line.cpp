@@ -19,6 +19,7 @@ constexpr int kTightenRounds = 240;
 constexpr int kResampleEvery = 40;
 constexpr double kSkipCost = 2.0;
 constexpr double kBackCost = 6.0;
+constexpr double kOutsideFan = 0.6;
 
 // Room round a point: its distance from the walls, or from slow ground plus
 // the difference of the two clearances, whichever is less. A point with room
@@ -188,6 +189,7 @@ void DrivingLine::Build(const CourseData& course) {
     points_.clear();
     gatePoints_.clear();
     runOn_.clear();
+    outsideRoom_.clear();
     gates_.clear();
     grid_.Build(course);
     const std::size_t gateCount = course.gates.size();
@@ -270,6 +272,24 @@ void DrivingLine::Build(const CourseData& course) {
     for (double at : gateAt) gatePoints_.push_back(Wrap(static_cast<int>(std::lround(at / step))));
     for (int point : gatePoints_) runOn_.push_back(RunOnPast(point));
     gates_ = course.gates;
+    outsideRoom_.resize(points_.size());
+    for (int i = 0; i < Size(); ++i) {
+        // The outside of a bend: to the left where its angle grows. Looked
+        // at along a fan about the line's normal there, so that a corner of
+        // a lane, whose normal runs down the other leg, has the room the
+        // lane's width leaves.
+        const LinePoint& p = points_[i];
+        const double bend = std::remainder(At(i + 2).angle - At(i - 2).angle, 2 * 3.14159265358979323846);
+        const double out = p.angle - (bend > 0 ? 1.0 : -1.0) * 3.14159265358979323846 / 2;
+        double room = kFarOutside;
+        for (double spread : {-kOutsideFan, 0.0, kOutsideFan}) {
+            const double ox = std::cos(out + spread), oz = -std::sin(out + spread);
+            double r = 0.0;
+            while (r < room && grid_.OnTrackAt(p.x + ox * r, p.z + oz * r)) r += TrackGrid::kCellSize;
+            room = std::min(room, r);
+        }
+        outsideRoom_[i] = static_cast<float>(room);
+    }
 }
 
 // A gate at the end of a lane: the line comes in and goes straight back out.

@@ -51,6 +51,10 @@ public:
     // itself (at the end of a lane); Size() where it never does.
     int RunOn(int gate) const { return runOn_[gate]; }
     const Gate& GateAt(int gate) const { return gates_[gate]; }
+    // How much track lies outside the line where it bends, from the point
+    // out to the wall (up to kFarOutside): room to run wide into.
+    double OutsideRoom(int i) const { return outsideRoom_[Wrap(i)]; }
+    static constexpr double kFarOutside = 300.0;
     // The part of the line a racer drives while it needs the given gate:
     // its first point and how many points it has. All of the line on a
     // course of one gate.
@@ -69,6 +73,7 @@ private:
     std::vector<LinePoint> points_;
     std::vector<int> gatePoints_;
     std::vector<int> runOn_;
+    std::vector<float> outsideRoom_;
     std::vector<Gate> gates_;
     TrackGrid grid_;
 };

@@ -241,12 +241,9 @@ struct FamilyCase {
     bool levelsInOrder;
 };
 // Every kind at the size of the shipped courses, with the levels' order
-// asked for over three seeds; a few at other sizes, one race a level. At the
-// crossing's S-bends and round the fingers' hairpins the strong driver still
-// takes the bends too fast for some sushi and loses its lead, so the order
-// of the levels is not asked for there.
+// asked for over three seeds; a few at other sizes, one race a level.
 const FamilyCase kFamilyCases[] = {
-    {kCourseFamily[0], 1.0, 3, false}, {kCourseFamily[1], 1.0, 3, true}, {kCourseFamily[2], 1.0, 3, false},
+    {kCourseFamily[0], 1.0, 3, true}, {kCourseFamily[1], 1.0, 3, true}, {kCourseFamily[2], 1.0, 3, true},
     {kCourseFamily[3], 1.0, 3, true},  {kCourseFamily[4], 1.0, 3, true}, {kCourseFamily[5], 1.0, 3, true},
     {kCourseFamily[6], 1.0, 3, true},  {kCourseFamily[0], 1.2, 1, false}, {kCourseFamily[1], 0.8, 1, false},
     {kCourseFamily[5], 1.2, 1, false},

@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "course_family.h"
+#include "cpu/driving_line.h"
 #include "cpu/track_grid.h"
 #include "cpu_race_fixture.h"
 #include "test_courses.h"
@@ -124,3 +126,25 @@ TEST_F(CpuRaceTest, ARaceStartsOnACourseWithAStartSpotFarOff) {
     }
 }
 }  // namespace
+
+// The room outside the line's bends: over a post with open ground beyond, it
+// reaches out to the far wall; round a corner of a lane it is the lane's
+// width, however long the other leg runs.
+TEST(DrivingLine, RoomOutsideABendIsTheOpenGroundARacerWouldRunWideInto) {
+    DrivingLine crossing;
+    crossing.Build(CrossingCourse(1.0));
+    ASSERT_TRUE(crossing.Ready());
+    int top = 0;  // the point of the line right over the middle post
+    for (int i = 0; i < crossing.Size(); ++i)
+        if (std::abs(crossing.At(i).x) + std::abs(crossing.At(i).z - 100.0) <
+            std::abs(crossing.At(top).x) + std::abs(crossing.At(top).z - 100.0))
+            top = i;
+    // Up to the wall at 280: the outside of the bend, not the post below it.
+    EXPECT_GT(crossing.OutsideRoom(top), 150.0);
+    EXPECT_LT(crossing.OutsideRoom(top), 200.0);
+
+    DrivingLine lane;
+    lane.Build(OutAndBackCourse(1.0));
+    ASSERT_TRUE(lane.Ready());
+    for (int i = 0; i < lane.Size(); ++i) EXPECT_LE(lane.OutsideRoom(i), 140.0) << "point " << i;
+}

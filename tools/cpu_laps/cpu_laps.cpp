@@ -1,7 +1,7 @@
 // Lap times of the computer racers, headless.
 //   zarnetto_cpu_laps [races] [laps]
 //   zarnetto_cpu_laps 0 0 search|strong [course] [sushi]
-//   zarnetto_cpu_laps [races] [laps] family [size]
+//   zarnetto_cpu_laps [races] [laps] family [size] [kind]
 // For every course and level: a race of four computer racers of that level
 // (tuna, salmon, squid, octopus), repeated with race seeds 1..races; prints
 // the mean lap time of each sushi and of the field, and how long racers stood
@@ -10,7 +10,8 @@
 // "strong": the strong driver's own only. "family": the same table on the
 // courses made in code (course_family.h) at the given size, with the most
 // seconds a racer went without passing a gate, its frames on slow ground per
-// lap, and the gate-steering autopilot's laps beside the computers'.
+// lap, and the gate-steering autopilot's laps beside the computers'; with a
+// kind (e.g. "crossing"), that kind of course only.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -188,13 +189,14 @@ void FamilyRow(CCourse& course, const char* name, int races, unsigned laps, Seat
     if (driver == SeatDriver::ComStrong) lastStrongField = field;
 }
 
-void FamilyTable(CCourse& course, int races, unsigned laps, double size) {
+void FamilyTable(CCourse& course, int races, unsigned laps, double size, const std::string& only) {
     std::printf("\ncourses made in code at size %.2f: mean lap (s) over %d races of %u laps, four racers\n", size,
                 races, laps);
     std::printf("%-14s %-9s %7s %7s %7s %7s %7s %7s %10s %6s %7s\n", "course", "level", "tuna", "salmon", "squid",
                 "octopus", "field", "vs 強", "unfinished", "no-gate(s)", "slow/lap");
     CourseData shipped = std::move(course.courses[0]);
     for (const CourseKind& kind : kCourseFamily) {
+        if (!only.empty() && only != kind.name) continue;
         course.courses[0] = kind.make(size);
         course.SelectCourse(0);
         const auto t0 = std::chrono::steady_clock::now();
@@ -303,7 +305,7 @@ int main(int argc, char** argv) {
     }
     const int onlyCourse = argc > 4 ? std::atoi(argv[4]) : -1;
     const int onlySushi = argc > 5 ? std::atoi(argv[5]) : -1;
-    if (family) FamilyTable(course, races, laps, argc > 4 ? std::atof(argv[4]) : 1.0);
+    if (family) FamilyTable(course, races, laps, argc > 4 ? std::atof(argv[4]) : 1.0, argc > 5 ? argv[5] : "");
     else if (!search) LevelTable(course, races, laps);
     if (search) SearchFastestLaps(course, onlyCourse, onlySushi, mode == "strong");
     std::printf("(%.0f s)\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
