@@ -13,6 +13,12 @@
 # results-guest-1.png, ...), each machine's replay of each race and the logs.
 # RACES is 2 by default. Environment: GAME (the game binary, default
 # build-test/zarnetto), DISPLAY_NUMBER (default 57), PORT (UDP, default 27957).
+# With LOBBY=HOST:PORT the two meet by invite code instead: the host hosts
+# with that lobby service, and the guest, from its title page, opens
+# "ネット対戦", "招待コードで参加" and types the code the host printed, and
+# nothing else. HOST_NETNS and GUEST_NETNS run each game inside a network
+# namespace of that name (behind a router of its own, say); the windows are
+# still on this machine's X server. Each game's log tells the path it took.
 # It starts its own Xvfb and games, each game in its own working copy (media
 # linked, players' files its own), stops all of them at the end, and exits
 # non-zero when something clearly fails: a window died, a page did not come,
@@ -74,11 +80,15 @@ for side in host guest; do
     rm -f "$work/$side/Data/Course/BestLap.dat"
 done
 
-declare -A pid_of window_of
+declare -A pid_of window_of netns_of
+netns_of[host]=${HOST_NETNS:-}
+netns_of[guest]=${GUEST_NETNS:-}
+lobby=${LOBBY:-}
 start_game() {  # side, arguments...
-    local side=$1
+    local side=$1 wrap=()
     shift
-    (cd "$work/$side" && exec "$game" "$@") >"$out/$side.log" 2>&1 &
+    [ -n "${netns_of[$side]}" ] && wrap=(ip netns exec "${netns_of[$side]}")
+    (cd "$work/$side" && exec "${wrap[@]}" "$game" "$@") >"$out/$side.log" 2>&1 &
     pid_of[$side]=$!
     pids+=($!)
     local w=""
@@ -165,11 +175,18 @@ wait_band() {  # side, reference file, key, seconds, what
     fail "$5"
 }
 
-start_game host --host "$port"
-xdotool windowmove "${window_of[host]}" 0 0
-sleep 3
-start_game guest --join "127.0.0.1:$port"
-xdotool windowmove "${window_of[guest]}" 960 0
+if [ -z "$lobby" ]; then
+    start_game host --host "$port"
+    xdotool windowmove "${window_of[host]}" 0 0
+    sleep 3
+    start_game guest --join "127.0.0.1:$port"
+    xdotool windowmove "${window_of[guest]}" 960 0
+else
+    start_game host --host "$port" --lobby "$lobby"
+    xdotool windowmove "${window_of[host]}" 0 0
+    start_game guest --lobby "$lobby"
+    xdotool windowmove "${window_of[guest]}" 960 0
+fi
 # The pointer stays off both windows, so neither takes the keyboard focus
 # (and the keys each one holds) from the other.
 xdotool mousemove 1919 1079
@@ -177,6 +194,37 @@ say "host window ${window_of[host]} (pid ${pid_of[host]}), guest window ${window
 
 # Let both draw their first pages (llvmpipe on a loaded machine is slow).
 sleep 15
+if [ -n "$lobby" ]; then
+    code=""
+    until=$((SECONDS + 30))
+    while [ -z "$code" ] && [ $SECONDS -lt $until ]; do
+        check_alive
+        code=$(sed -n 's/^invite code \([0-9A-Z]\{6\}\)$/\1/p' "$out/host.log" | tail -n 1)
+        sleep 1
+    done
+    [ -n "$code" ] || fail "the host got no invite code"
+    say "the host's code: $code"
+    # The guest: "ネット対戦" (fourth on the title page), "招待コードで参加",
+    # Enter on the code's line, the code in small letters, Enter to join.
+    key guest Down Down Down Return
+    sleep 3
+    key guest Down Return
+    sleep 3
+    key guest Return
+    sleep 1
+    KEY_GAP=0.3 key guest $(echo "$code" | tr 'A-Z' 'a-z' | sed 's/./& /g')
+    shot code-typed
+    key guest Return
+    until=$((SECONDS + 30))
+    while ! grep -q '^path to machine 1: ' "$out/guest.log" && [ $SECONDS -lt $until ]; do
+        check_alive
+        sleep 1
+    done
+    grep -q '^path to machine 1: ' "$out/guest.log" || fail "the guest did not get in by the code"
+    say "the guest is in: $(grep '^path to machine 1: ' "$out/guest.log" | tail -n 1)"
+    # The seats page: its first frames.
+    sleep 10
+fi
 check_alive
 band host "$work/host-course.png"
 band guest "$work/guest-seats.png"
@@ -257,9 +305,10 @@ for race in $(seq "$races"); do
         (cd "$work/$side" && "$game" --replay Data/Replay/last.zrp --verify) >"$out/verify-$race-$side.txt" 2>&1 ||
             fail "race $race: the $side replay does not verify"
     done
-    # Both machines raced the same race: the same laps for every seat.
-    grep '^seat' "$out/verify-$race-host.txt" >"$work/host-laps.txt"
-    grep '^seat' "$out/verify-$race-guest.txt" >"$work/guest-laps.txt"
+    # Both machines raced the same race: the same laps for every seat, and
+    # the same state at its end.
+    grep '^seat\|^state hash' "$out/verify-$race-host.txt" >"$work/host-laps.txt"
+    grep '^seat\|^state hash' "$out/verify-$race-guest.txt" >"$work/guest-laps.txt"
     [ -s "$work/host-laps.txt" ] || fail "race $race: the host replay shows no laps"
     diff "$work/host-laps.txt" "$work/guest-laps.txt" >"$out/laps-differ-$race.txt" ||
         fail "race $race: the two machines' laps differ (laps-differ-$race.txt)"

@@ -1,5 +1,7 @@
 #include "app/network_play.h"
 
+#include <array>
+#include <cstdio>
 #include <random>
 #include <utility>
 #include <vector>
@@ -29,6 +31,7 @@ std::optional<NetworkRaceStart> g_raceStart;
 std::vector<std::string> g_notices;  // for the screen, until taken
 std::string g_lastEnd;
 std::string g_copiedCode;  // the host's code, once put on the clipboard
+std::array<std::string, kMaxMachines> g_toldPaths;  // the way to each machine, as last told
 
 void ShowLobbyToMenu(NetworkLobby* lobby) {
     if (CMenu* menu = CMenu::GetInstance()) menu->network = lobby;
@@ -76,6 +79,7 @@ void Close() {
     ShowLobbyToMenu(nullptr);
     g_game.reset();
     g_raceStart.reset();
+    g_toldPaths = {};
     if (std::exchange(g_usesNetwork, false)) StopNetwork();
 }
 }  // namespace
@@ -158,6 +162,17 @@ void PumpNetworkGame(std::int64_t nowMs) {
     if (const std::string code = g_game->InviteCode(); !code.empty() && code != g_copiedCode) {
         g_copiedCode = code;
         CopyToClipboard(code);
+        // Also for whoever started the game from a terminal.
+        std::printf("invite code %s\n", code.c_str());
+        std::fflush(stdout);
+    }
+    // The way to each machine as the lobby shows it, once it is known or changes.
+    for (int machine = 0; machine < kMaxMachines; ++machine) {
+        const std::string path = g_game->PathTo(machine);
+        if (path.empty() || path == g_toldPaths[static_cast<std::size_t>(machine)]) continue;
+        g_toldPaths[static_cast<std::size_t>(machine)] = path;
+        std::printf("path to machine %d: %s\n", machine + 1, path.c_str());
+        std::fflush(stdout);
     }
     ApplyNetworkGameEvents();
 }
