@@ -216,12 +216,12 @@ if [ -n "$lobby" ]; then
     shot code-typed
     key guest Return
     until=$((SECONDS + 30))
-    while ! grep -q '^path to machine 1: ' "$out/guest.log" && [ $SECONDS -lt $until ]; do
+    while ! grep -q '^connection to machine 1: ' "$out/guest.log" && [ $SECONDS -lt $until ]; do
         check_alive
         sleep 1
     done
-    grep -q '^path to machine 1: ' "$out/guest.log" || fail "the guest did not get in by the code"
-    say "the guest is in: $(grep '^path to machine 1: ' "$out/guest.log" | tail -n 1)"
+    grep -q '^connection to machine 1: ' "$out/guest.log" || fail "the guest did not get in by the code"
+    say "the guest is in: $(grep '^connection to machine 1: ' "$out/guest.log" | tail -n 1)"
     # The seats page: its first frames.
     sleep 10
 fi

@@ -171,7 +171,7 @@ void PumpNetworkGame(std::int64_t nowMs) {
         const std::string path = g_game->PathTo(machine);
         if (path.empty() || path == g_toldPaths[static_cast<std::size_t>(machine)]) continue;
         g_toldPaths[static_cast<std::size_t>(machine)] = path;
-        std::printf("path to machine %d: %s\n", machine + 1, path.c_str());
+        std::printf("connection to machine %d: %s\n", machine + 1, path.c_str());
         std::fflush(stdout);
     }
     ApplyNetworkGameEvents();

@@ -75,11 +75,11 @@ void RaceTwoWindows(netns::Router guestRouter, const std::string& path) {
     const std::string hostLog = ReadAll(out / "host.log");
     const std::string guestLog = ReadAll(out / "guest.log");
     // What each lobby showed of the way to the other machine.
-    EXPECT_EQ(Word(hostLog, "path to machine 2: ", 4), path) << hostLog;
-    EXPECT_EQ(Word(guestLog, "path to machine 1: ", 4), path) << guestLog;
+    EXPECT_EQ(Word(hostLog, "connection to machine 2: ", 4), path) << hostLog;
+    EXPECT_EQ(Word(guestLog, "connection to machine 1: ", 4), path) << guestLog;
     EXPECT_NE(run.output.find("both machines agree"), std::string::npos) << run.output;
     std::printf("[ figures ] two windows (%s) met by a typed code and raced to the same replay in %.0f s\n",
-                Word(guestLog, "path to machine 1: ", 4).c_str(),
+                Word(guestLog, "connection to machine 1: ", 4).c_str(),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
