@@ -5,7 +5,8 @@
 // a guest behind a router that picks a new port for every destination
 // (where punching cannot open a path, and only the relay could otherwise
 // carry the race) comes straight through the opened port. Two machines
-// behind one such router find each other on their own network. Real game
+// behind one such router find each other on their own network, by the
+// network page's search and by code. Real game
 // processes race to the results, which both print alike, and check their
 // replays. Every datagram stays inside the test's namespaces.
 #include <gtest/gtest.h>
@@ -172,7 +173,13 @@ TEST(RouterPorts, TwoMachinesBehindOneRouterMeetOnTheirOwnNetwork) {
     for (int wait = 0; wait < 50 && service.Output().find("listening") == std::string::npos; ++wait)
         std::this_thread::sleep_for(100ms);
     ASSERT_NE(service.Output().find("listening"), std::string::npos) << service.Errors();
-    const Race race = RaceByCode(internet.machines[0][0], internet.machines[0][1], [] {});
+    // The guest's machine finds the game with the network page's search
+    // (a broadcast on the home's network), and meets it there by code.
+    std::string found;
+    const Race race = RaceByCode(internet.machines[0][0], internet.machines[0][1], [&] {
+        found = RunProcess(netns::Internet::Exec(internet.machines[0][1], {kPeer, "find", "2"}), {}, 30s).output;
+    });
+    EXPECT_EQ(Word(found, "game ", 1), internet.MachineAddress(0, 0) + ":27960") << found;
     ExpectSameResults(race, "LAN");
     std::printf("[ figures ] two machines behind one router: guest connected (%s) after %s ms\n",
                 Word(race.guest, "path ", 1).c_str(), Word(race.guest, "path ", 3).c_str());

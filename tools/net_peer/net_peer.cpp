@@ -7,6 +7,7 @@
 //   zarnetto_net_peer host PORT SEAT [COURSE LAPS [figures]]
 //   zarnetto_net_peer join PORT SEAT [VANISH_AFTER_RACE_FRAMES | stop RACE_FRAMES]
 //   zarnetto_net_peer flood PORT MESSAGES_A_SECOND SECONDS
+//   zarnetto_net_peer find SECONDS
 // With ZARNETTO_NET_PEER_LOBBY=PORT (or HOST:PORT) the host registers with the
 // lobby service on that loopback port (or there) and prints "code CODE" once it has one, and "join"
 // takes the code in place of the port (ZARNETTO_NET_PEER_RELAY_ONLY=1: the
@@ -15,6 +16,8 @@
 // hosting or joining. With ZARNETTO_NET_PEER_MAP_PORT=1 the host asks its
 // router to open its port and prints "router METHOD ADDRESS after MS ms" once
 // it did.
+// A find searches the local network for games as the network page does and
+// prints "game ADDRESS MACHINES NAME" for each that answered.
 // A host asked for figures prints what its race's inbox dropped. A flood is
 // a stranger's connection (stranger_flood.h), not a machine of the game.
 // Exits 0 after printing the results, 1 when the game ended otherwise. A
@@ -41,6 +44,7 @@
 #include "input/input.h"
 #include "media_folder.h"
 #include "menu/menu.h"
+#include "net/lan_search.h"
 #include "net/network_lobby.h"
 #include "net/race_inbox.h"
 #include "platform/files/files.h"
@@ -67,9 +71,26 @@ void PrintResults() {
         std::printf("\n");
     }
 }
+
+int FindGames(int seconds) {
+    LanSearch search;
+    std::string error;
+    if (!search.Open(error)) {
+        std::fprintf(stderr, "zarnetto_net_peer: %s\n", error.c_str());
+        return 1;
+    }
+    for (int frame = 0; frame < seconds * 20; ++frame) {
+        search.Update(NowMilliseconds());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    for (const LanGame& game : search.Games())
+        std::printf("game %s %d %s\n", AddressText(game.address).c_str(), game.machines, game.name.c_str());
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "find") return FindGames(std::atoi(argv[2]));
     if (argc < 4) {
         std::fprintf(stderr, "usage: zarnetto_net_peer host|join PORT SEAT [...], or flood PORT RATE SECONDS\n");
         return 2;

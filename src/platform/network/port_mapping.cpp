@@ -282,8 +282,11 @@ public:
         shared_->stop = true;
         shared_->wake.notify_all();
         // Removing the mapping takes one short exchange with the router; a
-        // router that went quiet is not waited for (the lease ends it).
-        const bool done = shared_->wake.wait_for(lock, std::chrono::milliseconds(1500), [&] { return shared_->finished; });
+        // router that went quiet is not waited for (the lease ends it), nor
+        // is a search still going on (the thread removes what it may still
+        // get, then ends by itself).
+        const bool done = shared_->settled &&
+                          shared_->wake.wait_for(lock, std::chrono::milliseconds(1000), [&] { return shared_->finished; });
         lock.unlock();
         if (done) worker_.join();
         else worker_.detach();
