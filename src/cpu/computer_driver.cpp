@@ -106,10 +106,10 @@ int FindPlace(const DrivingLine& line, const DriverCarView& car, int hint, int f
     return line.NearestAround(car.x, car.z, hintOnWay ? hint : from, from, count);
 }
 
-// The slowest speed a corner ahead asks for, or the straight-line speed.
-double AllowedSpeed(const DrivingLine& line, const DriverCarView& car, int place, double travel,
-                    const DriverStyle& style) {
-    double allowed = car.topSpeed * style.speedShare;
+// The slowest speed a corner ahead asks for; twice the top speed on a straight.
+double CornerSpeed(const DrivingLine& line, const DriverCarView& car, int place, double travel,
+                   const DriverStyle& style) {
+    double allowed = 2.0 * car.topSpeed;
     // Speed the brakes take off per unit of way (braking from v0 to v over d
     // units takes off d * rate / (1 - rate)), as far as it is counted on.
     const double brakeShare = style.brakeShare >= 0.0 ? style.brakeShare : BrakesWorthCountingOn(car);
@@ -336,7 +336,13 @@ SeatControls DecideControls(SeatDriver level, const DrivingLine& line, const Dri
             aimAngle = wanted + lead;
             if (Slipping(memory, SlipSteer)) aimAngle += memory.mistakeSteer;
 
-            const double allowed = turnAbout ? kSlowest : AllowedSpeed(line, car, place, travel, style);
+            // A driver who holds back on the straights brakes down to its
+            // share of the top speed; one who goes flat out never brakes for
+            // being at the top speed (a hair over it, or over it on wasabi):
+            // the squid's brakes take off half its speed in a frame.
+            const double corner = turnAbout ? kSlowest : CornerSpeed(line, car, place, travel, style);
+            const double cruise = style.speedShare < 1.0 ? car.topSpeed * style.speedShare : corner;
+            const double allowed = std::min(corner, cruise);
             brake = speed > allowed && !Slipping(memory, SlipLateBrake);
             accelerate = (!brake && speed < allowed + 0.05) || car.throttle < kKeepDrive;
             // Turning about, the drive would only carry it round a circle into
