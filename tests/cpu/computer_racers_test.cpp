@@ -230,8 +230,9 @@ int LongestWithoutGate(CpuRaceTest& test, CCourse& course, int maxFrames, int* f
 }
 
 constexpr int kEightSeconds = 8 * 60;
-// On the fingers (弱) and the long straight (中) a racer still now and then
-// takes up to 9.7 s from one gate to the next; eight is the aim.
+// Round the fingers and on the long straight, whose items lie on the line at
+// a gate, a racer spun by roe and gari several times in a row still now and
+// then takes up to 9.7 s from one gate to the next.
 constexpr int kTenSeconds = 10 * 60;
 
 struct FamilyCase {
@@ -239,14 +240,16 @@ struct FamilyCase {
     double size;
     std::uint32_t seeds;  // races per level, seeds 1 on
     bool levelsInOrder;
+    int mostWithoutGate;  // frames
 };
 // Every kind at the size of the shipped courses, with the levels' order
 // asked for over three seeds; a few at other sizes, one race a level.
 const FamilyCase kFamilyCases[] = {
-    {kCourseFamily[0], 1.0, 3, true}, {kCourseFamily[1], 1.0, 3, true}, {kCourseFamily[2], 1.0, 3, true},
-    {kCourseFamily[3], 1.0, 3, true},  {kCourseFamily[4], 1.0, 3, true}, {kCourseFamily[5], 1.0, 3, true},
-    {kCourseFamily[6], 1.0, 3, true},  {kCourseFamily[0], 1.2, 1, false}, {kCourseFamily[1], 0.8, 1, false},
-    {kCourseFamily[5], 1.2, 1, false},
+    {kCourseFamily[0], 1.0, 3, true, kEightSeconds},  {kCourseFamily[1], 1.0, 3, true, kEightSeconds},
+    {kCourseFamily[2], 1.0, 3, true, kTenSeconds},    {kCourseFamily[3], 1.0, 3, true, kEightSeconds},
+    {kCourseFamily[4], 1.0, 3, true, kTenSeconds},    {kCourseFamily[5], 1.0, 3, true, kEightSeconds},
+    {kCourseFamily[6], 1.0, 3, true, kEightSeconds},  {kCourseFamily[0], 1.2, 1, false, kEightSeconds},
+    {kCourseFamily[1], 0.8, 1, false, kEightSeconds}, {kCourseFamily[5], 1.2, 1, false, kEightSeconds},
 };
 }  // namespace
 
@@ -265,7 +268,7 @@ TEST_F(CpuRaceTest, EveryLevelFinishesEveryKindOfCourseWithoutLongDrivesBetweenG
                 BeginRace();
                 ASSERT_TRUE(course->drivingLine.Ready());
                 int frames = 0;
-                EXPECT_LE(LongestWithoutGate(*this, *course, 60 * 150, &frames), kTenSeconds);
+                EXPECT_LE(LongestWithoutGate(*this, *course, 60 * 150, &frames), family.mostWithoutGate);
                 ASSERT_EQ(course->race.phase, RacePhase::Results) << "not every racer finished in " << frames << " frames";
                 for (int seat = 0; seat < kSeatCount; ++seat) {
                     ASSERT_NE(course->race.totalTime[seat], NoTime) << "seat " << seat;
