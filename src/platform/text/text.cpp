@@ -129,7 +129,9 @@ int MeasureTextWidthWithFont(const std::string& text, int length, int font) {
 bool StartText() {
     if (textStarted) return true;
     if (TTF_Init() != 0) return false;
-    FcInit();
+    // fontconfig starts itself when a face is first looked for among the
+    // system's fonts (reading its configuration and caches takes 10-30 ms);
+    // the game's own faces never need it.
     textStarted = true;
     return true;
 }
