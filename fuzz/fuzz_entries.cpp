@@ -7,6 +7,7 @@
 #include "cpu/track_grid.h"
 #include "input/key_config_file.h"
 #include "lobby_service.h"
+#include "net/course_package.h"
 #include "net/invite_message.h"
 #include "net/peer_guard.h"
 #include "platform/model/model_data.h"
@@ -94,7 +95,8 @@ void FuzzNetMessage(const std::uint8_t* data, std::size_t size) {
     if (!message) return;
     // Whatever is accepted is within range and goes back out as the same bytes.
     if (const auto* lobby = std::get_if<LobbyMessage>(&*message)) {
-        if (lobby->course < 0 || lobby->course >= kShippedCourseCount || lobby->laps < kMinLaps || lobby->laps > kMaxLaps)
+        if (!IsCleanText(lobby->courseName) || lobby->courseName.size() > kMaxCourseNameBytes || lobby->laps < kMinLaps ||
+            lobby->laps > kMaxLaps)
             __builtin_trap();
         for (const LobbySeat& seat : lobby->seats)
             if (seat.owner < kNoMachine || seat.owner >= kMaxMachines || seat.sushi < 0 || seat.sushi >= kSushiKinds)
@@ -104,6 +106,35 @@ void FuzzNetMessage(const std::uint8_t* data, std::size_t size) {
         for (const SeatInputs& seat : inputs->seats)
             if (seat.seat != 0 && seat.seat != 2) __builtin_trap();
     if (!DecodeNetMessage(EncodeNetMessage(*message))) __builtin_trap();
+}
+
+void FuzzCoursePackage(const std::uint8_t* data, std::size_t size) {
+    const std::vector<std::uint8_t> bytes(data, data + size);
+    // Read strictly: what reads writes back as the same bytes.
+    const std::optional<CoursePackage> package = DecodeCoursePackage(bytes);
+    if (package && EncodeCoursePackage(*package) != bytes) __builtin_trap();
+    // Checked as the course asked for (its hash), and as another.
+    const std::uint64_t hash = package ? HashCourseText(package->courseText) : 0;
+    CoursePackage kept;
+    const std::string why = CheckReceivedCourse(hash, bytes, &kept);
+    if (why.empty() && (!package || kept != *package)) __builtin_trap();
+    if (CheckReceivedCourse(hash ^ 1, bytes).empty()) __builtin_trap();
+    // The same bytes as pieces of the sizes the input's first bytes give,
+    // through a guest's receiver: whole only when every piece fit in order.
+    if (size == 0 || size > kMaxCoursePackageBytes) return;
+    CourseReceiver receiver(hash);
+    std::uint32_t offset = 0;
+    CourseReceiver::Step step = CourseReceiver::Step::Going;
+    for (std::size_t k = 0; offset < size && step == CourseReceiver::Step::Going; ++k) {
+        const std::uint32_t length = std::min<std::uint32_t>(1 + data[k % size] * 16u, static_cast<std::uint32_t>(size) - offset);
+        CoursePieceMessage piece{hash, static_cast<std::uint32_t>(size), offset, std::vector<std::uint8_t>(data + offset, data + offset + length)};
+        // With an odd first byte, every third piece is out of place, as a peer might send it.
+        if ((data[0] & 1) != 0 && k % 3 == 2 && offset > 0) piece.offset -= 1;
+        step = receiver.Take(piece);
+        offset += length;
+        if (step == CourseReceiver::Step::Broken) return;
+    }
+    if (step == CourseReceiver::Step::Whole && receiver.Bytes() != bytes) __builtin_trap();
 }
 
 namespace {
@@ -195,6 +226,7 @@ bool RunFuzzEntry(const std::string& target, const std::uint8_t* data, std::size
     else if (target == "netmessage") FuzzNetMessage(data, size);
     else if (target == "invite") FuzzInviteMessage(data, size);
     else if (target == "replay") FuzzReplay(data, size);
+    else if (target == "coursepackage") FuzzCoursePackage(data, size);
     else return false;
     return true;
 }

@@ -15,6 +15,9 @@ void FuzzKeyConfig(const std::uint8_t* data, std::size_t size);
 void FuzzBestLaps(const std::uint8_t* data, std::size_t size);
 // A packet from another machine in a network game.
 void FuzzNetMessage(const std::uint8_t* data, std::size_t size);
+// A course sent by a network game's host: the pieces it comes in, the
+// package they make and the checks a guest holds it to.
+void FuzzCoursePackage(const std::uint8_t* data, std::size_t size);
 // A datagram to the lobby service (or a game's side door): read, and handed
 // to a running service as from a host, a stranger and on a relay port.
 void FuzzInviteMessage(const std::uint8_t* data, std::size_t size);

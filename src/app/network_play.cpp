@@ -1,7 +1,9 @@
 #include "app/network_play.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <utility>
 #include <vector>
@@ -18,7 +20,12 @@
 #include "platform/network/port_mapping.h"
 #include "platform/network/udp_socket.h"
 #include "platform/system.h"
+#include "net/course_package.h"
+#include "net/reason_text.h"
+#include "platform/files/files.h"
+#include "platform/text/catalogue.h"
 #include "race/course.h"
+#include "race/course_file_reader.h"
 
 namespace {
 // The host listens for more machines than a game holds, to tell the extra
@@ -54,19 +61,84 @@ void LeaveCurrentPage() {
 }
 
 void BeginRace(NetworkRaceStart race) {
-    if (CCourse* course = CCourse::GetInstance()) SetUpRaceFromStart(*course, race.start);
+    if (CCourse* course = CCourse::GetInstance(); course && !SetUpRaceFromStart(*course, race.start)) {
+        EndNetworkGame(Tr("ネットワーク対戦が終わりました: {1}", {ShownReason("the course of the race is not on this machine")}));
+        return;
+    }
     g_raceStart = std::move(race);
     LeaveCurrentPage();
     sceneState = RaceSetup;
+}
+
+// The package of a course of this machine's list, for a guest that lacks it:
+// the course file as it was loaded (the same content hash), and the pictures
+// it names that lie beside a player's course file, as long as all of it
+// stays within the package's limit (a guest draws a course that comes
+// without its pictures).
+std::shared_ptr<const std::vector<std::uint8_t>> PackageOfCourse(std::uint64_t courseHash) {
+    const CCourse* course = CCourse::GetInstance();
+    const int index = course ? course->FindCourse(courseHash) : -1;
+    if (index < 0) return nullptr;
+    const CourseData& data = course->courses[static_cast<std::size_t>(index)];
+    const std::optional<std::string> text = ReadCourseFileText(data.shipped ? MediaFilePath(data.file) : data.file);
+    if (!text || HashCourseText(*text) != courseHash) return nullptr;
+    CoursePackage package;
+    package.courseText = *text;
+    std::size_t total = 5 + text->size();
+    if (!data.shipped && !data.received) {
+        const std::string folder = std::filesystem::path(data.file).parent_path().string();
+        const std::vector<std::string> names = ReadCourseText(*text).backgroundNames;
+        for (std::size_t i = 0; i < names.size() && static_cast<int>(i) <= kMaxPackagePictureIndex &&
+                                package.pictures.size() < kMaxPackagePictures;
+             ++i) {
+            if (!IsSafeBackgroundName(names[i])) continue;
+            std::string name = names[i];
+            std::replace(name.begin(), name.end(), '\\', '/');
+            const auto png = ReadDiskFile(folder + "/" + name, kMaxCoursePackageBytes);
+            if (!png || png->empty() || total + 5 + png->size() > kMaxCoursePackageBytes) continue;
+            total += 5 + png->size();
+            package.pictures.push_back({static_cast<int>(i), *png});
+        }
+    }
+    std::optional<std::vector<std::uint8_t>> bytes = EncodeCoursePackage(package);
+    if (!bytes) return nullptr;
+    return std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
+}
+
+// A course this machine holds: in its list, or kept from an earlier game.
+bool HoldsCourse(std::uint64_t courseHash, const std::string& name) {
+    CCourse* course = CCourse::GetInstance();
+    return course && (course->FindCourse(courseHash) >= 0 || course->AddReceivedCourse(courseHash, name) >= 0);
+}
+
+// A checked course from the host, kept by its hash: the pictures first, the
+// course file last, each whole or not at all, so a file of that name is
+// always a whole course.
+std::string KeepReceivedCourse(std::uint64_t courseHash, const std::string& name, const CoursePackage& package) {
+    CCourse* course = CCourse::GetInstance();
+    const std::string path = ReceivedCoursePath(courseHash);
+    if (!course || path.empty()) return "the course cannot be kept on this machine";
+    std::error_code ignored;
+    std::filesystem::create_directories(ReceivedCourseFolder(), ignored);
+    for (const CoursePackage::Picture& picture : package.pictures)
+        if (!WriteFileAtomically(ReceivedPicturePath(courseHash, picture.index),
+                                 std::string(picture.png.begin(), picture.png.end())))
+            return "the course cannot be kept on this machine";
+    if (!WriteFileAtomically(path, package.courseText) || course->AddReceivedCourse(courseHash, name) < 0)
+        return "the course cannot be kept on this machine";
+    return {};
 }
 
 void Open(std::unique_ptr<NetEndpoint> endpoint, bool host, const std::string& machineName, std::int64_t nowMs,
           const std::string& address) {
     const HelloMessage hello = LocalHello(GameVersion(), machineName, ShippedCourseFiles());
     g_game = std::make_unique<NetworkGame>(std::move(endpoint), host, hello, nowMs, address);
+    g_game->SetCourseSource(PackageOfCourse);
+    g_game->SetCourseShelf({HoldsCourse, KeepReceivedCourse});
     // The host's lobby opens on the course and laps last chosen.
-    if (const CCourse* course = CCourse::GetInstance())
-        g_game->SetCourse(course->race.courseIndex, static_cast<int>(course->race.lapCount));
+    if (const CCourse* course = CCourse::GetInstance(); course && course->HasCourse(course->race.courseIndex))
+        g_game->SetCourse(course->CurrentCourse().fileHash, course->CurrentCourse().name,
+                          static_cast<int>(course->race.lapCount));
     ShowLobbyToMenu(g_game.get());
     if (CMenu* menu = CMenu::GetInstance()) menu->titleNotice.clear();
     // The host chooses the course; a guest waits for the lobby on the sushi page.

@@ -6,4 +6,5 @@
 
 class CCourse;
 
-void SetUpRaceFromStart(CCourse& course, const StartMessage& start);
+// False when this machine does not hold the start's course.
+bool SetUpRaceFromStart(CCourse& course, const StartMessage& start);

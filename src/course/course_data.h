@@ -53,5 +53,6 @@ struct CourseData {
     std::string name;      // a shipped course's Japanese name, or a player's course's file name
     std::string file;      // the course file as the game opened it
     bool shipped = false;  // one of the game's own courses, else a player's
+    bool received = false; // sent by a network game's host, kept by its hash
     int picture = -1;      // image handle of its picture; -1: none
 };

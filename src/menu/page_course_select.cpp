@@ -45,11 +45,10 @@ std::string ShortReason(const CourseData& course) {
     return why;
 }
 
-// The courses the page lists: every course, or in a network game the game's own.
-int ListedCourses(const CCourse* course, const NetworkLobby* network) {
-    if (!course) return 0;
-    return network ? std::min(course->CourseCount(), kShippedCourseCount) : course->CourseCount();
-}
+// The courses the page lists: the game's own and the players', also in a
+// network game (a guest that lacks one is sent it); not those this machine
+// was sent by others.
+int ListedCourses(const CCourse* course, const NetworkLobby*) { return course ? course->ListedCourseCount() : 0; }
 }  // namespace
 
 void CMenu::BuildCourseSelectPage() {
@@ -143,7 +142,11 @@ void CMenu::BuildCourseSelectPage() {
 }
 
 int CMenu::PushNetworkCourseChoice() {
-    if (network) network->SetCourse(EntryIndex(kCourseEntry), EntryIndex(kLapEntry) + 1);
+    const int choice = EntryIndex(kCourseEntry);
+    if (!network || !course || !course->HasCourse(choice)) return 0;
+    const CourseData& chosen = course->courses[static_cast<std::size_t>(choice)];
+    // Named by its content; the game's own by the name every machine translates.
+    network->SetCourse(chosen.fileHash, chosen.name, EntryIndex(kLapEntry) + 1);
     return 0;
 }
 

@@ -57,6 +57,18 @@ std::string TypedTail(const std::string& name) {
     return "…" + name.substr(start);
 }
 
+// The lobby's course as this machine names it: its own name for a course it
+// has, else the name the host gave.
+std::string CourseShownName(const LobbyMessage& lobby) {
+    const CCourse* course = CCourse::GetInstance();
+    const int index = course ? course->FindCourse(lobby.courseHash) : -1;
+    if (index >= 0 && !course->courses[static_cast<std::size_t>(index)].received) {
+        const CourseData& data = course->courses[static_cast<std::size_t>(index)];
+        return data.shipped ? Tr(data.name) : data.name;
+    }
+    return lobby.courseName;
+}
+
 std::string PlayerName(int player) { return Tr("プレイヤー{1}", {std::to_string(player + 1)}); }
 
 // The local player whose own accelerate key was pressed this frame; else the
@@ -172,7 +184,7 @@ int CMenu::RefreshNetworkSushiPage() {
         ShowEntryText(kActionEntry, "");
         return 0;
     }
-    std::string courseLine = Tr("コース　{1}　　周回数　{2}", {Tr(kShippedCourses[lobby->course].name), std::to_string(lobby->laps)});
+    std::string courseLine = Tr("コース　{1}　　周回数　{2}", {CourseShownName(*lobby), std::to_string(lobby->laps)});
     // A host met through the lobby service shows its invite code beside it.
     if (const std::string invite = network->InviteLine(); !invite.empty()) courseLine += "　　" + invite;
     ShowEntryText(kCourseLine, courseLine);
@@ -207,10 +219,12 @@ int CMenu::RefreshNetworkSushiPage() {
         bool seated = false;
         for (const LobbySeat& seat : lobby->seats) seated = seated || seat.owner == m;
         if (machine.present)
-            line = Tr(m == 0           ? "{1}（ホスト）"
-                      : !seated        ? "{1}　見学"
-                      : machine.ready  ? "{1}　準備OK"
-                                       : "{1}　準備中",
+            line = Tr(m == 0                                      ? "{1}（ホスト）"
+                      : machine.course == CourseHolding::Receiving ? "{1}　受信中"
+                      : machine.course == CourseHolding::Lacks     ? "{1}　受信失敗"
+                      : !seated                                   ? "{1}　見学"
+                      : machine.ready                             ? "{1}　準備OK"
+                                                                  : "{1}　準備中",
                       {ShownName(machine.name)});
         // How this machine reaches that one: the same network, direct, or relayed.
         if (const std::string path = network->PathTo(m); machine.present && !path.empty()) line += "　" + path;
@@ -232,7 +246,11 @@ int CMenu::RefreshNetworkSushiPage() {
         action = "";
     }
     if (typingHook) status = "名前を入力　Enter：決定　BackSpace：一字消す";
-    ShowEntryText(kStatusLine, Tr(status));
+    // A guest receiving the host's course, or unable to take it, says so first.
+    const std::string courseWord = typingHook ? std::string() : network->CourseLine();
+    ShowEntryText(kStatusLine, courseWord.empty() ? Tr(status) : courseWord);
+    // Not ready before the course is here.
+    if (!courseWord.empty() && !network->Hosting() && !network->Ready()) action.clear();
     ShowEntryText(kActionEntry, action.empty() ? action : Tr(action));
     return 0;
 }

@@ -58,13 +58,16 @@ void LobbyGuest::Handle(const NetEvent& event, std::int64_t nowMs) {
     Take(*message, nowMs);
 }
 
-void LobbyGuest::Take(const NetMessage& message, std::int64_t) {
+void LobbyGuest::Take(const NetMessage& message, std::int64_t nowMs) {
     if (const auto* lobby = std::get_if<LobbyMessage>(&message)) {
         // Guests are machines 1..3 and are there; anything else is not a lobby for this machine.
         const LobbyMachine& me = lobby->machines[static_cast<std::size_t>(lobby->yourMachine)];
         if (lobby->yourMachine == 0 || !me.present) return;
         lobby_ = *lobby;
         if (state_ == State::Joining) state_ = State::InLobby;
+        if (!courseKnown_ || lobby_.courseHash != courseHash_) NewCourse(lobby_, nowMs);
+    } else if (const auto* piece = std::get_if<CoursePieceMessage>(&message)) {
+        TakePiece(*piece, nowMs);
     } else if (const auto* refusal = std::get_if<RefusalMessage>(&message)) {
         state_ = State::Refused;
         reason_ = refusal->reason;
@@ -74,6 +77,70 @@ void LobbyGuest::Take(const NetMessage& message, std::int64_t) {
     } else if (std::holds_alternative<LeaveMessage>(message)) {
         Lose("the host left the game");
     }
+}
+
+void LobbyGuest::NewCourse(const LobbyMessage& lobby, std::int64_t nowMs) {
+    courseKnown_ = true;
+    courseHash_ = lobby.courseHash;
+    receiving_.reset();
+    courseRefusal_.clear();
+    piecesSinceAck_ = 0;
+    // Without a shelf (a lobby alone, as in tests) every course is taken as held.
+    if (!shelf_.holds || shelf_.holds(courseHash_, lobby.courseName)) {
+        holding_ = CourseHolding::Holds;
+    } else {
+        holding_ = CourseHolding::Receiving;
+        receiving_.emplace(courseHash_);
+        askedMs_ = nowMs;
+    }
+    SayCourseState();
+    lastCourseWordMs_ = nowMs;
+}
+
+void LobbyGuest::SayCourseState() {
+    CourseStateMessage word;
+    word.courseHash = courseHash_;
+    switch (holding_) {
+        case CourseHolding::Holds: word.state = CourseStateMessage::State::Holds; break;
+        case CourseHolding::Lacks: word.state = CourseStateMessage::State::Refused; break;
+        default:
+            word.state = CourseStateMessage::State::Wants;
+            word.receivedBytes = receiving_ ? receiving_->Received() : 0;
+            break;
+    }
+    Send(word);
+}
+
+void LobbyGuest::TakePiece(const CoursePieceMessage& piece, std::int64_t nowMs) {
+    // A piece of a course the host has since changed from is nothing now.
+    if (!receiving_ || piece.courseHash != courseHash_) return;
+    const CourseReceiver::Step step = receiving_->Take(piece);
+    std::string why;
+    if (step == CourseReceiver::Step::Going) {
+        // The host sends a few pieces ahead of what it hears has arrived.
+        if (++piecesSinceAck_ >= 4) {
+            piecesSinceAck_ = 0;
+            SayCourseState();
+        }
+        return;
+    }
+    if (step == CourseReceiver::Step::Broken) {
+        why = "the course sent is damaged";
+    } else {
+        CoursePackage package;
+        why = CheckReceivedCourse(courseHash_, receiving_->Bytes(), &package);
+        if (why.empty() && shelf_.keep) why = shelf_.keep(courseHash_, lobby_.courseName, package);
+        else if (why.empty()) why = "the course cannot be kept on this machine";
+        if (why.empty()) {
+            received_.courses += 1;
+            received_.bytes += receiving_->Bytes().size();
+            received_.ms += nowMs - askedMs_;
+        }
+    }
+    receiving_.reset();
+    holding_ = why.empty() ? CourseHolding::Holds : CourseHolding::Lacks;
+    courseRefusal_ = why;
+    SayCourseState();
 }
 
 void LobbyGuest::Heard(int peer, std::int64_t nowMs) {
@@ -105,6 +172,14 @@ void LobbyGuest::Update(std::int64_t nowMs) {
         Send(mine_);
         lastSignMs_ = nowMs;
     }
+    // The host has not taken in what this machine said of its course (it
+    // went back to a course it had left, say): it is said again.
+    if (state_ == State::InLobby && courseKnown_ && nowMs - lastCourseWordMs_ >= kLobbyResendMs &&
+        lobby_.machines[static_cast<std::size_t>(lobby_.yourMachine)].course == CourseHolding::Unknown &&
+        (!receiving_ || receiving_->Received() == 0)) {
+        SayCourseState();
+        lastCourseWordMs_ = nowMs;
+    }
 }
 
 void LobbyGuest::Request(const SeatRequestMessage& request) {
@@ -112,6 +187,8 @@ void LobbyGuest::Request(const SeatRequestMessage& request) {
 }
 
 void LobbyGuest::SetReady(bool ready) {
+    // Ready to race only on a course this machine holds.
+    if (ready && holding_ != CourseHolding::Holds) return;
     if (state_ == State::InLobby) Send(ReadyMessage{ready});
 }
 

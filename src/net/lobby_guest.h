@@ -4,9 +4,11 @@
 // ready, until the host's start arrives. It notices a refusal, and a host
 // that says goodbye, drops the connection or falls silent.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "net/course_package.h"
 #include "net/lobby_host.h"
 #include "net/peer_guard.h"
 #include "net/protocol.h"
@@ -26,6 +28,28 @@ public:
 
     // `mine` is this machine's hello: its versions, course hashes and name.
     LobbyGuest(NetEndpoint& endpoint, const HelloMessage& mine, std::int64_t nowMs);
+
+    // The courses this machine holds: whether it has the course of that
+    // content (among its courses, or kept from an earlier game), and keeping
+    // one the host sent once it was checked (empty, or why it could not be kept).
+    struct CourseShelf {
+        std::function<bool(std::uint64_t hash, const std::string& name)> holds;
+        std::function<std::string(std::uint64_t hash, const std::string& name, const CoursePackage& package)> keep;
+    };
+    void SetCourseShelf(CourseShelf shelf) { shelf_ = std::move(shelf); }
+    // Whether this machine holds the lobby's course, is receiving it, or
+    // refused what came (CourseRefusal says why).
+    CourseHolding CourseState() const { return holding_; }
+    int CoursePercent() const { return receiving_ ? receiving_->Percent() : 0; }
+    const std::string& CourseRefusal() const { return courseRefusal_; }
+    // Courses received whole in this game, their bytes, and the time from
+    // asking to keeping them.
+    struct Received {
+        int courses = 0;
+        std::uint64_t bytes = 0;
+        std::int64_t ms = 0;
+    };
+    const Received& ReceivedCourses() const { return received_; }
 
     void Handle(const NetEvent& event, std::int64_t nowMs);
     // Any packet of the host, the race's too, shows that it is still there.
@@ -67,6 +91,9 @@ private:
     std::string StallReason() const;
     void Lose(const std::string& reason);
     void Send(const NetMessage& message);
+    void NewCourse(const LobbyMessage& lobby, std::int64_t nowMs);
+    void TakePiece(const CoursePieceMessage& piece, std::int64_t nowMs);
+    void SayCourseState();
 
     NetEndpoint& endpoint_;
     HelloMessage mine_;
@@ -82,4 +109,14 @@ private:
     std::int64_t lastLookMs_ = -1;
     std::int64_t stalledMs_ = 0;       // this machine's last stall
     std::int64_t stallEndedMs_ = -1;   // and when it ended
+    CourseShelf shelf_;
+    bool courseKnown_ = false;  // a lobby named a course
+    std::uint64_t courseHash_ = 0;
+    CourseHolding holding_ = CourseHolding::Unknown;
+    std::optional<CourseReceiver> receiving_;
+    std::int64_t askedMs_ = 0;
+    int piecesSinceAck_ = 0;
+    std::string courseRefusal_;
+    Received received_;
+    std::int64_t lastCourseWordMs_ = 0;
 };

@@ -16,6 +16,7 @@ LobbyHost::LobbyHost(NetEndpoint& endpoint, const HelloMessage& mine) : endpoint
     lobby_.machines[0].present = true;
     lobby_.machines[0].name = mine.machineName;
     lobby_.machines[0].ready = true;  // the host is ready when it starts
+    lobby_.machines[0].course = CourseHolding::Holds;
 }
 
 void LobbyHost::Woke(std::int64_t nowMs) {
@@ -68,7 +69,7 @@ int LobbyHost::MachineOfPeer(int peer) const {
     return found == peers_.end() ? kNoMachine : found->second.machine;
 }
 
-void LobbyHost::Take(int peerNumber, Peer& peer, const NetMessage& message, std::int64_t) {
+void LobbyHost::Take(int peerNumber, Peer& peer, const NetMessage& message, std::int64_t nowMs) {
     if (const auto* hello = std::get_if<HelloMessage>(&message)) {
         if (peer.machine == kNoMachine) Greet(peerNumber, peer, *hello);
         else Rename(peer.machine, *hello);
@@ -83,6 +84,8 @@ void LobbyHost::Take(int peerNumber, Peer& peer, const NetMessage& message, std:
     if (peer.machine == kNoMachine) return;
     if (const auto* request = std::get_if<SeatRequestMessage>(&message)) {
         Apply(peer.machine, *request);
+    } else if (const auto* state = std::get_if<CourseStateMessage>(&message)) {
+        TakeCourseState(peer, *state, nowMs);
     } else if (const auto* ready = std::get_if<ReadyMessage>(&message)) {
         // A readiness sent before the start arrived there is stale once the
         // race is on; a machine is ready to race only once it has a seat.
@@ -197,14 +200,73 @@ bool LobbyHost::SetComputer(int seat, SeatDriver driver) {
     return true;
 }
 
-void LobbyHost::SetCourse(int course, int laps) {
-    course = std::clamp(course, 0, kShippedCourseCount - 1);
+void LobbyHost::SetCourse(std::uint64_t courseHash, const std::string& courseName, int laps) {
     laps = std::clamp(laps, kMinLaps, kMaxLaps);
-    if (course == lobby_.course && laps == lobby_.laps) return;
-    lobby_.course = course;
+    const std::string name = courseName.substr(0, kMaxCourseNameBytes);
+    if (courseHash == lobby_.courseHash && name == lobby_.courseName && laps == lobby_.laps) return;
+    const bool newCourse = courseHash != lobby_.courseHash;
+    lobby_.courseHash = courseHash;
+    lobby_.courseName = IsCleanText(name) ? name : std::string("?");
     lobby_.laps = laps;
-    for (int machine = 1; machine < kMaxMachines; ++machine) lobby_.machines[static_cast<std::size_t>(machine)].ready = false;
+    for (int machine = 1; machine < kMaxMachines; ++machine) {
+        LobbyMachine& entry = lobby_.machines[static_cast<std::size_t>(machine)];
+        entry.ready = false;
+        // Each guest says again whether it holds the new course.
+        if (newCourse) {
+            entry.course = CourseHolding::Unknown;
+            entry.receivedPercent = 0;
+        }
+    }
+    if (newCourse)
+        for (auto& [peerNumber, peer] : peers_) peer.sending.reset();
     Changed();
+}
+
+void LobbyHost::TakeCourseState(Peer& peer, const CourseStateMessage& state, std::int64_t nowMs) {
+    // Word of an earlier course is stale.
+    if (state.courseHash != lobby_.courseHash) return;
+    LobbyMachine& entry = lobby_.machines[static_cast<std::size_t>(peer.machine)];
+    const CourseHolding before = entry.course;
+    switch (state.state) {
+        case CourseStateMessage::State::Holds:
+            entry.course = CourseHolding::Holds;
+            entry.receivedPercent = 0;
+            peer.sending.reset();
+            break;
+        case CourseStateMessage::State::Refused:
+            entry.course = CourseHolding::Lacks;
+            peer.sending.reset();
+            break;
+        case CourseStateMessage::State::Wants:
+            if (peer.sending) {
+                // How far it has come: the sending may go on.
+                peer.sending->Acknowledged(state.receivedBytes);
+                entry.receivedPercent = peer.sending->Percent();
+                break;
+            }
+            // A fresh ask, once per course: a guest cannot have it sent twice over.
+            if (entry.course != CourseHolding::Unknown) break;
+            if (packageHash_ != lobby_.courseHash || !package_) {
+                package_ = courseSource_ ? courseSource_(lobby_.courseHash) : nullptr;
+                packageHash_ = lobby_.courseHash;
+            }
+            if (!package_ || package_->empty() || package_->size() > kMaxCoursePackageBytes) {
+                entry.course = CourseHolding::Lacks;
+                break;
+            }
+            peer.sending.emplace(lobby_.courseHash, package_, nowMs);
+            entry.course = CourseHolding::Receiving;
+            entry.receivedPercent = 0;
+            break;
+    }
+    if (entry.course != before) Changed();
+}
+
+void LobbyHost::SendCourses(std::int64_t nowMs) {
+    for (auto& [peerNumber, peer] : peers_) {
+        if (!peer.sending || peer.machine == kNoMachine) continue;
+        while (std::optional<CoursePieceMessage> piece = peer.sending->Next(nowMs)) Send(peerNumber, *piece);
+    }
 }
 
 bool LobbyHost::CanStart() const {
@@ -213,6 +275,8 @@ bool LobbyHost::CanStart() const {
     for (int m = 0; m < kMaxMachines; ++m) {
         const LobbyMachine& machine = lobby_.machines[static_cast<std::size_t>(m)];
         if (machine.present && !machine.ready && HasSeat(m)) return false;
+        // Every machine races or watches on the course: it must hold it.
+        if (machine.present && machine.course != CourseHolding::Holds) return false;
     }
     return std::any_of(lobby_.seats.begin(), lobby_.seats.end(), [](const LobbySeat& seat) { return seat.Taken(); });
 }
@@ -221,7 +285,7 @@ std::optional<StartMessage> LobbyHost::Start(std::uint64_t seed) {
     if (!CanStart()) return std::nullopt;
     StartMessage start;
     start.seed = seed;
-    start.course = lobby_.course;
+    start.courseHash = lobby_.courseHash;
     start.laps = lobby_.laps;
     start.seats = lobby_.seats;
     for (const auto& [peerNumber, peer] : peers_)
@@ -246,6 +310,7 @@ void LobbyHost::Update(std::int64_t nowMs) {
         else endpoint_.Drop(peerNumber);
         Forget(peerNumber, Departure::Way::Silent);
     }
+    SendCourses(nowMs);
     if (!changed_ && nowMs - lastSentMs_ < kLobbyResendMs) return;
     for (const auto& [peerNumber, peer] : peers_)
         if (peer.machine != kNoMachine)

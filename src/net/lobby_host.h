@@ -5,11 +5,14 @@
 // hello matches the host's. Every guest gets the lobby whenever it changes and
 // once a second besides, so one that was still busy with a race catches up.
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "net/course_package.h"
 #include "net/departure.h"
 #include "net/peer_guard.h"
 #include "net/protocol.h"
@@ -46,15 +49,20 @@ public:
     // A free seat given to a computer, a computer's level changed, or
     // (Player) the computer's seat freed. Refused for a machine's seat.
     bool SetComputer(int seat, SeatDriver driver);
-    // Course and laps for everyone; a change clears everyone's readiness.
-    void SetCourse(int course, int laps);
+    // Course (by its file's content, with its name for machines that lack
+    // it) and laps for everyone; a change clears everyone's readiness.
+    void SetCourse(std::uint64_t courseHash, const std::string& courseName, int laps);
+    // Where the package of a course a guest wants comes from (the course
+    // file and its pictures); null when it cannot be sent.
+    using CoursePackageSource = std::function<std::shared_ptr<const std::vector<std::uint8_t>>(std::uint64_t)>;
+    void SetCourseSource(CoursePackageSource source) { courseSource_ = std::move(source); }
     // The host's players named their machine (a name as CleanMachineName keeps it).
     void RenameHost(const std::string& name);
 
     // Whether a machine's players hold a seat: a guest is ready only then.
     bool HasSeat(int machine) const;
-    // Every guest with a seat ready and some seat taken; the host starts
-    // when it likes. Guests without a seat watch.
+    // Every guest with a seat ready, every guest holding the course, and
+    // some seat taken; the host starts when it likes. Guests without a seat watch.
     bool CanStart() const;
     // The start sent to every guest, when it can start; the race is then on
     // until RaceOver, and nobody may join meanwhile.
@@ -85,6 +93,7 @@ private:
         bool refused = false;      // told why not, and being let go
         std::int64_t lastHeardMs = 0;
         PeerGuard guard;
+        std::optional<CourseSender> sending;  // the course, to a guest that lacks it
     };
 
     void Take(int peerNumber, Peer& peer, const NetMessage& message, std::int64_t nowMs);
@@ -93,6 +102,8 @@ private:
     void Rename(int machine, const HelloMessage& hello);
     void Forget(int peerNumber, Departure::Way way);
     bool Apply(int machine, const SeatRequestMessage& request);
+    void TakeCourseState(Peer& peer, const CourseStateMessage& state, std::int64_t nowMs);
+    void SendCourses(std::int64_t nowMs);
     void SendLobby();
     void Send(int peer, const NetMessage& message);
     void Changed() { changed_ = true; }
@@ -109,4 +120,8 @@ private:
     std::int64_t lastSentMs_ = 0;
     std::int64_t lastLookMs_ = -1;
     std::uint64_t dropped_ = 0;
+    CoursePackageSource courseSource_;
+    // The package of the lobby's course, made once it is first wanted.
+    std::shared_ptr<const std::vector<std::uint8_t>> package_;
+    std::uint64_t packageHash_ = 0;
 };

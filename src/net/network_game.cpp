@@ -21,7 +21,8 @@ namespace {
 std::uint8_t KindOf(const NetMessage& message) { return EncodeNetMessage(message)[0]; }
 bool LobbyKind(std::uint8_t kind) {
     static const std::uint8_t kinds[] = {KindOf(HelloMessage{}), KindOf(RefusalMessage{}), KindOf(LobbyMessage{}),
-                                         KindOf(SeatRequestMessage{}), KindOf(ReadyMessage{}), KindOf(StartMessage{})};
+                                         KindOf(SeatRequestMessage{}), KindOf(ReadyMessage{}), KindOf(StartMessage{}),
+                                         KindOf(CourseStateMessage{}), KindOf(CoursePieceMessage{})};
     return std::find(std::begin(kinds), std::end(kinds), kind) != std::end(kinds);
 }
 const std::uint8_t kLeaveKind = KindOf(LeaveMessage{});
@@ -249,8 +250,32 @@ void NetworkGame::SetComputer(int seat, SeatDriver driver) {
     if (host_) lobbyHost_->SetComputer(seat, driver);
 }
 
-void NetworkGame::SetCourse(int course, int laps) {
-    if (host_) lobbyHost_->SetCourse(course, laps);
+void NetworkGame::SetCourse(std::uint64_t courseHash, const std::string& courseName, int laps) {
+    if (host_) lobbyHost_->SetCourse(courseHash, courseName, laps);
+}
+
+void NetworkGame::SetCourseSource(LobbyHost::CoursePackageSource source) {
+    if (host_) lobbyHost_->SetCourseSource(std::move(source));
+}
+
+void NetworkGame::SetCourseShelf(LobbyGuest::CourseShelf shelf) {
+    if (!host_) lobbyGuest_->SetCourseShelf(std::move(shelf));
+}
+
+LobbyGuest::Received NetworkGame::ReceivedCourses() const {
+    return host_ ? LobbyGuest::Received{} : lobbyGuest_->ReceivedCourses();
+}
+
+std::string NetworkGame::CourseLine() const {
+    if (host_ || !Lobby()) return {};
+    switch (lobbyGuest_->CourseState()) {
+        case CourseHolding::Receiving:
+            return Tr("コースを受信しています… {1}%", {std::to_string(lobbyGuest_->CoursePercent())});
+        case CourseHolding::Lacks:
+            return Tr("コース受信失敗：{1}", {ShownReason(lobbyGuest_->CourseRefusal())});
+        default:
+            return {};
+    }
 }
 
 void NetworkGame::SetReady(bool ready) {

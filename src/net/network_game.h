@@ -13,6 +13,8 @@
 #include <string>
 #include <variant>
 
+#include "net/lobby_guest.h"
+#include "net/lobby_host.h"
 #include "net/network_lobby.h"
 #include "net/protocol.h"
 
@@ -89,7 +91,13 @@ public:
     void ReleaseSeat(int seat) override;
     void ChooseRacer(int seat, int sushi, bool freeSteering) override;
     void SetComputer(int seat, SeatDriver driver) override;
-    void SetCourse(int course, int laps) override;
+    void SetCourse(std::uint64_t courseHash, const std::string& courseName, int laps) override;
+    std::string CourseLine() const override;
+    // The host: where the courses it sends come from. A guest: the courses it holds and keeps.
+    void SetCourseSource(LobbyHost::CoursePackageSource source);
+    void SetCourseShelf(LobbyGuest::CourseShelf shelf);
+    // A guest: the courses it received in this game.
+    LobbyGuest::Received ReceivedCourses() const;
     void SetReady(bool ready) override;
     bool Ready() const override;
     bool CanStart() const override;

@@ -2,6 +2,7 @@
 // A network game's lobby as the menu pages show and change it: the seats and
 // machines as the host has them, this machine's players on its seats,
 // readiness, and the host's course, computers and start.
+#include <cstdint>
 #include <string>
 
 #include "net/protocol.h"
@@ -29,8 +30,11 @@ public:
     virtual void ChooseRacer(int seat, int sushi, bool freeSteering) = 0;
     // The host: a free seat to a computer, a computer's level, or (Player) free again.
     virtual void SetComputer(int seat, SeatDriver driver) = 0;
-    // The host: course and laps for everyone.
-    virtual void SetCourse(int course, int laps) = 0;
+    // The host: course (by its file's content hash, with its name) and laps for everyone.
+    virtual void SetCourse(std::uint64_t courseHash, const std::string& courseName, int laps) = 0;
+    // A guest: how it stands with the host's course when it is not simply
+    // there (being received, or refused and why); empty otherwise.
+    virtual std::string CourseLine() const { return {}; }
     // A guest says it is ready (only once it has a seat), or no longer; the
     // host always is.
     virtual void SetReady(bool ready) = 0;

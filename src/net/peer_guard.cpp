@@ -23,7 +23,8 @@ bool Allowed(const NetMessage& message, const PeerRights& rights) {
                           std::holds_alternative<StartMessage>(message) ||
                           std::holds_alternative<HandOverMessage>(message) ||
                           std::holds_alternative<OutOfStepMessage>(message) ||
-                          std::holds_alternative<RefusalMessage>(message);
+                          std::holds_alternative<RefusalMessage>(message) ||
+                          std::holds_alternative<CoursePieceMessage>(message);
     return !hostOnly || rights.isHost;
 }
 }  // namespace

@@ -17,6 +17,8 @@ enum Kind : std::uint8_t {
     kLeave = 0x51,      // Q
     kHandOver = 0x4F,   // O
     kOutOfStep = 0x44,  // D
+    kCourseState = 0x4B,  // K
+    kCoursePiece = 0x50,  // P
 };
 constexpr int kMaxFrame = 1 << 30;
 constexpr std::size_t kMaxVersionBytes = 32;
@@ -62,7 +64,8 @@ void Write(WireWriter& out, const LobbyMessage& lobby) {
     out.U8(kLobby);
     out.U32(kProtocolVersion);
     out.U8(static_cast<std::uint32_t>(lobby.yourMachine));
-    out.U8(static_cast<std::uint32_t>(lobby.course));
+    out.U64(lobby.courseHash);
+    out.Text(lobby.courseName);
     out.U8(static_cast<std::uint32_t>(lobby.laps));
     for (const LobbySeat& seat : lobby.seats) WriteSeat(out, seat);
     for (const LobbyMachine& machine : lobby.machines) {
@@ -70,6 +73,8 @@ void Write(WireWriter& out, const LobbyMessage& lobby) {
         out.Text(machine.name);
         out.U16(static_cast<std::uint32_t>(machine.pingMs));
         out.U8(machine.ready ? 1 : 0);
+        out.U8(static_cast<std::uint32_t>(machine.course));
+        out.U8(static_cast<std::uint32_t>(machine.receivedPercent));
     }
 }
 void Write(WireWriter& out, const SeatRequestMessage& request) {
@@ -87,7 +92,7 @@ void Write(WireWriter& out, const StartMessage& start) {
     out.U8(kStart);
     out.U32(kProtocolVersion);
     out.U64(start.seed);
-    out.U8(static_cast<std::uint32_t>(start.course));
+    out.U64(start.courseHash);
     out.U8(static_cast<std::uint32_t>(start.laps));
     for (const LobbySeat& seat : start.seats) WriteSeat(out, seat);
 }
@@ -105,6 +110,19 @@ void Write(WireWriter& out, const OutOfStepMessage& outOfStep) {
     out.U8(kOutOfStep);
     out.U8(static_cast<std::uint32_t>(outOfStep.machine));
     out.U32(static_cast<std::uint32_t>(outOfStep.frame));
+}
+void Write(WireWriter& out, const CourseStateMessage& state) {
+    out.U8(kCourseState);
+    out.U64(state.courseHash);
+    out.U8(static_cast<std::uint32_t>(state.state));
+    out.U32(state.receivedBytes);
+}
+void Write(WireWriter& out, const CoursePieceMessage& piece) {
+    out.U8(kCoursePiece);
+    out.U64(piece.courseHash);
+    out.U32(piece.totalBytes);
+    out.U32(piece.offset);
+    out.Block(piece.bytes);
 }
 void Write(WireWriter& out, const LeaveMessage&) { out.U8(kLeave); }
 
@@ -136,7 +154,8 @@ std::optional<NetMessage> Read(WireReader& in, std::uint8_t kind) {
             if (in.U32() != kProtocolVersion) return std::nullopt;
             LobbyMessage lobby;
             lobby.yourMachine = in.Ranged(in.U8(), 0, kMaxMachines - 1);
-            lobby.course = in.Ranged(in.U8(), 0, kShippedCourseCount - 1);
+            lobby.courseHash = in.U64();
+            lobby.courseName = CleanText(in, kMaxCourseNameBytes, clean);
             lobby.laps = in.Ranged(in.U8(), kMinLaps, kMaxLaps);
             for (LobbySeat& seat : lobby.seats) seat = ReadSeat(in);
             for (LobbyMachine& machine : lobby.machines) {
@@ -144,6 +163,8 @@ std::optional<NetMessage> Read(WireReader& in, std::uint8_t kind) {
                 machine.name = CleanText(in, kMaxNameBytes, clean);
                 machine.pingMs = in.U16();
                 machine.ready = Flag(in);
+                machine.course = static_cast<CourseHolding>(in.Ranged(in.U8(), 0, static_cast<int>(CourseHolding::Lacks)));
+                machine.receivedPercent = in.Ranged(in.U8(), 0, 100);
             }
             // Every owned seat belongs to a machine that is there.
             for (const LobbySeat& seat : lobby.seats)
@@ -168,7 +189,7 @@ std::optional<NetMessage> Read(WireReader& in, std::uint8_t kind) {
             if (in.U32() != kProtocolVersion) return std::nullopt;
             StartMessage start;
             start.seed = in.U64();
-            start.course = in.Ranged(in.U8(), 0, kShippedCourseCount - 1);
+            start.courseHash = in.U64();
             start.laps = in.Ranged(in.U8(), kMinLaps, kMaxLaps);
             for (LobbySeat& seat : start.seats) seat = ReadSeat(in);
             message = start;
@@ -193,6 +214,31 @@ std::optional<NetMessage> Read(WireReader& in, std::uint8_t kind) {
             outOfStep.machine = in.Ranged(in.U8(), 1, kMaxMachines - 1);
             outOfStep.frame = in.Ranged(static_cast<int>(in.U32() & 0x7FFFFFFF), 0, kMaxFrame);
             message = outOfStep;
+            break;
+        }
+        case kCourseState: {
+            CourseStateMessage state;
+            state.courseHash = in.U64();
+            state.state = static_cast<CourseStateMessage::State>(
+                in.Ranged(in.U8(), 0, static_cast<int>(CourseStateMessage::State::Refused)));
+            state.receivedBytes = static_cast<std::uint32_t>(
+                in.Ranged(static_cast<int>(in.U32() & 0x7FFFFFFF), 0, static_cast<int>(kMaxCoursePackageBytes)));
+            message = state;
+            break;
+        }
+        case kCoursePiece: {
+            CoursePieceMessage piece;
+            piece.courseHash = in.U64();
+            const std::uint32_t total = in.U32();
+            const std::uint32_t offset = in.U32();
+            piece.bytes = in.Block(kCoursePieceBytes);
+            // A piece of something that fits, lying inside it.
+            if (total == 0 || total > kMaxCoursePackageBytes || offset >= total || piece.bytes.empty() ||
+                piece.bytes.size() > total - offset)
+                return std::nullopt;
+            piece.totalBytes = total;
+            piece.offset = offset;
+            message = piece;
             break;
         }
         case kLeave:

@@ -2,7 +2,8 @@
 // The messages machines in a network game send each other, besides the
 // per-frame inputs: greeting and refusal, the lobby the host keeps, a
 // machine's requests for its own seats, readiness, the start of a race,
-// state fingerprints to catch a race that went apart, and leaving.
+// state fingerprints to catch a race that went apart, and leaving; and the
+// host's course sent in pieces to a guest that lacks it.
 // Every decoder is strict: a message that is short, long, out of range or of
 // the wrong version is refused whole, and nothing in it is used.
 #include <array>
@@ -19,7 +20,7 @@
 #include "cpu/seat_driver.h"
 
 // Raised whenever any message changes shape or meaning.
-inline constexpr std::uint32_t kProtocolVersion = 5;
+inline constexpr std::uint32_t kProtocolVersion = 6;
 inline constexpr int kMaxMachines = 4;  // the host is machine 0
 inline constexpr int kNoMachine = -1;
 inline constexpr std::size_t kMaxNameBytes = 32;
@@ -27,6 +28,11 @@ inline constexpr std::size_t kMaxReasonBytes = 200;
 inline constexpr int kMinLaps = 1;
 inline constexpr int kMaxLaps = 20;
 inline constexpr int kSushiKinds = 4;
+// A course's name as the lobby carries it: a file name cut to twenty
+// characters of at most four bytes, and the mark that it was cut.
+inline constexpr std::size_t kMaxCourseNameBytes = 84;
+// One piece of a course being sent: well within a packet.
+inline constexpr std::size_t kCoursePieceBytes = 4000;
 // A gap this long between two looks at the network is this machine's own
 // stall (stopped, suspended, starved of time), not the others' silence: it
 // is not held against them.
@@ -58,11 +64,21 @@ struct LobbySeat {
     bool Taken() const { return owner != kNoMachine || driver != SeatDriver::Player; }
 };
 
+// Whether a machine holds the lobby's course, as the host knows it.
+enum class CourseHolding : std::uint8_t {
+    Unknown = 0,    // not said yet (just joined, or the course just changed)
+    Holds = 1,      // it has the course file
+    Receiving = 2,  // the host is sending it
+    Lacks = 3,      // it refused what it was sent
+};
+
 struct LobbyMachine {
     bool present = false;
     std::string name;
     int pingMs = 0;
     bool ready = false;
+    CourseHolding course = CourseHolding::Unknown;
+    int receivedPercent = 0;  // of the course being sent to it
     bool operator==(const LobbyMachine&) const = default;
 };
 
@@ -70,7 +86,10 @@ struct LobbyMachine {
 // changes.
 struct LobbyMessage {
     int yourMachine = 0;  // which machine the receiver is
-    int course = 0;
+    // The course, named by its file's content; its name for machines that
+    // do not hold it yet (a game's own course is shown by its own name).
+    std::uint64_t courseHash = 0;
+    std::string courseName;
     int laps = 7;
     std::array<LobbySeat, kSeatCount> seats{};
     std::array<LobbyMachine, kMaxMachines> machines{};
@@ -95,7 +114,7 @@ struct ReadyMessage {
 
 struct StartMessage {
     std::uint64_t seed = 0;
-    int course = 0;
+    std::uint64_t courseHash = 0;
     int laps = 7;
     std::array<LobbySeat, kSeatCount> seats{};
     bool operator==(const StartMessage&) const = default;
@@ -125,13 +144,33 @@ struct OutOfStepMessage {
     bool operator==(const OutOfStepMessage&) const = default;
 };
 
+// A guest tells the host about the lobby's course: it holds it, it wants it
+// sent (and, while it comes, how much has arrived), or it refused what came.
+struct CourseStateMessage {
+    enum class State : std::uint8_t { Holds = 0, Wants = 1, Refused = 2 };
+    std::uint64_t courseHash = 0;
+    State state = State::Holds;
+    std::uint32_t receivedBytes = 0;
+    bool operator==(const CourseStateMessage&) const = default;
+};
+
+// A piece of the course the host sends a guest that wants it: the bytes at
+// `offset` of the course's package (course_package.h) of `totalBytes`.
+struct CoursePieceMessage {
+    std::uint64_t courseHash = 0;
+    std::uint32_t totalBytes = 0;
+    std::uint32_t offset = 0;
+    std::vector<std::uint8_t> bytes;
+    bool operator==(const CoursePieceMessage&) const = default;
+};
+
 struct LeaveMessage {
     bool operator==(const LeaveMessage&) const = default;
 };
 
 using NetMessage = std::variant<HelloMessage, RefusalMessage, LobbyMessage, SeatRequestMessage, ReadyMessage,
                                 StartMessage, StateHashMessage, HandOverMessage, LeaveMessage, InputMessage,
-                                OutOfStepMessage>;
+                                OutOfStepMessage, CourseStateMessage, CoursePieceMessage>;
 
 std::vector<std::uint8_t> EncodeNetMessage(const NetMessage& message);
 // Nothing for anything but one well-formed message of this protocol version.
@@ -140,6 +179,9 @@ std::optional<NetMessage> DecodeNetMessage(std::span<const std::uint8_t> bytes);
 // Why a joining machine cannot play with this one, in words for both
 // players; empty when they match.
 std::string HelloMismatch(const HelloMessage& mine, const HelloMessage& theirs);
+
+// The most a course's package may hold: the course file and its pictures.
+inline constexpr std::uint32_t kMaxCoursePackageBytes = 1024 * 1024;
 
 // A fingerprint of a file's bytes (FNV-1a, 64 bits).
 std::uint64_t HashBytes(std::span<const std::uint8_t> bytes);

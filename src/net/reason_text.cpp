@@ -35,6 +35,13 @@ constexpr KnownReason kKnownReasons[] = {
     {"no path to the host opened, and the relay is full", "ホストへの経路が開かず、中継も満員です"},
     {"the host did not answer through the relay", "中継を通してもホストから応答がありません"},
     {"no path to the host opened within ten seconds", "10秒以内にホストへの経路が開きませんでした"},
+    {"the course sent is larger than {1} KB", "送られたコースが大きすぎます（{1}KBまで）"},
+    {"the course sent is damaged", "送られたコースが壊れています"},
+    {"the course sent is not the course chosen", "送られたコースが選ばれたコースと違います"},
+    {"the course sent cannot be raced: {1}", "送られたコースは走れません（{1}）"},
+    {"a picture of the course sent is damaged", "送られたコースの絵が壊れています"},
+    {"the course cannot be kept on this machine", "コースをこの機械に保存できません"},
+    {"the course of the race is not on this machine", "レースのコースがこの機械にありません"},
 };
 
 // The values of the places of `pattern` in `text`, or nothing when the text

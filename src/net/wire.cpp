@@ -8,6 +8,12 @@ void WireWriter::Text(const std::string& text) {
     bytes_.insert(bytes_.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
+void WireWriter::Block(const std::vector<std::uint8_t>& block) {
+    const std::size_t length = std::min<std::size_t>(block.size(), 65535);
+    U16(static_cast<std::uint32_t>(length));
+    bytes_.insert(bytes_.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
 std::uint64_t WireReader::Little(int count) {
     if (failed_ || bytes_.size() - position_ < static_cast<std::size_t>(count)) {
         failed_ = true;
@@ -41,4 +47,16 @@ std::uint32_t WireReader::Varint() {
     }
     failed_ = true;
     return 0;
+}
+
+std::vector<std::uint8_t> WireReader::Block(std::size_t maxLength) {
+    const std::size_t length = U16();
+    if (failed_ || length > maxLength || bytes_.size() - position_ < length) {
+        failed_ = true;
+        return {};
+    }
+    std::vector<std::uint8_t> block(bytes_.begin() + static_cast<std::ptrdiff_t>(position_),
+                                    bytes_.begin() + static_cast<std::ptrdiff_t>(position_ + length));
+    position_ += length;
+    return block;
 }

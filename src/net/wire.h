@@ -21,6 +21,8 @@ public:
     }
     // At most 255 bytes; longer text is cut.
     void Text(const std::string& text);
+    // Bytes with a two-byte length: at most 65535 (longer is cut).
+    void Block(const std::vector<std::uint8_t>& block);
     const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
     void Clear() { bytes_.clear(); }
 
@@ -43,6 +45,8 @@ public:
     std::uint32_t Varint();
     // Text of at most maxLength bytes; longer fails the reader.
     std::string Text(std::size_t maxLength);
+    // Bytes written by WireWriter::Block, at most maxLength; longer fails the reader.
+    std::vector<std::uint8_t> Block(std::size_t maxLength);
     // A value that must lie in [low, high]; outside it fails the reader.
     int Ranged(int value, int low, int high) {
         if (value < low || value > high) failed_ = true;

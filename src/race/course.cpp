@@ -64,9 +64,68 @@ int CCourse::AddPlayerCourse(const std::string& folder, const std::string& fileN
     course.file = folder + "/" + fileName;
     if (LoadCourseFile(index, course.file, folder) != 0)
         course.problems = {{0, "the file cannot be read", CourseProblemKind::Unreadable}};
+    FinishOutsideCourse(course, drawPictures);
+    return index;
+}
+
+std::string ReceivedCourseFolder() { return PlayerFilePath("Data/Course/Received"); }
+
+namespace {
+std::string HashFileName(std::uint64_t hash) {
+    static const char digits[] = "0123456789abcdef";
+    std::string name(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4) name[static_cast<std::size_t>(i)] = digits[hash & 15];
+    return name;
+}
+}  // namespace
+
+std::string ReceivedCoursePath(std::uint64_t courseHash) {
+    const std::string folder = ReceivedCourseFolder();
+    return folder.empty() ? folder : folder + "/" + HashFileName(courseHash) + ".scsd";
+}
+
+std::string ReceivedPicturePath(std::uint64_t courseHash, int index) {
+    const std::string folder = ReceivedCourseFolder();
+    return folder.empty() ? folder : folder + "/" + HashFileName(courseHash) + "-" + std::to_string(index) + ".png";
+}
+
+int CCourse::FindCourse(std::uint64_t courseHash) const {
+    for (int k = 0; k < CourseCount(); ++k)
+        if (courses[static_cast<std::size_t>(k)].fileHash == courseHash && CanRace(k)) return k;
+    return -1;
+}
+
+int CCourse::ListedCourseCount() const {
+    int listed = 0;
+    while (listed < CourseCount() && !courses[static_cast<std::size_t>(listed)].received) ++listed;
+    return listed;
+}
+
+int CCourse::AddReceivedCourse(std::uint64_t courseHash, const std::string& name, bool drawPictures) {
+    if (const int known = FindCourse(courseHash); known >= 0) return known;
+    const std::string path = ReceivedCoursePath(courseHash);
+    if (path.empty() || CourseCount() >= kMaxCourses) return -1;
+    courses.emplace_back();
+    const int index = CourseCount() - 1;
+    CourseData& course = courses.back();
+    course.name = name.empty() ? "?" : name;
+    course.file = path;
+    course.received = true;
+    const bool read = LoadCourseFile(index, path, "", courseHash) == 0;
+    // A kept file that was changed or damaged since is not that course.
+    if (!read || course.fileHash != courseHash || !course.problems.empty()) {
+        for (std::uint32_t i = 0; i < course.backgroundCount; ++i) DeleteImage(course.backgrounds[i], 0);
+        courses.pop_back();
+        return -1;
+    }
+    FinishOutsideCourse(course, drawPictures);
+    return index;
+}
+
+void CCourse::FinishOutsideCourse(CourseData& course, bool drawPictures) {
     if (!course.problems.empty()) {
         SetCourseAside(course);
-        return index;
+        return;
     }
     for (std::uint32_t i = 0; i < course.backgroundCount && course.picture == -1; ++i) course.picture = course.backgrounds[i];
     // No picture of its own: one drawn from the course, kept for next time.
@@ -80,7 +139,6 @@ int CCourse::AddPlayerCourse(const std::string& folder, const std::string& fileN
         }
         course.picture = drawn.picture;
     }
-    return index;
 }
 
 std::string CourseNameOfFile(const std::string& fileName) {

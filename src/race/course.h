@@ -38,6 +38,13 @@ inline constexpr int kCourseNameCharacters = 20;
 // byte shows as "?".
 std::string CourseNameOfFile(const std::string& fileName);
 
+// Where a course a network game's host sent is kept, named by its content
+// hash (never by anything the host said): the course file, and each picture
+// by its place among the file's background names.
+std::string ReceivedCourseFolder();
+std::string ReceivedCoursePath(std::uint64_t courseHash);
+std::string ReceivedPicturePath(std::uint64_t courseHash, int index);
+
 // Empties a course's shapes, as a course whose file could not be read has none.
 void SetCourseAside(CourseData& course);
 
@@ -56,10 +63,21 @@ public:
     // the list is full).
     int AddPlayerCourse(const std::string& folder, const std::string& fileName, bool drawPictures = true);
 
+    // A course received in a network game, from where it was kept, named
+    // `name`: its index (the one already listed when it is), or -1 when no
+    // sound course of that content is kept. Listed after every other course.
+    int AddReceivedCourse(std::uint64_t courseHash, const std::string& name, bool drawPictures = true);
+    // The course of that content that can be raced, or -1.
+    int FindCourse(std::uint64_t courseHash) const;
+    // The courses the course page lists: all but those received in network games.
+    int ListedCourseCount() const;
+
     // Courses and seats (set by the menus between races).
     // ownFolder: where a player's course keeps its own pictures (looked in
     // before the game's pictures); empty for the game's own courses.
-    int LoadCourseFile(int index, const std::string& path, const std::string& ownFolder = "");
+    // receivedHash: a received course's hash, whose pictures are kept by it.
+    int LoadCourseFile(int index, const std::string& path, const std::string& ownFolder = "",
+                       std::uint64_t receivedHash = 0);
     int CourseCount() const { return static_cast<int>(courses.size()); }
     bool HasCourse(int index) const { return index >= 0 && index < CourseCount(); }
     // A course that can be started: listed, and its file breaks no rule.
@@ -154,6 +172,9 @@ public:
     std::vector<RaceListener*> listeners;
 
 private:
+    // A player's or received course just read: set aside when it breaks a
+    // rule, else given its picture (its own, or one drawn from it).
+    void FinishOutsideCourse(CourseData& course, bool drawPictures);
     void AdvanceBackground();
     void PrepareBackgrounds();
     void FinishStep();

@@ -43,7 +43,7 @@ std::optional<std::string> ReadCourseFileText(const std::string& path) {
     return text;
 }
 
-int CCourse::LoadCourseFile(int index, const std::string& path, const std::string& ownFolder) {
+int CCourse::LoadCourseFile(int index, const std::string& path, const std::string& ownFolder, std::uint64_t receivedHash) {
     if (!HasCourse(index)) return -1;
     const std::optional<std::string> text = ReadCourseFileText(path);
     if (!text) return -1;
@@ -55,8 +55,13 @@ int CCourse::LoadCourseFile(int index, const std::string& path, const std::strin
 
     course.backgroundCount = static_cast<std::uint32_t>(contents.backgroundNames.size());
     course.backgrounds = std::make_unique<int[]>(contents.backgroundNames.size());
-    for (std::size_t i = 0; i < contents.backgroundNames.size(); ++i)
-        course.backgrounds[i] = LoadBackground(contents.backgroundNames[i], ownFolder);
+    for (std::size_t i = 0; i < contents.backgroundNames.size(); ++i) {
+        // A received course's pictures were kept by its hash and their place.
+        int received = -1;
+        if (receivedHash != 0)
+            received = LoadImageFromDisk(ReceivedPicturePath(receivedHash, static_cast<int>(i)), kMaxBackgroundBytes);
+        course.backgrounds[i] = received != -1 ? received : LoadBackground(contents.backgroundNames[i], ownFolder);
+    }
 
     PutCourseShapes(std::move(contents), course);
     for (auto& flags : race.gatesPassed) flags.reserve(course.gates.size());

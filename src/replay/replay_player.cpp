@@ -23,7 +23,9 @@ std::string ReplayPlayer::Begin(CCourse& course, const Replay& replay) {
     const ReplayHeader& h = replay.header;
     // The race names its course by the course file's content: the course of
     // that number, or wherever the list now holds that file.
-    const int courseIndex = FindRecordedCourse(course, h.courseIndex, h.courseHash);
+    int courseIndex = FindRecordedCourse(course, h.courseIndex, h.courseHash);
+    // A course a network game's host sent is kept by its hash.
+    if (courseIndex < 0) courseIndex = course.AddReceivedCourse(h.courseHash, "");
     if (courseIndex < 0) {
         if (h.courseIndex < kShippedCourseCount)
             return "the course file has changed since this race was recorded";

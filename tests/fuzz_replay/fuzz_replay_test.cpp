@@ -12,7 +12,7 @@
 
 TEST(FuzzReplay, KeptInputsReadCleanly) {
     int replayed = 0;
-    for (const char* target : {"course", "courseload", "model", "keyconfig", "bestlap", "netmessage", "invite", "replay"}) {
+    for (const char* target : {"course", "courseload", "model", "keyconfig", "bestlap", "netmessage", "invite", "replay", "coursepackage"}) {
         // The inputs they found troublesome, and the seeds they start from.
         const std::string name = target;
         for (const auto& folder : {FixturePath("fuzz/" + name), RepoPath("fuzz/seeds/" + name)}) {

@@ -51,6 +51,8 @@ protected:
         StartNetworkGameOn(std::move(gameEnd), gameHosts, "the game", NowMilliseconds());
         if (gameHosts) guest = std::make_unique<LobbyGuest>(*otherEnd, testHello, NowMilliseconds());
         else host = std::make_unique<LobbyHost>(*otherEnd, testHello);
+        // A host names its course from the start: the game's first.
+        if (host) host->SetCourse(CCourse::GetInstance()->courses[0].fileHash, "回転", 7);
         Frames(3);
     }
     // A new network each time, after whatever used the last one.
@@ -115,13 +117,13 @@ TEST_F(NetworkPagesTest, TheHostChoosesTheCourseAndSeatsAndStartsForEveryone) {
     EXPECT_EQ(guest->Machine(), 1);
     EXPECT_EQ(guest->Lobby().machines[0].name, "the game");
     // Cups are one machine's own: the line offers the courses alone.
-    EXPECT_EQ(menu->entries[6].content->maxIndex + 1, kShippedCourseCount);
+    EXPECT_EQ(menu->entries[6].content->maxIndex + 1, course->ListedCourseCount());
 
     // The course and laps reach the guest as they are chosen.
     Press(kKeyRight);
     Press(kKeyDown);
     Press(kKeyLeft);
-    EXPECT_EQ(guest->Lobby().course, 1);
+    EXPECT_EQ(guest->Lobby().courseHash, course->courses[1].fileHash);
     EXPECT_EQ(guest->Lobby().laps, static_cast<int>(course->race.lapCount) - 1);
     const int laps = guest->Lobby().laps;
     Press(kKeyDown);
@@ -186,7 +188,7 @@ TEST_F(NetworkPagesTest, TheHostChoosesTheCourseAndSeatsAndStartsForEveryone) {
     EXPECT_EQ(start->localMachine, 0);
     EXPECT_EQ(start->peerOfMachine, (std::array<int, kMaxMachines>{-1, 1, -1, -1}));
     EXPECT_EQ(start->localPlayerOfSeat, (std::array<int, kSeatCount>{0, 1, -1, -1}));
-    EXPECT_EQ(start->start.course, 1);
+    EXPECT_EQ(start->start.courseHash, course->courses[1].fileHash);
     EXPECT_EQ(start->start.laps, laps);
     EXPECT_EQ(start->start.seats[0], (LobbySeat{0, SeatDriver::Player, 0, true}));
     EXPECT_EQ(start->start.seats[1], (LobbySeat{0, SeatDriver::Player, 2, false}));
@@ -256,7 +258,7 @@ TEST_F(NetworkPagesTest, AGuestFollowsTheLobbyOnItsSushiPage) {
     EXPECT_FALSE(host->Lobby().machines[1].ready);
     MoveCursorTo(kSeatEntry);
 
-    host->SetCourse(2, 3);
+    host->SetCourse(CCourse::GetInstance()->courses[2].fileHash, "箱庭", 3);
     host->Request({Kind::Claim, 0, 0, true});
     Frames(3);
     EXPECT_EQ(menu->EntryText(kCourseLine), "コース　箱庭　　周回数　3");

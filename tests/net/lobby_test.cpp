@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,12 +15,14 @@
 #include <vector>
 
 #include "lobby_hello.h"
+#include "net/course_package.h"
 #include "net/lobby_guest.h"
 #include "net/lobby_host.h"
 #include "net/local_hello.h"
 #include "platform/files/files.h"
 #include "platform/network/simulated_network.h"
 #include "race/course.h"
+#include "race/course_file_reader.h"
 
 namespace {
 using Kind = SeatRequestMessage::Kind;
@@ -126,7 +129,7 @@ TEST(Lobby, MachinesJoinTakeSeatsGetReadyAndAllReceiveTheSameStart) {
         if (c.machines == 2) {
             ASSERT_TRUE(lobby.host->SetComputer(3, SeatDriver::ComStrong));
         }
-        lobby.host->SetCourse(2, 3);
+        lobby.host->SetCourse(0x2222, "箱庭", 3);
         lobby.Run(1000);
         EXPECT_FALSE(lobby.host->CanStart()) << "no guest is ready yet";
         for (auto& guest : lobby.guests) guest->SetReady(true);
@@ -151,7 +154,7 @@ TEST(Lobby, MachinesJoinTakeSeatsGetReadyAndAllReceiveTheSameStart) {
 
         const std::optional<StartMessage> start = lobby.host->Start(0xC0FFEE);
         ASSERT_TRUE(start);
-        EXPECT_EQ(start->course, 2);
+        EXPECT_EQ(start->courseHash, 0x2222u);
         EXPECT_EQ(start->laps, 3);
         EXPECT_EQ(start->seats, hosted.seats);
         lobby.Run(1000);
@@ -185,7 +188,7 @@ TEST(Lobby, AStartWaitsForEveryMachineAndSomeSeat) {
     lobby.guests[1]->SetReady(true);
     lobby.Run(500);
     EXPECT_TRUE(lobby.host->CanStart());
-    lobby.host->SetCourse(1, 5);
+    lobby.host->SetCourse(0x1111, "富士", 5);
     EXPECT_FALSE(lobby.host->CanStart()) << "a new course asks everyone again";
     lobby.Run(500);
     EXPECT_FALSE(lobby.guests[0]->Lobby().machines[1].ready);
@@ -644,4 +647,110 @@ TEST(Lobby, CourseHashesAreOfTheCourseFilesAsTheGameReadsThem) {
     HelloMessage theirs = mine;
     theirs.courseHashes[1] ^= 1;
     EXPECT_EQ(HelloMismatch(mine, theirs), "course 2 file differs");
+}
+
+namespace {
+std::vector<std::uint8_t> RepoBytes(const std::string& path) {
+    std::ifstream in(std::string(ZARNETTO_SOURCE_DIR) + "/" + path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A player's course of about a megabyte: a game's course file naming two
+// pictures of its own, both sent with it.
+CoursePackage MegabyteCourse() {
+    const std::vector<std::uint8_t> shipped = RepoBytes("Data/Course/kaigan.scsd");
+    CoursePackage package;
+    package.courseText.assign(shipped.begin(), shipped.end());
+    package.courseText.replace(0, package.courseText.find("-1"), "mine.png table.png ");
+    package.pictures.push_back({0, RepoBytes("Data/Graphic/kaigan.png")});
+    package.pictures.push_back({1, RepoBytes("Data/Graphic/sushitile_distort 5.png")});
+    return package;
+}
+}  // namespace
+
+// A guest that lacks the host's course asks for it and gets it in pieces,
+// paced so its peer guard drops none, before it can say it is ready; the
+// host can start once it holds it. A host whose course is not what it
+// names, or too large, is refused with the reason, and nothing is kept.
+TEST(Lobby, AGuestWithoutTheCourseIsSentItBeforeItCanBeReady) {
+    const CoursePackage course = MegabyteCourse();
+    const std::uint64_t hash = HashCourseText(course.courseText);
+    const std::vector<std::uint8_t> good = EncodeCoursePackage(course).value();
+    ASSERT_GT(good.size(), 1000u * 1000u);
+    CoursePackage other = course;
+    other.courseText += "\n";
+    const struct {
+        const char* what;
+        LinkConditions link;
+        std::vector<std::uint8_t> sent;
+        const char* refusal;  // empty: kept
+    } cases[] = {
+        {"on a quick link", {}, good, ""},
+        {"on a slow, lossy link", {60, 30, 0.05, 0.05}, good, ""},
+        {"another course than named", {}, EncodeCoursePackage(other).value(), "the course sent is not the course chosen"},
+        {"damaged on the way", {}, [&] {
+             std::vector<std::uint8_t> bytes = good;
+             bytes[4] = 9;
+             return bytes;
+         }(),
+         "the course sent is damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lobby lobby(c.link);
+        const auto sent = std::make_shared<const std::vector<std::uint8_t>>(c.sent);
+        lobby.host->SetCourseSource([&](std::uint64_t asked) { return asked == hash ? sent : nullptr; });
+        lobby.host->SetCourse(hash, "mine", 2);
+        const int g = lobby.Join("guest");
+        LobbyGuest& guest = *lobby.guests[static_cast<std::size_t>(g)];
+        int kept = 0;
+        guest.SetCourseShelf({[&](std::uint64_t, const std::string&) { return kept > 0; },
+                              [&](std::uint64_t keptHash, const std::string& name, const CoursePackage& package) {
+                                  EXPECT_EQ(keptHash, hash);
+                                  EXPECT_EQ(name, "mine");
+                                  EXPECT_EQ(package, course);
+                                  ++kept;
+                                  return std::string();
+                              }});
+        ASSERT_TRUE(lobby.host->Request(Claim(0)));
+        for (int t = 0; t < 3000 && guest.GetState() != LobbyGuest::State::InLobby; t += 10) lobby.Run(10);
+        ASSERT_EQ(guest.GetState(), LobbyGuest::State::InLobby);
+        guest.Request(Claim(1));
+        guest.SetReady(true);
+        lobby.Run(200);
+        EXPECT_EQ(guest.CourseState(), CourseHolding::Receiving);
+        EXPECT_FALSE(lobby.host->Lobby().machines[1].ready) << "not ready without the course";
+        EXPECT_FALSE(lobby.host->CanStart());
+        const std::int64_t began = lobby.now;
+        while (guest.CourseState() == CourseHolding::Receiving && lobby.now - began < 60000) lobby.Run(10);
+        if (!*c.refusal)
+            std::printf("    %s: %zu bytes kept %.2f s after the guest asked\n", c.what, c.sent.size(),
+                        static_cast<double>(guest.ReceivedCourses().ms) / 1000.0);
+        EXPECT_EQ(guest.Dropped(), 0u) << "the host's pace fits the guest's peer guard";
+        lobby.Run(300);
+        if (*c.refusal) {
+            EXPECT_EQ(guest.CourseState(), CourseHolding::Lacks);
+            EXPECT_EQ(guest.CourseRefusal(), c.refusal);
+            EXPECT_EQ(kept, 0);
+            EXPECT_EQ(lobby.host->Lobby().machines[1].course, CourseHolding::Lacks);
+            guest.SetReady(true);
+            lobby.Run(300);
+            EXPECT_FALSE(lobby.host->CanStart());
+            continue;
+        }
+        EXPECT_EQ(guest.CourseState(), CourseHolding::Holds);
+        EXPECT_EQ(kept, 1);
+        EXPECT_EQ(guest.ReceivedCourses().bytes, c.sent.size());
+        EXPECT_EQ(lobby.host->Lobby().machines[1].course, CourseHolding::Holds);
+        guest.SetReady(true);
+        lobby.Run(500);
+        EXPECT_TRUE(lobby.host->CanStart());
+        // The same course again (the host went to another and back): the guest holds it now.
+        lobby.host->SetCourse(hash ^ 5, "the game's", 2);
+        lobby.Run(500);
+        lobby.host->SetCourse(hash, "mine", 2);
+        lobby.Run(500);
+        EXPECT_EQ(kept, 1) << "sent once";
+        EXPECT_EQ(lobby.host->Lobby().machines[1].course, CourseHolding::Holds);
+    }
 }

@@ -21,13 +21,14 @@ HelloMessage SomeHello() {
 LobbyMessage SomeLobby() {
     LobbyMessage lobby;
     lobby.yourMachine = 1;
-    lobby.course = 2;
+    lobby.courseHash = 0x0123456789ABCDEFull;
+    lobby.courseName = "my course";
     lobby.laps = 20;
     lobby.seats[0] = {0, SeatDriver::Player, 3, false};
     lobby.seats[1] = {1, SeatDriver::Player, 1, true};
     lobby.seats[2] = {kNoMachine, SeatDriver::ComMedium, 2, true};
     lobby.machines[0] = {true, "host", 0, true};
-    lobby.machines[1] = {true, "guest", 48, false};
+    lobby.machines[1] = {true, "guest", 48, false, CourseHolding::Receiving, 42};
     return lobby;
 }
 
@@ -38,13 +39,14 @@ std::vector<NetMessage> OneOfEach() {
     inputs.seats.push_back({1, 10, {WireControls{1, 0}, WireControls{0x41, 234}}});
     StartMessage start;
     start.seed = 0x1234567890ABCDEFull;
-    start.course = 1;
+    start.courseHash = 0xFEDCBA9876543210ull;
     start.laps = 3;
     start.seats = SomeLobby().seats;
     return {SomeHello(), RefusalMessage{"game version 1.1.0 here, 1.0.0 there"}, SomeLobby(),
             SeatRequestMessage{SeatRequestMessage::Kind::Choose, 3, 2, false}, ReadyMessage{true}, start,
             StateHashMessage{600, 0xFEEDFACECAFEBEEFull}, HandOverMessage{0b0100, 1234}, LeaveMessage{}, inputs,
-            OutOfStepMessage{2, 1259}};
+            OutOfStepMessage{2, 1259}, CourseStateMessage{0x77, CourseStateMessage::State::Wants, 16000},
+            CoursePieceMessage{0x77, 9000, 4000, std::vector<std::uint8_t>(4000, 0xA5)}};
 }
 
 std::vector<std::uint8_t> Bytes(const NetMessage& message) { return EncodeNetMessage(message); }
@@ -98,6 +100,12 @@ TEST(Protocol, MalformedAndHostilePacketsAreRefused) {
     HelloMessage brokenUtf8 = SomeHello();
     brokenUtf8.machineName = "\xE3\x81";
     StartMessage start;
+    // Where the laps lie: after the kind, version, machine, course hash and name.
+    const std::size_t kLaps = 6 + 8 + 1 + SomeLobby().courseName.size();
+    // A piece's header: kind, course hash, total, offset, length.
+    auto piece = [](std::uint32_t total, std::uint32_t offset, std::size_t length) {
+        return EncodeNetMessage(CoursePieceMessage{1, total, offset, std::vector<std::uint8_t>(length, 7)});
+    };
     const struct {
         const char* what;
         std::vector<std::uint8_t> bytes;
@@ -106,13 +114,13 @@ TEST(Protocol, MalformedAndHostilePacketsAreRefused) {
         {"unknown kind", {0x00, 1, 2, 3}},
         {"lobby of another protocol", with(SomeLobby(), 1, kProtocolVersion + 1)},
         {"lobby: machine 4 of 4", with(SomeLobby(), 5, 4)},
-        {"lobby: course 3 of 3", with(SomeLobby(), 6, kShippedCourseCount)},
-        {"lobby: 0 laps", with(SomeLobby(), 7, 0)},
-        {"lobby: 21 laps", with(SomeLobby(), 7, 21)},
-        {"lobby: seat owned by machine 5", with(SomeLobby(), 8, 6)},
-        {"lobby: driver 4", with(SomeLobby(), 9, 4)},
-        {"lobby: sushi 4", with(SomeLobby(), 10, 4)},
-        {"lobby: steering 2", with(SomeLobby(), 11, 2)},
+        {"lobby: control character in the course's name", with(SomeLobby(), 15, '\n')},
+        {"lobby: 0 laps", with(SomeLobby(), kLaps, 0)},
+        {"lobby: 21 laps", with(SomeLobby(), kLaps, 21)},
+        {"lobby: seat owned by machine 5", with(SomeLobby(), kLaps + 1, 6)},
+        {"lobby: driver 4", with(SomeLobby(), kLaps + 2, 4)},
+        {"lobby: sushi 4", with(SomeLobby(), kLaps + 3, 4)},
+        {"lobby: steering 2", with(SomeLobby(), kLaps + 4, 2)},
         {"lobby: seat of an absent machine", EncodeNetMessage(ownerAway)},
         {"start of another protocol", with(start, 1, 0)},
         {"seat request: kind 3", {0x43, 3, 0, 0, 1}},
@@ -133,6 +141,15 @@ TEST(Protocol, MalformedAndHostilePacketsAreRefused) {
         {"inputs: seat 7", {0x49, 0, 0, 0, 0, 1, 7, 0, 0, 0, 0, 1, 1, 1}},
         {"inputs: the same seat twice", {0x49, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"inputs: 5 seats", {0x49, 0, 0, 0, 0, 5}},
+        {"course state: state 3", with(CourseStateMessage{1, CourseStateMessage::State::Holds, 0}, 9, 3)},
+        {"course state: more received than a course may hold",
+         EncodeNetMessage(CourseStateMessage{1, CourseStateMessage::State::Wants, kMaxCoursePackageBytes + 1})},
+        {"course piece: of nothing", piece(0, 0, 1)},
+        {"course piece: of more than a course may hold", piece(kMaxCoursePackageBytes + 1, 0, 10)},
+        {"course piece: empty", piece(100, 0, 0)},
+        {"course piece: past its end", piece(100, 95, 10)},
+        {"course piece: starting past the end", piece(100, 100, 1)},
+        {"course piece: longer than a piece", piece(kMaxCoursePackageBytes, 0, kCoursePieceBytes + 1)},
     };
     for (const auto& [what, bytes] : cases) EXPECT_FALSE(DecodeNetMessage(bytes)) << what;
 }
@@ -146,7 +163,7 @@ TEST(Protocol, RandomBytesNeverCrashTheDecoder) {
         for (int i = 0; i < flips && !bytes.empty(); ++i) bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
         const std::optional<NetMessage> message = DecodeNetMessage(bytes);
         if (const auto* lobby = message ? std::get_if<LobbyMessage>(&*message) : nullptr) {
-            EXPECT_LT(lobby->course, kShippedCourseCount);
+            EXPECT_TRUE(IsCleanText(lobby->courseName));
             for (const LobbySeat& seat : lobby->seats) EXPECT_LT(seat.owner, kMaxMachines);
         }
     }
