@@ -5,7 +5,8 @@
 // computer, to the results; so it does when the guest's process is stopped
 // for five seconds, and the guest, let go on, is told it was left out of the
 // race, not that the host was lost. A stranger's flood of input messages
-// leaves the race as it would have been.
+// leaves the race as it would have been. A guest without the host's own
+// course is sent it, races on it, and keeps it for the next game.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,6 +15,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -26,8 +30,9 @@ struct Finished {
     int status = -1;
 };
 
-FILE* Launch(const std::string& arguments) {
-    const std::string command = std::string(ZARNETTO_BUILD_DIR) + "/zarnetto_net_peer " + arguments + " 2>&1";
+FILE* Launch(const std::string& arguments, const std::string& environment = "") {
+    const std::string command =
+        environment + " " + std::string(ZARNETTO_BUILD_DIR) + "/zarnetto_net_peer " + arguments + " 2>&1";
     return popen(command.c_str(), "r");
 }
 
@@ -49,11 +54,13 @@ struct Ended {
 // the guest's further arguments), on a port of this run's own so parallel
 // runs do not meet. With a flood, a stranger sends the host that many input
 // messages a second from before the guest comes until after the race.
-Ended HostAndGuest(const std::string& guestArguments, int portSalt, int flood = 0, Finished* flooded = nullptr) {
+// Environment for each side: words put before the command.
+Ended HostAndGuest(const std::string& guestArguments, int portSalt, int flood = 0, Finished* flooded = nullptr,
+                   const std::string& hostEnvironment = "", const std::string& guestEnvironment = "") {
     const int port = 30000 + static_cast<int>((getpid() + portSalt) % 20000);
-    FILE* host = Launch("host " + std::to_string(port) + " 1 1 1" + (flood ? " figures" : ""));
+    FILE* host = Launch("host " + std::to_string(port) + " 1 1 1" + (flood ? " figures" : ""), hostEnvironment);
     FILE* stranger = flood ? Launch("flood " + std::to_string(port) + " " + std::to_string(flood) + " 20") : nullptr;
-    FILE* guest = Launch("join " + std::to_string(port) + " 3" + guestArguments);
+    FILE* guest = Launch("join " + std::to_string(port) + " 3" + guestArguments, guestEnvironment);
     Ended ended;
     ended.joined = Collect(guest);
     ended.hosted = Collect(host);
@@ -129,4 +136,46 @@ TEST(TwoMachines, AGuestStoppedForFiveSecondsIsToldItWasLeftOutAndTheRaceGoesOn)
     EXPECT_NE(guest.Errors().find("レースから外されました。COMが代わりに走っています"), std::string::npos) << guest.Errors();
     EXPECT_EQ(guest.Errors().find("ホストとの接続が切れました"), std::string::npos) << guest.Errors();
     std::printf("%s", guest.Errors().c_str());
+}
+
+TEST(TwoMachines, AGuestWithoutTheHostsCourseIsSentItAndKeepsItForTheNextGame) {
+    // A player's course of about a megabyte: a course of the game's under a
+    // name of its own, naming two pictures that lie beside it.
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("zarnetto-own-course-" + std::to_string(getpid()));
+    const fs::path cache = folder / "received";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "course");
+    const std::string repo = ZARNETTO_SOURCE_DIR;
+    std::ifstream in(repo + "/Data/Course/kaigan.scsd", std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), {}};
+    text.replace(0, text.find("-1"), "mine.png table.png ");
+    std::ofstream(folder / "course/mine.scsd", std::ios::binary) << text;
+    fs::copy_file(repo + "/Data/Graphic/kaigan.png", folder / "course/mine.png");
+    fs::copy_file(repo + "/Data/Graphic/sushitile_distort 5.png", folder / "course/table.png");
+    const std::string hostEnvironment = "ZARNETTO_NET_PEER_COURSE='" + (folder / "course/mine.scsd").string() + "'";
+    const std::string guestEnvironment = "ZARNETTO_NET_PEER_RECEIVED='" + cache.string() + "'";
+
+    for (int game = 0; game < 2; ++game) {
+        SCOPED_TRACE(game == 0 ? "first game: sent" : "second game: kept");
+        const auto [hosted, joined] = HostAndGuest("", 23 + game, 0, nullptr, hostEnvironment, guestEnvironment);
+        // Both raced it to the same results, and both replays verify (or the status says so).
+        EXPECT_EQ(hosted.status, 0) << hosted.output;
+        EXPECT_EQ(joined.status, 0) << joined.output;
+        EXPECT_NE(Results(hosted.output).find("course 6 "), std::string::npos) << hosted.output;
+        EXPECT_EQ(Results(hosted.output), Results(joined.output));
+        const std::string received = game == 0 ? "received 1 courses, " : "received 0 courses, ";
+        EXPECT_NE(joined.output.find(received), std::string::npos) << joined.output;
+        std::printf("%s", joined.output.substr(joined.output.find("received ")).c_str());
+        // Kept by its hash: the course file and both pictures, nothing half-written.
+        std::vector<std::string> kept;
+        for (const auto& entry : fs::directory_iterator(cache)) kept.push_back(entry.path().filename().string());
+        std::sort(kept.begin(), kept.end());
+        ASSERT_EQ(kept.size(), 3u);
+        EXPECT_TRUE(kept[0].ends_with("-0.png")) << kept[0];
+        EXPECT_TRUE(kept[1].ends_with("-1.png")) << kept[1];
+        EXPECT_TRUE(kept[2].ends_with(".scsd")) << kept[2];
+        EXPECT_EQ(kept[2].size(), 16u + 5u);
+    }
+    fs::remove_all(folder);
 }

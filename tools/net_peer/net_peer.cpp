@@ -18,6 +18,10 @@
 // it did.
 // A find searches the local network for games as the network page does and
 // prints "game ADDRESS MACHINES NAME" for each that answered.
+// With ZARNETTO_NET_PEER_COURSE=FILE the host puts that course file among its
+// players' own courses and races on it; with ZARNETTO_NET_PEER_RECEIVED=FOLDER
+// a guest keeps the courses it is sent there (from one run to the next), and
+// prints "received N courses, B bytes in MS ms".
 // A host asked for figures prints what its race's inbox dropped. A flood is
 // a stranger's connection (stranger_flood.h), not a machine of the game.
 // Exits 0 after printing the results, 1 when the game ended otherwise. A
@@ -45,6 +49,7 @@
 #include "media_folder.h"
 #include "menu/menu.h"
 #include "net/lan_search.h"
+#include "net/network_game.h"
 #include "net/network_lobby.h"
 #include "net/race_inbox.h"
 #include "platform/files/files.h"
@@ -113,12 +118,34 @@ int main(int argc, char** argv) {
     const fs::path source = fs::exists(repo / "Data/Graphic") ? repo : fs::current_path();
     const fs::path work = MakeMediaFolder(source, host ? "zarnetto-net-host" : "zarnetto-net-guest");
     if (work.empty()) return 1;
+    const char* ownCourse = std::getenv("ZARNETTO_NET_PEER_COURSE");
+    const char* receivedKeep = std::getenv("ZARNETTO_NET_PEER_RECEIVED");
+    std::error_code copyFailed;
+    if (host && ownCourse && *ownCourse) {
+        fs::create_directories(work / "Data/Course/User", copyFailed);
+        fs::copy_file(ownCourse, work / "Data/Course/User" / fs::path(ownCourse).filename(), copyFailed);
+        // Its pictures, as a player puts them beside it.
+        for (const auto& entry : fs::directory_iterator(fs::path(ownCourse).parent_path(), copyFailed))
+            if (entry.path().extension() == ".png")
+                fs::copy_file(entry.path(), work / "Data/Course/User" / entry.path().filename(), copyFailed);
+    }
+    if (!host && receivedKeep && fs::is_directory(receivedKeep))
+        fs::copy(receivedKeep, work / "Data/Course/Received", fs::copy_options::recursive, copyFailed);
     fs::current_path(work);
     SetBackend(Backend::Headless);
     if (GameStartup() != 0) return 1;
     // The host's course page, and so its lobby, opens on this course.
     CCourse::GetInstance()->race.lapCount = static_cast<std::uint32_t>(laps);
     CCourse::GetInstance()->SelectCourse(courseIndex);
+    if (host && ownCourse && *ownCourse) {
+        // The players' course: the first after the game's own.
+        if (!CCourse::GetInstance()->CanRace(kShippedCourseCount)) {
+            std::fprintf(stderr, "zarnetto_net_peer: the course %s cannot be raced\n", ownCourse);
+            GameShutdown();
+            return 1;
+        }
+        CCourse::GetInstance()->SelectCourse(kShippedCourseCount);
+    }
     std::string error;
     const std::int64_t startedMs = NowMilliseconds();
     InviteOptions inviteOptions;
@@ -209,6 +236,11 @@ int main(int argc, char** argv) {
         const std::string joining = CurrentNetworkLobby() ? CurrentNetworkLobby()->JoinStatus() : std::string();
         std::fprintf(stderr, "zarnetto_net_peer: ended on page %d (%s)\n", sceneState, joining.c_str());
     }
+    if (const auto* game = dynamic_cast<const NetworkGame*>(CurrentNetworkLobby()); game && !host && receivedKeep) {
+        const LobbyGuest::Received received = game->ReceivedCourses();
+        std::printf("received %d courses, %llu bytes in %lld ms\n", received.courses,
+                    static_cast<unsigned long long>(received.bytes), static_cast<long long>(received.ms));
+    }
     if (const auto* inbox = dynamic_cast<const RaceInbox*>(NetworkRaceEndpoint()); inbox && figures)
         std::printf("host: %llu packets of strangers dropped unread, %llu in all\n",
                     static_cast<unsigned long long>(inbox->DroppedFromStrangers()),
@@ -225,6 +257,11 @@ int main(int argc, char** argv) {
         if (failed) status = 1;
     }
     fs::current_path(source);
+    if (!host && receivedKeep && *receivedKeep && fs::is_directory(work / "Data/Course/Received")) {
+        fs::create_directories(receivedKeep, copyFailed);
+        fs::copy(work / "Data/Course/Received", receivedKeep,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, copyFailed);
+    }
     std::error_code ignored;
     fs::remove_all(work, ignored);
     return status;
