@@ -217,8 +217,11 @@ void LobbyHost::SetCourse(std::uint64_t courseHash, const std::string& courseNam
             entry.receivedPercent = 0;
         }
     }
-    if (newCourse)
+    if (newCourse) {
         for (auto& [peerNumber, peer] : peers_) peer.sending.reset();
+        // Made again when next wanted, from the files as they are then.
+        package_.reset();
+    }
     Changed();
 }
 

@@ -3,6 +3,8 @@
 // page show and change the lobby, the start sets the race up on both sides,
 // and a refusal or a host that leaves brings a guest back to its title page.
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <thread>
@@ -13,12 +15,14 @@
 #include "app/network_race.h"
 #include "app/pad_notices.h"
 #include "menu_fixture.h"
+#include "net/course_package.h"
 #include "net/lobby_guest.h"
 #include "net/lobby_host.h"
 #include "net/local_hello.h"
 #include "net/machine_name_file.h"
 #include "net/network_lobby.h"
 #include "platform/network/simulated_network.h"
+#include "race/course_file_reader.h"
 #include "platform/text/text.h"
 #include "media/font.h"
 
@@ -695,4 +699,41 @@ TEST_F(NetworkPagesTest, AMachineOutOfStepWithTheHostIsNamedOnEveryScreen) {
     EXPECT_EQ(menu->EntryText(kTitleNotice),
               "このマシン（マシン2「the game」）はホストと同期がずれ、フレーム119でレースを外れました。"
               "リプレイを Data/Replay/last.zrp に保存しました");
+}
+
+// A guest sent another course than the host named refuses it, says why and
+// offers no readiness; the right one is kept by its hash and raced on.
+TEST_F(NetworkPagesTest, AGuestShowsWhyItRefusedTheHostsCourseAndKeepsTheRightOne) {
+    Connect(false);
+    std::ifstream in(std::string(ZARNETTO_SOURCE_DIR) + "/Data/Course/O-lane.scsd", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    // The friend's course: the game's first with a line more, so no machine has it.
+    CoursePackage course{text + "\n", {}};
+    const std::uint64_t hash = HashCourseText(course.courseText);
+    CoursePackage other{text + "\n\n", {}};
+    auto sent = std::make_shared<const std::vector<std::uint8_t>>(EncodeCoursePackage(other).value());
+    host->SetCourseSource([&sent](std::uint64_t) { return sent; });
+    host->SetCourse(hash, "友達のコース", 2);
+    Frames(10);
+    EXPECT_EQ(menu->EntryText(kCourseLine), "コース　友達のコース　　周回数　2");
+    EXPECT_EQ(menu->EntryText(kStatusLine), "コース受信失敗：送られたコースが選ばれたコースと違います");
+    EXPECT_EQ(menu->EntryText(kActionEntry), "");
+    EXPECT_EQ(host->Lobby().machines[1].course, CourseHolding::Lacks);
+    EXPECT_FALSE(std::filesystem::exists(ReceivedCoursePath(hash)));
+
+    // The host goes to another course and comes back with the right file.
+    sent = std::make_shared<const std::vector<std::uint8_t>>(EncodeCoursePackage(course).value());
+    host->SetCourse(CCourse::GetInstance()->courses[0].fileHash, "回転", 2);
+    Frames(5);
+    host->SetCourse(hash, "友達のコース", 2);
+    Frames(10);
+    EXPECT_EQ(host->Lobby().machines[1].course, CourseHolding::Holds);
+    EXPECT_EQ(menu->EntryText(kStatusLine), "参加する席を選んでください");
+    EXPECT_EQ(menu->EntryText(kMachineLine + 1), "the game　見学");
+    EXPECT_TRUE(std::filesystem::exists(ReceivedCoursePath(hash)));
+    const int index = CCourse::GetInstance()->FindCourse(hash);
+    ASSERT_GE(index, 0);
+    EXPECT_TRUE(CCourse::GetInstance()->courses[static_cast<std::size_t>(index)].received);
+    EXPECT_GE(index, CCourse::GetInstance()->ListedCourseCount()) << "not listed on the course page";
+    std::filesystem::remove_all(ReceivedCourseFolder());
 }
