@@ -85,6 +85,11 @@ void RaceTwoWindows(netns::Router guestRouter, const std::string& path) {
 
 // Why these tests cannot run here, or empty.
 std::string Unavailable() {
+#if defined(__SANITIZE_ADDRESS__)
+    // Two whole games in windows, slowed by the sanitizers, outlast the
+    // test's time; the same races run there without windows on loopback.
+    return "too slow under the sanitizers for two windowed games";
+#endif
     if (std::string why = netns::Unavailable(); !why.empty()) return why;
     for (const char* tool : {"Xvfb", "xdotool", "import", "compare", "identify", "python3", "bash"})
         if (!netns::Shell(std::string("command -v ") + tool)) return std::string(tool) + " is not installed";
