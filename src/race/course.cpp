@@ -7,6 +7,7 @@
 #include "media/music.h"
 #include "platform/files/files.h"
 #include "platform/render/graphics.h"
+#include "race/course_file_reader.h"
 #include "race/course_picture.h"
 #include "race/item.h"
 
@@ -70,23 +71,14 @@ int CCourse::AddPlayerCourse(const std::string& folder, const std::string& fileN
 
 std::string ReceivedCourseFolder() { return PlayerFilePath("Data/Course/Received"); }
 
-namespace {
-std::string HashFileName(std::uint64_t hash) {
-    static const char digits[] = "0123456789abcdef";
-    std::string name(16, '0');
-    for (int i = 15; i >= 0; --i, hash >>= 4) name[static_cast<std::size_t>(i)] = digits[hash & 15];
-    return name;
-}
-}  // namespace
-
 std::string ReceivedCoursePath(std::uint64_t courseHash) {
     const std::string folder = ReceivedCourseFolder();
-    return folder.empty() ? folder : folder + "/" + HashFileName(courseHash) + ".scsd";
+    return folder.empty() ? folder : folder + "/" + CourseHashText(courseHash) + ".scsd";
 }
 
 std::string ReceivedPicturePath(std::uint64_t courseHash, int index) {
     const std::string folder = ReceivedCourseFolder();
-    return folder.empty() ? folder : folder + "/" + HashFileName(courseHash) + "-" + std::to_string(index) + ".png";
+    return folder.empty() ? folder : folder + "/" + CourseHashText(courseHash) + "-" + std::to_string(index) + ".png";
 }
 
 int CCourse::FindCourse(std::uint64_t courseHash) const {

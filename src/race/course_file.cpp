@@ -1,4 +1,5 @@
 // Loading a course file into one of the three courses.
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -30,6 +31,12 @@ std::uint64_t HashCourseText(std::string_view text) {
     std::uint64_t hash = 0xCBF29CE484222325ull;
     for (unsigned char c : text) hash = (hash ^ c) * 0x100000001B3ull;
     return hash;
+}
+
+std::string CourseHashText(std::uint64_t hash) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
 }
 
 std::optional<std::string> ReadCourseFileText(const std::string& path) {

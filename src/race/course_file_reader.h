@@ -66,6 +66,8 @@ std::optional<std::string> ReadCourseFileText(const std::string& path);
 // A course file's content hash (FNV-1a over its bytes): records, replays,
 // ghosts and network games name a course by it.
 std::uint64_t HashCourseText(std::string_view text);
+// That hash as 16 hexadecimal digits, as files and messages name it.
+std::string CourseHashText(std::uint64_t hash);
 
 // Puts the shapes a course file gives (walls, gates, start spots, item areas,
 // slow zones) into the course; seats the file gives no start keep theirs (the

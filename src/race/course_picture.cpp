@@ -2,10 +2,10 @@
 #include "race/course_picture.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "platform/files/files.h"
 #include "platform/render/graphics.h"
+#include "race/course_file_reader.h"
 
 namespace {
 // Colours of the game's own courses: a wooden table, a grey track with pale
@@ -173,12 +173,6 @@ void DrawCourseInto(PixelCanvas& canvas, const CourseData& course, const View& v
     DrawStartGrid(canvas, course, view);
 }
 
-std::string HashName(std::uint64_t hash) {
-    char name[17];
-    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
-    return name;
-}
-
 constexpr std::size_t kMaxKeptPictureBytes = 8 * 1024 * 1024;
 }  // namespace
 
@@ -207,11 +201,11 @@ DrawnCourse DrawCourse(const CourseData& course) {
 }
 
 std::string DrawnBackgroundPath(std::uint64_t courseHash) {
-    return PlayerFilePath("Data/Course/Pictures/" + HashName(courseHash) + "-" + std::to_string(kDrawingVersion) + "-course.png");
+    return PlayerFilePath("Data/Course/Pictures/" + CourseHashText(courseHash) + "-" + std::to_string(kDrawingVersion) + "-course.png");
 }
 
 std::string DrawnPicturePath(std::uint64_t courseHash) {
-    return PlayerFilePath("Data/Course/Pictures/" + HashName(courseHash) + "-" + std::to_string(kDrawingVersion) + "-picture.png");
+    return PlayerFilePath("Data/Course/Pictures/" + CourseHashText(courseHash) + "-" + std::to_string(kDrawingVersion) + "-picture.png");
 }
 
 CoursePictureHandles DrawnCoursePictures(const CourseData& course) {

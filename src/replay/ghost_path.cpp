@@ -1,9 +1,9 @@
 #include "replay/ghost_path.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "course/course_data.h"
+#include "race/course_file_reader.h"
 #include "race/course_list.h"
 #include "replay/packed_file.h"
 
@@ -60,7 +60,5 @@ bool DecodeGhostPayload(const std::string& payload, GhostPath& ghost) {
 
 std::string GhostFilePath(int courseIndex, std::uint64_t courseHash) {
     if (courseIndex < kBestLapFileCourses) return "Data/Replay/ghost-" + std::to_string(courseIndex) + ".zgh";
-    char name[17];
-    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(courseHash));
-    return std::string("Data/Replay/ghost-") + name + ".zgh";
+    return "Data/Replay/ghost-" + CourseHashText(courseHash) + ".zgh";
 }

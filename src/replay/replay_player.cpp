@@ -1,6 +1,5 @@
 #include "replay/replay_player.h"
 
-#include <cstdio>
 
 #include "race/course.h"
 #include "race/race_state.h"
@@ -13,11 +12,6 @@ int FindRecordedCourse(const CCourse& course, int courseIndex, std::uint64_t cou
     return -1;
 }
 
-std::string CourseHashText(std::uint64_t hash) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return text;
-}
 
 std::string ReplayPlayer::Begin(CCourse& course, const Replay& replay) {
     const ReplayHeader& h = replay.header;

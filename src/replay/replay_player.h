@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "race/course_file_reader.h"
 #include "replay/frame_codec.h"
 #include "replay/replay.h"
 
@@ -13,8 +14,6 @@ class CCourse;
 // is the one recorded, else the first listed course with that file; -1 when
 // no listed course has it.
 int FindRecordedCourse(const CCourse& course, int courseIndex, std::uint64_t courseHash);
-// A course file's content hash as shown to players: sixteen hex digits.
-std::string CourseHashText(std::uint64_t hash);
 
 class ReplayPlayer {
 public:
