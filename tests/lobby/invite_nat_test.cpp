@@ -27,12 +27,6 @@ const std::string kPeer = std::string(ZARNETTO_BUILD_DIR) + "/zarnetto_net_peer"
 }  // namespace
 
 TEST(InviteThroughRouters, HomesBehindRoutersMeetByCodePunchedOrRelayed) {
-#if defined(__SANITIZE_ADDRESS__)
-    // Two games slowed down by the sanitizers, one of them relayed, can stall
-    // past the limit after which the host hands the guest's seat to the
-    // computer at the race's end; the other races on loopback still run here.
-    GTEST_SKIP() << "too slow under the sanitizers for the race's stall limit; skipped";
-#endif
     if (const std::string why = netns::Unavailable(); !why.empty()) GTEST_SKIP() << why << "; skipped";
     const struct {
         const char* name;
