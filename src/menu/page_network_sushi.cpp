@@ -29,6 +29,7 @@ constexpr int kSushiEntry = 25;     // four
 constexpr int kSteeringEntry = 29;  // four
 constexpr int kActionEntry = 33;    // ready, or the host's start
 constexpr int kNameEntry = 34;      // this machine's name, typed with keys
+constexpr int kRouterLine = 35;     // the host: its router's port, between the machines and the status
 
 int SeatX(int seat) { return 220 + 200 * seat; }
 
@@ -130,6 +131,7 @@ void CMenu::BuildNetworkSushiPage() {
     for (int p = 0; p < kSeatCount; ++p) AddStringEntry(SeatX(p), 340, MenuFont, white, 0, {""});
     AddStringEntry(480, 510, MenuFont, white, 0, {""});
     AddStringEntry(740, 514, PanelSmallFont, white, 0, {""});
+    AddStringEntry(480, 432, PanelSmallFont, grey, 0, {""});
     cursor = kSeatEntry;
     leaveHook = &CMenu::DoNothing;
     frameHook = &CMenu::RefreshNetworkSushiPage;
@@ -170,6 +172,8 @@ int CMenu::RefreshNetworkSushiPage() {
     if (network)
         ShowEntryText(kNameEntry, Tr("名前：{1}", {typingHook ? TypedTail(typedText) + "_" : ShownName(network->MachineName())}));
     const LobbyMessage* lobby = LobbyOf(network);
+    // Whether friends outside can reach the host straight through its router.
+    ShowEntryText(kRouterLine, network ? network->RouterLine() : std::string());
     if (!lobby) {
         ShowEntryText(kCourseLine, "");
         for (int p = 0; p < kSeatCount; ++p) {

@@ -32,6 +32,19 @@ std::string PathText(NetPath path) {
     return {};
 }
 
+std::string RouterPortText(const RouterPortStatus& status) {
+    switch (status.state) {
+        case RouterPortState::NotAsked: break;
+        case RouterPortState::Off: return Tr("ルーターにポートを頼まない設定です（router = no）");
+        case RouterPortState::Asking: return Tr("ルーターにポートを頼んでいます…");
+        case RouterPortState::Opened:
+            return Tr("ルーターがポートを開きました　{1}（{2}）", {AddressText(status.address), status.method});
+        case RouterPortState::NotOpened: return Tr("ルーターはポートを開きませんでした");
+        case RouterPortState::NoLibrary: return Tr("ルーターにポートを頼むライブラリがありません");
+    }
+    return {};
+}
+
 // ---- The host.
 
 InviteHostEndpoint::InviteHostEndpoint(std::unique_ptr<NetEndpoint> inner, const NetAddress& service, std::string name,
@@ -83,9 +96,24 @@ NetPath InviteHostEndpoint::PathOf(int peer) const {
     return found == paths_.end() ? NetPath::Unknown : found->second;
 }
 
-std::string InviteHostEndpoint::RouterPort() const {
-    if (!mapping_ || mapping_->Public().Empty()) return {};
-    return mapping_->Note() + " " + AddressText(mapping_->Public());
+RouterPortStatus InviteHostEndpoint::RouterPort() const {
+    RouterPortStatus status;
+    if (!mapping_) {
+        if (!options_.mapPort && !service_.Empty()) status.state = RouterPortState::Off;
+        return status;
+    }
+    switch (mapping_->State()) {
+        case PortMappingState::Asking: status.state = RouterPortState::Asking; break;
+        case PortMappingState::NoLibrary: status.state = RouterPortState::NoLibrary; break;
+        case PortMappingState::NotMapped: status.state = RouterPortState::NotOpened; break;
+        case PortMappingState::Mapped:
+            status.address = mapping_->Public();
+            // A lease the router stopped renewing is no port.
+            status.state = status.address.Empty() ? RouterPortState::NotOpened : RouterPortState::Opened;
+            if (!status.address.Empty()) status.method = mapping_->Note();
+            break;
+    }
+    return status;
 }
 
 std::string InviteHostEndpoint::Status() const {

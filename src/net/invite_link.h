@@ -27,6 +27,23 @@
 class UdpSocket;
 
 enum class NetPath { Unknown, Lan, Direct, Relay };
+
+// A host's port on its home router, as its lobby shows it.
+enum class RouterPortState {
+    NotAsked,   // no lobby service, or one on this machine: no router is involved
+    Off,        // the player's settings keep the host from asking (router = no)
+    Asking,
+    Opened,     // the router opened one: method and address below
+    NotOpened,  // no router would, or there is none
+    NoLibrary,  // the game could not open the libraries that ask
+};
+struct RouterPortStatus {
+    RouterPortState state = RouterPortState::NotAsked;
+    std::string method;  // "UPnP" or "NAT-PMP" once opened
+    NetAddress address;  // the router's public address and the opened port
+};
+// The host lobby's line on it; empty for NotAsked.
+std::string RouterPortText(const RouterPortStatus& status);
 // As the lobby shows it: "LAN", "直接", "中継"; empty for Unknown.
 std::string PathText(NetPath path);
 
@@ -40,9 +57,8 @@ public:
     virtual NetPath PathOf(int peer) const = 0;
     // A line on how meeting goes ("…" while it does), empty when there is nothing to say.
     virtual std::string Status() const = 0;
-    // The host: the port its router opened for the game, as "UPnP a.b.c.d:port"
-    // or "NAT-PMP a.b.c.d:port"; empty while there is none.
-    virtual std::string RouterPort() const { return {}; }
+    // The host: how its asking its router for a port goes.
+    virtual RouterPortStatus RouterPort() const { return {}; }
 };
 
 using InviteClock = std::function<std::int64_t()>;
@@ -92,7 +108,7 @@ public:
     std::string Code() const override { return code_; }
     NetPath PathOf(int peer) const override;
     std::string Status() const override;
-    std::string RouterPort() const override;
+    RouterPortStatus RouterPort() const override;
 
     // Holds the router's opened port while hosting (asked for in the
     // background); given up, and so closed on the router, with the endpoint.

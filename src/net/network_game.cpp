@@ -167,7 +167,14 @@ std::string NetworkGame::PathTo(int machine) const {
 
 std::string NetworkGame::RouterPort() const {
     const auto* invite = dynamic_cast<const InviteInfo*>(endpoint_.get());
-    return invite && host_ ? invite->RouterPort() : std::string();
+    if (!invite || !host_) return {};
+    const RouterPortStatus router = invite->RouterPort();
+    return router.state == RouterPortState::Opened ? router.method + " " + AddressText(router.address) : std::string();
+}
+
+std::string NetworkGame::RouterLine() const {
+    const auto* invite = dynamic_cast<const InviteInfo*>(endpoint_.get());
+    return invite && host_ ? RouterPortText(invite->RouterPort()) : std::string();
 }
 
 std::string NetworkGame::JoinStatus() const {

@@ -109,6 +109,7 @@ public:
     std::string InviteCode() const;
     std::string PathTo(int machine) const override;
     std::string RouterPort() const override;
+    std::string RouterLine() const override;
 
 private:
     bool OwnSeat(const LobbyMessage& lobby, int seat) const;

@@ -57,4 +57,7 @@ public:
     // The host: the port its router opened for the game ("UPnP a.b.c.d:port"),
     // empty while there is none.
     virtual std::string RouterPort() const { return {}; }
+    // The host: its lobby's line on its router's port (asking, opened and
+    // where, none, or why it does not ask); empty where no router is involved.
+    virtual std::string RouterLine() const { return {}; }
 };

@@ -199,6 +199,13 @@ TEST(DebianPackage, BuildsWithTheLibrariesItNeedsAndPlaysUnpacked) {
                                 "libsdl2-mixer-2.0-0", "libepoxy0", "libphysfs1", "libfreetype6", "libfontconfig1",
                                 "zlib1g", "fonts-horai-umefont", "fonts-aoyagi-soseki"})
         EXPECT_NE(depends.find(library), std::string::npos) << library << " missing from: " << depends;
+    // The router's libraries are opened when a game is hosted, and a host
+    // plays on without them: recommended, not needed.
+    const std::string recommends = RunProcess({"dpkg-deb", "--field", package.string(), "Recommends"}).output;
+    for (const char* library : {"libminiupnpc", "libnatpmp"}) {
+        EXPECT_NE(recommends.find(library), std::string::npos) << library << " missing from: " << recommends;
+        EXPECT_EQ(depends.find(library), std::string::npos) << library << " needed by: " << depends;
+    }
     EXPECT_EQ(RunProcess({"dpkg-deb", "--field", package.string(), "Section"}).output, "games\n");
 
     const fs::path root = output.path / "root";

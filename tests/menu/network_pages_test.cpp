@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <thread>
@@ -16,11 +17,13 @@
 #include "app/pad_notices.h"
 #include "menu_fixture.h"
 #include "net/course_package.h"
+#include "net/invite_link.h"
 #include "net/lobby_guest.h"
 #include "net/lobby_host.h"
 #include "net/local_hello.h"
 #include "net/machine_name_file.h"
 #include "net/network_lobby.h"
+#include "platform/network/port_mapping.h"
 #include "platform/network/simulated_network.h"
 #include "race/course_file_reader.h"
 #include "platform/text/text.h"
@@ -37,12 +40,26 @@ constexpr int kSushiEntry = 25;
 constexpr int kSteeringEntry = 29;
 constexpr int kActionEntry = 33;
 constexpr int kNameEntry = 34;
+constexpr int kRouterLine = 35;
 constexpr int kTitleNotice = 5;
 // Default accelerate keys of players 1 and 2.
 constexpr int kPlayer1Accelerate = 44;
 constexpr int kPlayer2Accelerate = 47;
 
 using Kind = SeatRequestMessage::Kind;
+
+// The host's home router as the test has it answer, at any moment.
+class TestRouter final : public PortMapping {
+public:
+    explicit TestRouter(std::shared_ptr<PortMappingState> state) : state_(std::move(state)) {}
+    NetAddress Public() const override { return *state_ == PortMappingState::Mapped ? kOpened : NetAddress{}; }
+    PortMappingState State() const override { return *state_; }
+    std::string Note() const override { return *state_ == PortMappingState::Mapped ? "NAT-PMP" : ""; }
+    static constexpr NetAddress kOpened{0xCB00710Bu, 27961};  // 203.0.113.11:27961
+
+private:
+    std::shared_ptr<PortMappingState> state_;
+};
 }  // namespace
 
 class NetworkPagesTest : public MenuTest {
@@ -133,7 +150,7 @@ TEST_F(NetworkPagesTest, TheHostChoosesTheCourseAndSeatsAndStartsForEveryone) {
     Press(kKeyDown);
     Press(kKeyEnter);
     ASSERT_EQ(sceneState, SushiSelect);
-    ASSERT_EQ(menu->entries.size(), 35u);
+    ASSERT_EQ(menu->entries.size(), 36u);
     EXPECT_EQ(menu->EntryText(kCourseLine), "コース　富士　　周回数　" + std::to_string(laps));
 
     // Player 2 takes seat 0 with their own key, then moves to seat 1 and
@@ -311,7 +328,7 @@ TEST_F(NetworkPagesTest, AGuestFollowsTheLobbyOnItsSushiPage) {
     Frames(2);
     Press(kKeyEnter);
     EXPECT_EQ(sceneState, SushiSelect);
-    EXPECT_EQ(menu->entries.size(), 35u);
+    EXPECT_EQ(menu->entries.size(), 36u);
 }
 
 TEST_F(NetworkPagesTest, AGuestIsSentBackToItsTitlePageWithTheReason) {
@@ -736,4 +753,85 @@ TEST_F(NetworkPagesTest, AGuestShowsWhyItRefusedTheHostsCourseAndKeepsTheRightOn
     EXPECT_TRUE(CCourse::GetInstance()->courses[static_cast<std::size_t>(index)].received);
     EXPECT_GE(index, CCourse::GetInstance()->ListedCourseCount()) << "not listed on the course page";
     std::filesystem::remove_all(ReceivedCourseFolder());
+}
+
+// A host met by code shows how its router's port goes, below the machines:
+// asking, opened (and where), none, switched off, or no library to ask with;
+// nothing where no router is involved. Hosting goes on whatever the router says.
+TEST_F(NetworkPagesTest, TheHostsLobbyShowsWhatItsRouterOpened) {
+    auto routerState = std::make_shared<PortMappingState>(PortMappingState::Asking);
+    const std::string opened = "ルーターがポートを開きました　203.0.113.11:27961（NAT-PMP）";
+    const struct {
+        const char* what;
+        bool mapPort;  // the player's settings let the host ask
+        std::function<std::unique_ptr<PortMapping>()> router;
+        std::string line;
+    } cases[] = {
+        {"still asking", true, [&] { return std::make_unique<TestRouter>(routerState); },
+         "ルーターにポートを頼んでいます…"},
+        {"opened", true, [&] { return std::make_unique<TestRouter>(routerState); }, opened},
+        {"none opened", true, [&] { return std::make_unique<TestRouter>(routerState); },
+         "ルーターはポートを開きませんでした"},
+        {"router = no", false, nullptr, "ルーターにポートを頼まない設定です（router = no）"},
+        {"the libraries are missing", true,
+         [] {
+             PortMappingOptions options;
+             options.upnpLibrary = "libzarnetto-no-such-upnp.so.0";
+             options.natpmpLibrary = "libzarnetto-no-such-natpmp.so.0";
+             return MapPortOnRouter(27960, options);
+         },
+         "ルーターにポートを頼むライブラリがありません"},
+        {"a lobby service on this machine", true, nullptr, ""},
+    };
+    const int font = CFont::GetInstance()->fontHandles[PanelSmallFont];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        *routerState = c.line == opened                            ? PortMappingState::Mapped
+                       : c.line == "ルーターはポートを開きませんでした" ? PortMappingState::NotMapped
+                                                                    : PortMappingState::Asking;
+        // The game hosts through an invite endpoint over the simulated
+        // network, which has no datagram door: nothing goes to the service.
+        std::unique_ptr<NetEndpoint> gameEnd = Network().AddMachine();
+        otherEnd = network->AddMachine();
+        network->Connect(0, 1);
+        auto invite = std::make_unique<InviteHostEndpoint>(std::move(gameEnd), NetAddress{0x7F000001u, 27961}, "the game",
+                                                           NowMilliseconds, InviteOptions{.mapPort = c.mapPort});
+        if (c.router) invite->UsePortMapping(c.router());
+        StartNetworkGameOn(std::move(invite), true, "the game", NowMilliseconds());
+        guest = std::make_unique<LobbyGuest>(*otherEnd, LocalHello(GameVersion(), "test machine", ShippedCourseFiles()),
+                                             NowMilliseconds());
+        Frames(3);
+        ASSERT_EQ(sceneState, CourseSelect);
+        Press(kKeyDown);
+        Press(kKeyDown);
+        Press(kKeyEnter);
+        ASSERT_EQ(sceneState, SushiSelect);
+        // The missing libraries are found missing on the asking thread.
+        for (int wait = 0; wait < 100 && menu->EntryText(kRouterLine) != c.line; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            Frames(1);
+        }
+        EXPECT_EQ(menu->EntryText(kRouterLine), c.line);
+        EXPECT_EQ(guest->GetState(), LobbyGuest::State::InLobby) << "hosting goes on";
+        if (c.line == "ルーターにポートを頼んでいます…") {
+            // The page follows the router's answer.
+            *routerState = PortMappingState::Mapped;
+            Frames(2);
+            EXPECT_EQ(menu->EntryText(kRouterLine), opened);
+            EXPECT_EQ(CurrentNetworkLobby()->RouterPort(), "NAT-PMP 203.0.113.11:27961");
+        }
+        // Drawn between the machines' line (y 405) and the status (y 460),
+        // inside the gold frame.
+        int drawn = 0;
+        for (const LoggedCall& call : game.LastFrameCalls()) {
+            if (call.name != "DrawTextWithFont" || call.text != menu->EntryText(kRouterLine) || call.text.empty()) continue;
+            drawn += 1;
+            const int width = MeasureTextWidthWithFont(call.text, static_cast<int>(call.text.size()), font);
+            EXPECT_GE(call.args[0], 30);
+            EXPECT_LE(call.args[0] + width, 930);
+            EXPECT_GE(call.args[1], 427);
+            EXPECT_LE(call.args[1] + 22, 460);
+        }
+        EXPECT_EQ(drawn, c.line.empty() ? 0 : 1);
+    }
 }

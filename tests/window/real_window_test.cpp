@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -204,6 +206,13 @@ TEST_F(RealWindow, TitleToCourseSelectionAndQuitWithEscape) {
     // The title page: "ゲーム開始" is selected, so it shows in yellow.
     const Pixel yellow{255, 255, 0}, pink{255, 128, 255};
     EXPECT_TRUE(WaitForPixels(Display(), window_, 395, 435, yellow, 20000ms)) << "no title page";
+    // The libraries that ask a home router for a port are opened when a game
+    // is hosted, not with the program.
+    std::ifstream mapsFile("/proc/" + std::to_string(game_) + "/maps");
+    const std::string maps{std::istreambuf_iterator<char>(mapsFile), {}};
+    EXPECT_NE(maps.find("libSDL2"), std::string::npos) << "the game's memory map cannot be read";
+    for (const char* library : {"libminiupnpc", "libnatpmp"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded at the title page";
 
     PressKey(Display(), "Return");
     // The course page: its pink heading.

@@ -1,6 +1,7 @@
 #include "platform/network/port_mapping.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <miniupnpc/miniupnpc.h>
 #include <miniupnpc/upnpcommands.h>
 #include <miniupnpc/upnperrors.h>
@@ -19,8 +20,63 @@
 
 #include "platform/network/udp_socket.h"
 
+// The libraries' names as the build found them (their sonames).
+#ifndef ZARNETTO_MINIUPNPC_LIBRARY
+#define ZARNETTO_MINIUPNPC_LIBRARY "libminiupnpc.so"
+#endif
+#ifndef ZARNETTO_NATPMP_LIBRARY
+#define ZARNETTO_NATPMP_LIBRARY "libnatpmp.so"
+#endif
+
 namespace {
 using Clock = std::chrono::steady_clock;
+
+// ---- The libraries, opened when a host first asks its router. They stay
+// loaded until the process ends (opening one again only counts it again).
+
+template <typename Function>
+bool Find(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+struct UpnpFunctions {
+    decltype(&::upnpDiscover) discover = nullptr;
+    decltype(&::UPNP_GetIGDFromUrl) igdFromUrl = nullptr;
+    decltype(&::FreeUPNPUrls) freeUrls = nullptr;
+    decltype(&::freeUPNPDevlist) freeDevices = nullptr;
+    decltype(&::UPNP_AddPortMapping) addMapping = nullptr;
+    decltype(&::UPNP_GetExternalIPAddress) externalAddress = nullptr;
+    decltype(&::UPNP_DeletePortMapping) deleteMapping = nullptr;
+};
+
+bool OpenUpnp(const std::string& name, UpnpFunctions& found) {
+    void* library = dlopen(name.empty() ? ZARNETTO_MINIUPNPC_LIBRARY : name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return library && Find(library, "upnpDiscover", found.discover) &&
+           Find(library, "UPNP_GetIGDFromUrl", found.igdFromUrl) && Find(library, "FreeUPNPUrls", found.freeUrls) &&
+           Find(library, "freeUPNPDevlist", found.freeDevices) &&
+           Find(library, "UPNP_AddPortMapping", found.addMapping) &&
+           Find(library, "UPNP_GetExternalIPAddress", found.externalAddress) &&
+           Find(library, "UPNP_DeletePortMapping", found.deleteMapping);
+}
+
+struct NatPmpFunctions {
+    decltype(&::initnatpmp) init = nullptr;
+    decltype(&::closenatpmp) close = nullptr;
+    decltype(&::sendpublicaddressrequest) askPublicAddress = nullptr;
+    decltype(&::sendnewportmappingrequest) askMapping = nullptr;
+    decltype(&::getnatpmprequesttimeout) timeout = nullptr;
+    decltype(&::readnatpmpresponseorretry) read = nullptr;
+};
+
+bool OpenNatPmp(const std::string& name, NatPmpFunctions& found) {
+    void* library = dlopen(name.empty() ? ZARNETTO_NATPMP_LIBRARY : name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return library && Find(library, "initnatpmp", found.init) && Find(library, "closenatpmp", found.close) &&
+           Find(library, "sendpublicaddressrequest", found.askPublicAddress) &&
+           Find(library, "sendnewportmappingrequest", found.askMapping) &&
+           Find(library, "getnatpmprequesttimeout", found.timeout) &&
+           Find(library, "readnatpmpresponseorretry", found.read);
+}
 
 std::string IpText(std::uint32_t ip) {
     const std::string text = AddressText(NetAddress{ip, 0});
@@ -49,6 +105,7 @@ struct Shared {
     std::mutex mutex;
     std::condition_variable wake;
     bool stop = false;
+    PortMappingState state = PortMappingState::Asking;
     bool settled = false;
     bool finished = false;
     NetAddress publicAddress;
@@ -69,9 +126,10 @@ public:
 
 class UpnpHolder final : public Holder {
 public:
-    UpnpHolder(std::uint16_t localPort, const PortMappingOptions& options) : localPort_(localPort), options_(options) {}
+    UpnpHolder(const UpnpFunctions& upnp, std::uint16_t localPort, const PortMappingOptions& options)
+        : upnp_(upnp), localPort_(localPort), options_(options) {}
     ~UpnpHolder() override {
-        if (haveUrls_) FreeUPNPUrls(&urls_);
+        if (haveUrls_) upnp_.freeUrls(&urls_);
     }
 
     // Finds the router's IGD: only devices whose description and control
@@ -79,22 +137,22 @@ public:
     bool Find(std::uint32_t gateway) {
         const std::string lan = IpText(OwnAddressTowards(NetAddress{gateway, 5351}));
         int error = 0;
-        UPNPDev* devices = upnpDiscover(options_.searchMs, lan.c_str(), nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error);
+        UPNPDev* devices = upnp_.discover(options_.searchMs, lan.c_str(), nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error);
         for (UPNPDev* device = devices; device && !haveUrls_; device = device->pNext) {
             std::uint32_t at = 0;
             if (!UrlHost(device->descURL, at) || at != gateway) continue;
             char lanAddress[64] = {};
-            if (UPNP_GetIGDFromUrl(device->descURL, &urls_, &data_, lanAddress, sizeof lanAddress) != 1) continue;
+            if (upnp_.igdFromUrl(device->descURL, &urls_, &data_, lanAddress, sizeof lanAddress) != 1) continue;
             std::uint32_t control = 0;
             if (UrlHost(urls_.controlURL, control) && control == gateway && ParseIp(lanAddress, client_) &&
                 data_.first.servicetype[0] != '\0') {
                 haveUrls_ = true;
                 clientText_ = lanAddress;
             } else {
-                FreeUPNPUrls(&urls_);
+                upnp_.freeUrls(&urls_);
             }
         }
-        freeUPNPDevlist(devices);
+        upnp_.freeDevices(devices);
         return haveUrls_;
     }
 
@@ -118,7 +176,7 @@ public:
             if (result != UPNPCOMMAND_SUCCESS) return false;
             char external[40] = {};
             std::uint32_t ip = 0;
-            if (UPNP_GetExternalIPAddress(urls_.controlURL, data_.first.servicetype, external) != UPNPCOMMAND_SUCCESS ||
+            if (upnp_.externalAddress(urls_.controlURL, data_.first.servicetype, external) != UPNPCOMMAND_SUCCESS ||
                 !ParseIp(external, ip) || ip == 0) {
                 extPort_ = extPort;
                 Unmap();
@@ -132,7 +190,7 @@ public:
     }
     void Unmap() override {
         if (haveUrls_ && !extPort_.empty())
-            UPNP_DeletePortMapping(urls_.controlURL, data_.first.servicetype, extPort_.c_str(), "UDP", nullptr);
+            upnp_.deleteMapping(urls_.controlURL, data_.first.servicetype, extPort_.c_str(), "UDP", nullptr);
         extPort_.clear();
     }
     NetAddress Public() const override { return mapped_; }
@@ -141,10 +199,11 @@ public:
 
 private:
     int Add(const std::string& extPort, const std::string& inPort, const std::string& lease) {
-        return UPNP_AddPortMapping(urls_.controlURL, data_.first.servicetype, extPort.c_str(), inPort.c_str(),
+        return upnp_.addMapping(urls_.controlURL, data_.first.servicetype, extPort.c_str(), inPort.c_str(),
                                    clientText_.c_str(), "Zarnetto", "UDP", nullptr, lease.c_str());
     }
 
+    const UpnpFunctions& upnp_;
     std::uint16_t localPort_;
     PortMappingOptions options_;
     UPNPUrls urls_{};
@@ -159,16 +218,17 @@ private:
 
 class NatPmpHolder final : public Holder {
 public:
-    NatPmpHolder(std::uint16_t localPort, const PortMappingOptions& options) : localPort_(localPort), options_(options) {}
+    NatPmpHolder(const NatPmpFunctions& natpmp, std::uint16_t localPort, const PortMappingOptions& options)
+        : pmp_(natpmp), localPort_(localPort), options_(options) {}
     ~NatPmpHolder() override {
-        if (open_) closenatpmp(&natpmp_);
+        if (open_) pmp_.close(&natpmp_);
     }
 
     bool Open(std::uint32_t gateway) {
-        open_ = initnatpmp(&natpmp_, 1, htonl(gateway)) == 0;
+        open_ = pmp_.init(&natpmp_, 1, htonl(gateway)) == 0;
         if (!open_) return false;
         natpmpresp_t answer{};
-        if (!Ask([this] { return sendpublicaddressrequest(&natpmp_); }, answer)) return false;
+        if (!Ask([this] { return pmp_.askPublicAddress(&natpmp_); }, answer)) return false;
         ip_ = ntohl(answer.pnu.publicaddress.addr.s_addr);
         return ip_ != 0;
     }
@@ -178,7 +238,7 @@ public:
         const std::uint16_t wanted = mapped_.port != 0 ? mapped_.port : localPort_;
         natpmpresp_t answer{};
         if (!Ask([&] {
-                return sendnewportmappingrequest(&natpmp_, NATPMP_PROTOCOL_UDP, localPort_, wanted,
+                return pmp_.askMapping(&natpmp_, NATPMP_PROTOCOL_UDP, localPort_, wanted,
                                                  static_cast<std::uint32_t>(options_.leaseSeconds));
             }, answer) ||
             answer.pnu.newportmapping.mappedpublicport == 0 || answer.pnu.newportmapping.lifetime == 0)
@@ -190,7 +250,7 @@ public:
     void Unmap() override {
         if (!open_ || mapped_.port == 0) return;
         natpmpresp_t answer{};
-        Ask([this] { return sendnewportmappingrequest(&natpmp_, NATPMP_PROTOCOL_UDP, localPort_, 0, 0); }, answer);
+        Ask([this] { return pmp_.askMapping(&natpmp_, NATPMP_PROTOCOL_UDP, localPort_, 0, 0); }, answer);
     }
     NetAddress Public() const override { return mapped_; }
     int RenewSeconds() const override { return std::max(30, lifetime_ / 2); }
@@ -207,7 +267,7 @@ private:
             const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now());
             if (left.count() <= 0) return false;
             timeval wait{};
-            if (getnatpmprequesttimeout(&natpmp_, &wait) < 0) return false;
+            if (pmp_.timeout(&natpmp_, &wait) < 0) return false;
             const long long retryUs = static_cast<long long>(wait.tv_sec) * 1000000 + wait.tv_usec;
             const long long us = std::clamp<long long>(retryUs, 0, left.count());
             wait.tv_sec = static_cast<time_t>(us / 1000000);
@@ -216,12 +276,13 @@ private:
             FD_ZERO(&readable);
             FD_SET(natpmp_.s, &readable);
             select(natpmp_.s + 1, &readable, nullptr, nullptr, &wait);
-            const int result = readnatpmpresponseorretry(&natpmp_, &answer);
+            const int result = pmp_.read(&natpmp_, &answer);
             if (result == NATPMP_TRYAGAIN) continue;
             return result >= 0 && answer.resultcode == 0;
         }
     }
 
+    const NatPmpFunctions& pmp_;
     std::uint16_t localPort_;
     PortMappingOptions options_;
     natpmp_t natpmp_{};
@@ -231,29 +292,37 @@ private:
     NetAddress mapped_;
 };
 
-void Settle(Shared& shared, NetAddress publicAddress, std::string note) {
+void Settle(Shared& shared, PortMappingState state, NetAddress publicAddress, std::string note) {
     std::lock_guard lock(shared.mutex);
+    shared.state = state;
     shared.publicAddress = publicAddress;
     shared.note = std::move(note);
     shared.settled = true;
 }
 
 void Work(std::shared_ptr<Shared> shared, std::uint16_t localPort, PortMappingOptions options) {
+    // Kept here, so that the holders can use them to the end.
+    UpnpFunctions upnpFunctions;
+    NatPmpFunctions natpmpFunctions;
+    const bool upnp = options.upnp && OpenUpnp(options.upnpLibrary, upnpFunctions);
+    const bool natpmp = options.natpmp && OpenNatPmp(options.natpmpLibrary, natpmpFunctions);
     std::unique_ptr<Holder> holder;
-    const std::uint32_t gateway = DefaultGateway();
-    if (gateway == 0) {
-        Settle(*shared, {}, "no router");
+    const std::uint32_t gateway = upnp || natpmp ? DefaultGateway() : 0;
+    if (!upnp && !natpmp) {
+        Settle(*shared, PortMappingState::NoLibrary, {}, "no UPnP or NAT-PMP library");
+    } else if (gateway == 0) {
+        Settle(*shared, PortMappingState::NotMapped, {}, "no router");
     } else {
-        if (options.upnp) {
-            auto upnp = std::make_unique<UpnpHolder>(localPort, options);
-            if (upnp->Find(gateway) && upnp->Map()) holder = std::move(upnp);
+        if (upnp) {
+            auto holding = std::make_unique<UpnpHolder>(upnpFunctions, localPort, options);
+            if (holding->Find(gateway) && holding->Map()) holder = std::move(holding);
         }
-        if (!holder && options.natpmp) {
-            auto natpmp = std::make_unique<NatPmpHolder>(localPort, options);
-            if (natpmp->Open(gateway) && natpmp->Map()) holder = std::move(natpmp);
+        if (!holder && natpmp) {
+            auto holding = std::make_unique<NatPmpHolder>(natpmpFunctions, localPort, options);
+            if (holding->Open(gateway) && holding->Map()) holder = std::move(holding);
         }
-        if (holder) Settle(*shared, holder->Public(), holder->Name());
-        else Settle(*shared, {}, "the router opens no ports");
+        if (holder) Settle(*shared, PortMappingState::Mapped, holder->Public(), holder->Name());
+        else Settle(*shared, PortMappingState::NotMapped, {}, "the router opens no ports");
     }
     // Renewed at half the lease while the game is open to guests.
     std::unique_lock lock(shared->mutex);
@@ -264,6 +333,7 @@ void Work(std::shared_ptr<Shared> shared, std::uint16_t localPort, PortMappingOp
         const bool held = holder->Map();
         lock.lock();
         shared->publicAddress = held ? holder->Public() : NetAddress{};
+        shared->state = held ? PortMappingState::Mapped : PortMappingState::NotMapped;
     }
     lock.unlock();
     if (holder) holder->Unmap();
@@ -295,9 +365,9 @@ public:
         std::lock_guard lock(shared_->mutex);
         return shared_->publicAddress;
     }
-    bool Settled() const override {
+    PortMappingState State() const override {
         std::lock_guard lock(shared_->mutex);
-        return shared_->settled;
+        return shared_->state;
     }
     std::string Note() const override {
         std::lock_guard lock(shared_->mutex);
