@@ -4,7 +4,8 @@
 // router that masquerades it and lets nothing new in. Routers that keep one public port per local
 // port let the two machines punch a direct path; a router that picks a new
 // random port for every destination (symmetric) forces the relay. Real game
-// processes meet by code over each and race to the same results. Every
+// processes meet by code over each and race to the same results; so do a
+// guest behind a router and a host with a public address of its own. Every
 // datagram stays inside these namespaces, which the test removes again.
 #include <gtest/gtest.h>
 
@@ -31,8 +32,11 @@ TEST(InviteThroughRouters, HomesBehindRoutersMeetByCodePunchedOrRelayed) {
     const struct {
         const char* name;
         bool symmetric;
+        bool hostOnInternet;  // the host has a public address of its own, behind no router
         const char* path;
-    } cases[] = {{"port-keeping routers", false, "直接"}, {"one symmetric router", true, "中継"}};
+    } cases[] = {{"port-keeping routers", false, false, "直接"},
+                 {"one symmetric router", true, false, "中継"},
+                 {"a host on the internet itself", false, true, "直接"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         netns::Internet internet({{}, {c.symmetric ? netns::Router::Symmetric : netns::Router::PortKeeping}});
@@ -42,7 +46,9 @@ TEST(InviteThroughRouters, HomesBehindRoutersMeetByCodePunchedOrRelayed) {
             std::this_thread::sleep_for(100ms);
         ASSERT_NE(service.Output().find("listening"), std::string::npos) << service.Errors();
         const ProcessOptions peer{{}, {"ZARNETTO_NET_PEER_LOBBY=" + std::string(netns::kServiceAddress) + ":27961", "ZARNETTO_NET_PEER_RELAY_ONLY=0"}};
-        ChildProcess host(internet.Exec(internet.machines[0][0], {kPeer, "host", "27960", "1", "1", "1"}), peer);
+        // That host shares the service's machine: the guest reaches it at its public address straight away.
+        const std::string hostMachine = c.hostOnInternet ? internet.net : internet.machines[0][0];
+        ChildProcess host(internet.Exec(hostMachine, {kPeer, "host", "27960", "1", "1", "1"}), peer);
         std::string code;
         for (int wait = 0; wait < 300 && code.empty() && host.Poll() == -1; ++wait) {
             std::this_thread::sleep_for(100ms);
