@@ -2,8 +2,9 @@
 // SDL_image and uploaded to the GPU. A PNG is checked (whole, undamaged, of a
 // size a texture can hold) when loaded and decoded once, when first needed:
 // when first drawn, or ahead of that in the background when a page asks for
-// it. The file's bytes are kept, so a texture let go (a course no longer
-// raced) can be made again.
+// it. A texture let go (a course no longer raced) is made again from the
+// file: the game's own pictures are read again when needed, and only
+// pictures from outside its media keep their file's bytes.
 #include "platform/render/image_store.h"
 
 #include <SDL.h>
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -31,10 +33,17 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using SharedBytes = std::shared_ptr<const Bytes>;
 
+// Where a checked PNG's bytes come from each time it is decoded.
+struct PictureSource {
+    std::string mediaPath;  // one of the game's own: read from its file again
+    SharedBytes bytes;      // from outside the game's media: kept as checked
+    bool Known() const { return !mediaPath.empty() || bytes; }
+};
+
 struct Slot {
     bool alive = false;
     StoredImage image;
-    SharedBytes encoded;                       // a checked PNG (with a GPU)
+    PictureSource source;                      // a checked PNG (with a GPU)
     std::future<PreparedTexture> decoding;     // decoded in the background
     bool undrawable = false;                   // passed the check but did not decode
     int firstLevel = 0;                        // the texture's largest copy (0: the whole picture)
@@ -48,7 +57,7 @@ constexpr long kLargePictureTexels = 1024 * 1024;
 // The largest copy (mipmap level) a drawing with that many texels per pixel
 // samples: trilinear filtering reads the levels round log2 of it.
 int LevelDrawn(const Slot& slot, double texelsPerPixel) {
-    if (!slot.encoded || static_cast<long>(slot.image.width) * slot.image.height < kLargePictureTexels) return 0;
+    if (!slot.source.Known() || static_cast<long>(slot.image.width) * slot.image.height < kLargePictureTexels) return 0;
     int level = 0;
     while (texelsPerPixel >= 2.0) {
         texelsPerPixel /= 2.0;
@@ -86,13 +95,19 @@ SDL_Surface* DecodeImage(const Bytes& bytes) {
 }
 
 // Any thread: the texels of a checked PNG of that size, ready to upload;
-// nothing prepared when the pixels do not decode.
-PreparedTexture DecodePicture(SharedBytes bytes, int width, int height) {
-    SDL_Surface* surface = DecodeImage(*bytes);
+// nothing prepared when the pixels do not decode (or the file is gone).
+PreparedTexture DecodePicture(const SharedBytes& bytes, int width, int height) {
+    SDL_Surface* surface = bytes ? DecodeImage(*bytes) : nullptr;
     PreparedTexture prepared;
     if (surface && surface->w == width && surface->h == height) prepared = PrepareTexture(surface, false, true);
     if (surface) SDL_FreeSurface(surface);
     return prepared;
+}
+
+PreparedTexture DecodePicture(const PictureSource& source, int width, int height) {
+    if (source.bytes) return DecodePicture(source.bytes, width, height);
+    std::optional<Bytes> bytes = ReadMediaFile(source.mediaPath);
+    return DecodePicture(bytes ? std::make_shared<const Bytes>(std::move(*bytes)) : nullptr, width, height);
 }
 
 Slot* FindSlot(int image) {
@@ -104,7 +119,7 @@ Slot* FindSlot(int image) {
 void DecodeAndUpload(Slot& slot, int firstLevel) {
     PreparedTexture prepared = slot.decoding.valid()
                                          ? slot.decoding.get()
-                                         : DecodePicture(slot.encoded, slot.image.width, slot.image.height);
+                                         : DecodePicture(slot.source, slot.image.width, slot.image.height);
     slot.image.opaque = prepared.opaque;
     slot.firstLevel = firstLevel;
     slot.image.texture = UploadPreparedTexture(std::move(prepared), firstLevel);
@@ -114,7 +129,7 @@ void DecodeAndUpload(Slot& slot, int firstLevel) {
     }
 }
 
-bool NeedsPixels(const Slot& slot) { return slot.encoded && slot.image.texture == 0 && !slot.undrawable; }
+bool NeedsPixels(const Slot& slot) { return slot.source.Known() && slot.image.texture == 0 && !slot.undrawable; }
 
 int AddSlot(Slot slot) {
     Slots().push_back(std::move(slot));
@@ -122,14 +137,13 @@ int AddSlot(Slot slot) {
 }
 
 // A picture read and decoded before the library started.
-int AdoptEarlyPicture(EarlyPicture& early) {
-    SharedBytes bytes = early.reading.get();
-    if (!bytes) return -1;
+int AdoptEarlyPicture(EarlyPicture& early, const std::string& path) {
+    if (!early.reading.get()) return -1;
     Slot slot;
     slot.alive = true;
     slot.image.width = early.size->width;
     slot.image.height = early.size->height;
-    slot.encoded = std::move(bytes);
+    slot.source.mediaPath = path;
     slot.decoding = std::move(early.decoding);
     return AddSlot(std::move(slot));
 }
@@ -180,10 +194,11 @@ void ReadPicturesEarly() {
 void SetFirstPictures(std::vector<std::string> paths) { Config().firstPictures = std::move(paths); }
 
 namespace {
-// The game's own pictures are checked by their chunks (their pixels are
-// found out when decoded); pictures from outside its media wholly, pixels
-// inflated, before they are kept.
-int StoreImage(std::optional<Bytes> bytes, bool wholeCheck) {
+// The game's own pictures (mediaPath) are checked by their chunks (their
+// pixels are found out when decoded) and read again when decoded; pictures
+// from outside its media wholly, pixels inflated, and kept.
+int StoreImage(std::optional<Bytes> bytes, const std::string& mediaPath) {
+    const bool wholeCheck = mediaPath.empty();
     if (!bytes) return -1;
     Slot slot;
     slot.alive = true;
@@ -191,7 +206,8 @@ int StoreImage(std::optional<Bytes> bytes, bool wholeCheck) {
         const bool sound = wholeCheck ? CheckPng(*bytes, &slot.image.width, &slot.image.height)
                                       : CheckPngChunks(*bytes, &slot.image.width, &slot.image.height);
         if (!sound) return -1;
-        if (HasGpu()) slot.encoded = std::make_shared<const Bytes>(std::move(*bytes));
+        if (HasGpu() && wholeCheck) slot.source.bytes = std::make_shared<const Bytes>(std::move(*bytes));
+        if (HasGpu() && !wholeCheck) slot.source.mediaPath = mediaPath;
     } else {
         SDL_Surface* surface = DecodeImage(*bytes);
         if (!surface) return -1;
@@ -212,14 +228,14 @@ int LoadImageFile(const std::string& path, int flag) {
     if (early != EarlyPictures().end()) {
         const std::shared_ptr<EarlyPicture> picture = early->second;
         EarlyPictures().erase(early);
-        if (HasGpu()) return AdoptEarlyPicture(*picture);
+        if (HasGpu()) return AdoptEarlyPicture(*picture, path);
     }
-    return StoreImage(ReadMediaFile(path), false);
+    return StoreImage(ReadMediaFile(path), path);
 }
 
 int LoadImageFromDisk(const std::string& path, std::size_t maxBytes) {
     if (IsCallLogging()) LogCall("LoadImageFromDisk", {}, path);
-    return StoreImage(ReadDiskFile(path, maxBytes), true);
+    return StoreImage(ReadDiskFile(path, maxBytes), "");
 }
 
 int CreateImageFromPixels(int width, int height, const std::vector<std::uint8_t>& rgba) {
@@ -266,8 +282,10 @@ int DecodeImageAhead(int image) {
     Slot* slot = FindSlot(image);
     if (!slot) return -1;
     if (NeedsPixels(*slot) && !slot->decoding.valid())
-        slot->decoding = std::async(std::launch::async, DecodePicture, slot->encoded, slot->image.width,
-                                    slot->image.height);
+        slot->decoding = std::async(std::launch::async, [source = slot->source, width = slot->image.width,
+                                                         height = slot->image.height] {
+            return DecodePicture(source, width, height);
+        });
     return 0;
 }
 
@@ -275,7 +293,7 @@ int ReleaseImagePixels(int image) {
     Slot* slot = FindSlot(image);
     if (!slot) return -1;
     // Only a picture that can be decoded again lets its texture go.
-    if (!slot->encoded) return 0;
+    if (!slot->source.Known()) return 0;
     if (slot->decoding.valid()) slot->decoding.get();
     DeleteTexture(slot->image.texture);
     slot->image.texture = 0;
