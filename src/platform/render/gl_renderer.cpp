@@ -324,6 +324,24 @@ bool SetGlCamera(const VectorD& eye, const VectorD& target, const VectorD& up) {
 
 const CameraBasis& GlCamera() { return State().camera; }
 
+double PixelsPerWorldUnitFacing(const VectorD& point) {
+    const RendererState& s = State();
+    // The point and one unit above it on that plane, through the view and
+    // projection onto the screen's pixels (the fitted part of the window).
+    const auto screenY = [&](const VectorD& p, double* y) {
+        const double in[4] = {p.x, p.y, p.z, 1.0};
+        double clip[4] = {};
+        for (int column = 0; column < 4; ++column)
+            for (int row = 0; row < 4; ++row) clip[column] += in[row] * s.viewProjection.m[row][column];
+        if (clip[3] <= 1e-9) return false;
+        *y = clip[1] / clip[3] * s.box.height / 2.0;
+        return true;
+    };
+    double at = 0, above = 0;
+    if (!screenY(point, &at) || !screenY(point + s.camera.up, &above)) return 0.0;
+    return std::abs(above - at);
+}
+
 void DrawScreenQuad(const float (&corners)[4][2], const Paint& paint) {
     if (!State().running) return;
     GlVertex vertices[4] = {};

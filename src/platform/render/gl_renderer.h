@@ -58,6 +58,9 @@ void SetDrawOpacity(float opacity);
 // 3D camera. False when the view is degenerate (the camera is left as it was).
 bool SetGlCamera(const VectorD& eye, const VectorD& target, const VectorD& up);
 const CameraBasis& GlCamera();
+// Drawable pixels a world unit covers on a plane square to the view through
+// that point; 0 when it is not in front of the eye.
+double PixelsPerWorldUnitFacing(const VectorD& point);
 
 // Corners in order top-left, top-right, bottom-right, bottom-left.
 void DrawScreenQuad(const float (&corners)[4][2], const Paint& paint);

@@ -88,17 +88,22 @@ PreparedTexture PrepareTexture(SDL_Surface* surface, bool hardEdges, bool mipmap
         prepared.levels.push_back(std::move(level));
         return prepared;
     }
-    int width = prepared.width, height = prepared.height;
     prepared.levels.push_back(std::move(level));
-    while (mipmapped && (width > 1 || height > 1)) {
+    if (mipmapped) AddSmallerCopies(prepared);
+    return prepared;
+}
+
+void AddSmallerCopies(PreparedTexture& prepared) {
+    if (prepared.levels.size() != 1 || prepared.oneColour) return;
+    int width = prepared.width, height = prepared.height;
+    while (width > 1 || height > 1) {
         std::vector<std::uint8_t> next;
         HalveTexels(prepared.levels.back().data(), width, height, next, &width, &height);
         prepared.levels.push_back(std::move(next));
     }
-    return prepared;
 }
 
-unsigned UploadPreparedTexture(PreparedTexture prepared, int firstLevel) {
+unsigned UploadPreparedTexture(PreparedTexture prepared, int firstLevel, bool smallerCopies) {
     if (prepared.levels.empty() || !IsGlRendererRunning()) return 0;
     const std::size_t first =
         prepared.oneColour ? 0 : std::min(static_cast<std::size_t>(std::max(firstLevel, 0)), prepared.levels.size() - 1);
@@ -108,6 +113,7 @@ unsigned UploadPreparedTexture(PreparedTexture prepared, int firstLevel) {
         width = width > 1 ? width / 2 : 1;
         height = height > 1 ? height / 2 : 1;
     }
+    if (!smallerCopies) prepared.levels.resize(first + 1);
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);

@@ -26,7 +26,10 @@ PreparedTexture PrepareTexture(SDL_Surface* surface, bool hardEdges, bool mipmap
 // (a picture never drawn larger than that copy): the levels above it are
 // left out, the texture's own sizes halved as often; texture coordinates
 // being relative, it draws exactly as the whole chain would.
-unsigned UploadPreparedTexture(PreparedTexture prepared, int firstLevel = 0);
+// smallerCopies false: that copy alone, drawn without smaller ones.
+unsigned UploadPreparedTexture(PreparedTexture prepared, int firstLevel = 0, bool smallerCopies = true);
+// Makes a picture prepared without its smaller copies whole (no GL).
+void AddSmallerCopies(PreparedTexture& prepared);
 
 unsigned UploadTexture(SDL_Surface* surface, bool hardEdges = false, bool* opaque = nullptr, bool mipmapped = false);
 void DeleteTexture(unsigned texture);

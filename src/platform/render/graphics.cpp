@@ -80,13 +80,15 @@ int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparen
                                        static_cast<double>(y2), static_cast<double>(image),
                                        static_cast<double>(transparent)});
     // Texels per drawable pixel, so a large picture drawn small keeps only what it needs.
-    double texelsPerPixel = 0;
+    double texelsPerPixel = 0, mostTexelsPerPixel = 0;
     const StoredImage* size = FindImage(image);
     const double drawnWidth = std::abs(x2 - x1) * ScreenLetterbox().scale;
     const double drawnHeight = std::abs(y2 - y1) * ScreenLetterbox().scale;
-    if (size && HasGpu() && drawnWidth >= 1 && drawnHeight >= 1)
+    if (size && HasGpu() && drawnWidth >= 1 && drawnHeight >= 1) {
         texelsPerPixel = std::min(size->width / drawnWidth, size->height / drawnHeight);
-    const StoredImage* stored = FindImageForDrawing(image, texelsPerPixel);
+        mostTexelsPerPixel = std::max(size->width / drawnWidth, size->height / drawnHeight);
+    }
+    const StoredImage* stored = FindImageForDrawing(image, texelsPerPixel, mostTexelsPerPixel);
     if (!stored) return -1;
     if (HasGpu())
         FillScreenRect(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2),
@@ -125,7 +127,11 @@ int DrawImageFacingCamera(const VectorD& position, int image, int transparent) {
     if (IsCallLogging())
         LogCall("DrawImageFacingCamera", {position.x, position.y, position.z, static_cast<double>(image),
                                           static_cast<double>(transparent)});
-    const StoredImage* stored = FindImageForDrawing(image);
+    // One texel a world unit, on a plane square to the view: as many texels
+    // a pixel along both axes.
+    const double pixelsPerUnit = HasGpu() ? PixelsPerWorldUnitFacing(position) : 0.0;
+    const double texelsPerPixel = pixelsPerUnit > 0 ? 1.0 / pixelsPerUnit : 0.0;
+    const StoredImage* stored = FindImageForDrawing(image, texelsPerPixel, texelsPerPixel);
     if (!stored) return -1;
     if (HasGpu()) {
         const double halfW = stored->width / 2.0, halfH = stored->height / 2.0;

@@ -66,7 +66,7 @@ private:
 // Pictures are decoded when first drawn; this decodes one now instead (before
 // a scene whose first frames would otherwise stutter). -1 for an invalid
 // handle or a picture that does not decode.
-int PrepareImage(int image);
+int PrepareImage(int image);  // for drawing at its own size
 int GetImageSize(int image, int* width, int* height);
 // The pictures the first page draws (before StartLibrary): they are read and
 // decoded in the background while the window opens, and loading them later

@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <future>
@@ -47,23 +48,42 @@ struct Slot {
     std::future<PreparedTexture> decoding;     // decoded in the background
     bool undrawable = false;                   // passed the check but did not decode
     int firstLevel = 0;                        // the texture's largest copy (0: the whole picture)
+    bool smallerCopies = true;                 // the texture holds the copies smaller than that
 };
 
 // Pictures this large keep only the copies they are drawn at (the title logo).
 // Smaller ones keep them all: a sprite that grows as it is drawn would
 // otherwise be decoded again at every size.
 constexpr long kLargePictureTexels = 1024 * 1024;
+// Pictures the size of a screen (backgrounds, the menus' tiles) are mostly
+// drawn at their size or larger, where no smaller copy is ever read: they get
+// their smaller copies only when a drawing shrinks them.
+constexpr long kScreenPictureTexels = 256 * 1024;
+// A drawing at its size reads only the whole picture, however the sums round.
+constexpr double kOneToOne = 1.0 + 1e-3;
+
+long Texels(const Slot& slot) { return static_cast<long>(slot.image.width) * slot.image.height; }
+bool IsScreenPicture(const Slot& slot) {
+    return Texels(slot) >= kScreenPictureTexels && Texels(slot) < kLargePictureTexels;
+}
 
 // The largest copy (mipmap level) a drawing with that many texels per pixel
 // samples: trilinear filtering reads the levels round log2 of it.
 int LevelDrawn(const Slot& slot, double texelsPerPixel) {
-    if (!slot.source.Known() || static_cast<long>(slot.image.width) * slot.image.height < kLargePictureTexels) return 0;
+    if (!slot.source.Known() || Texels(slot) < kLargePictureTexels) return 0;
     int level = 0;
     while (texelsPerPixel >= 2.0) {
         texelsPerPixel /= 2.0;
         ++level;
     }
     return level;
+}
+
+// Whether a drawing reads the copies smaller than its largest: any but a
+// screen-sized picture's drawn at its size or larger (both axes known).
+bool SmallerCopiesDrawn(const Slot& slot, double texelsPerPixel, double mostTexelsPerPixel) {
+    if (!slot.source.Known() || !IsScreenPicture(slot)) return true;
+    return texelsPerPixel <= 0 || std::max(texelsPerPixel, mostTexelsPerPixel) > kOneToOne;
 }
 
 // Handles are slot indices; slots are never reused, so a stale handle stays invalid.
@@ -99,7 +119,11 @@ SDL_Surface* DecodeImage(const Bytes& bytes) {
 PreparedTexture DecodePicture(const SharedBytes& bytes, int width, int height) {
     SDL_Surface* surface = bytes ? DecodeImage(*bytes) : nullptr;
     PreparedTexture prepared;
-    if (surface && surface->w == width && surface->h == height) prepared = PrepareTexture(surface, false, true);
+    // A screen-sized picture's smaller copies are made when it is drawn smaller.
+    const bool smallerCopies = static_cast<long>(width) * height < kScreenPictureTexels ||
+                               static_cast<long>(width) * height >= kLargePictureTexels;
+    if (surface && surface->w == width && surface->h == height)
+        prepared = PrepareTexture(surface, false, smallerCopies);
     if (surface) SDL_FreeSurface(surface);
     return prepared;
 }
@@ -116,13 +140,15 @@ Slot* FindSlot(int image) {
     return &slots[image];
 }
 
-void DecodeAndUpload(Slot& slot, int firstLevel) {
+void DecodeAndUpload(Slot& slot, int firstLevel, bool smallerCopies) {
     PreparedTexture prepared = slot.decoding.valid()
                                          ? slot.decoding.get()
                                          : DecodePicture(slot.source, slot.image.width, slot.image.height);
     slot.image.opaque = prepared.opaque;
     slot.firstLevel = firstLevel;
-    slot.image.texture = UploadPreparedTexture(std::move(prepared), firstLevel);
+    slot.smallerCopies = smallerCopies;
+    if (smallerCopies) AddSmallerCopies(prepared);
+    slot.image.texture = UploadPreparedTexture(std::move(prepared), firstLevel, smallerCopies);
     if (slot.image.texture == 0) {
         std::fprintf(stderr, "a picture does not decode and is left out\n");
         slot.undrawable = true;
@@ -154,16 +180,18 @@ const StoredImage* FindImage(int image) {
     return slot ? &slot->image : nullptr;
 }
 
-const StoredImage* FindImageForDrawing(int image, double texelsPerPixel) {
+const StoredImage* FindImageForDrawing(int image, double texelsPerPixel, double mostTexelsPerPixel) {
     Slot* slot = FindSlot(image);
     if (!slot) return nullptr;
     const int level = LevelDrawn(*slot, texelsPerPixel);
-    // Drawn larger than its texture holds (a larger window): made again whole enough.
-    if (slot->image.texture != 0 && level < slot->firstLevel) {
+    const bool smallerCopies = SmallerCopiesDrawn(*slot, texelsPerPixel, mostTexelsPerPixel);
+    // Drawn larger than its texture holds (a larger window), or smaller than
+    // its largest copy: made again with what that needs.
+    if (slot->image.texture != 0 && (level < slot->firstLevel || (smallerCopies && !slot->smallerCopies))) {
         DeleteTexture(slot->image.texture);
         slot->image.texture = 0;
     }
-    if (NeedsPixels(*slot)) DecodeAndUpload(*slot, level);
+    if (NeedsPixels(*slot)) DecodeAndUpload(*slot, level, smallerCopies);
     return slot->undrawable ? nullptr : &slot->image;
 }
 
@@ -276,7 +304,8 @@ bool WritePngFile(const std::string& path, int width, int height, const std::vec
     return true;
 }
 
-int PrepareImage(int image) { return FindImageForDrawing(image) ? 0 : -1; }
+// Made ready to be drawn at its own size.
+int PrepareImage(int image) { return FindImageForDrawing(image, 1.0, 1.0) ? 0 : -1; }
 
 int DecodeImageAhead(int image) {
     Slot* slot = FindSlot(image);
