@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -185,4 +186,49 @@ TEST_F(TextureLevels, ALargePictureDrawnSmallKeepsOnlyTheCopiesItShows) {
     EXPECT_NE(fromAll.front().r, 250);
     DeleteImage(picture, 0);
     EXPECT_EQ(TextureBytes(), before);
+}
+
+// A screen-sized picture drawn at its size or larger, stretched or as a
+// race's background facing the camera, keeps none of its smaller copies;
+// drawn smaller, it is made again with them.
+TEST_F(TextureLevels, AScreenSizedPictureGetsItsSmallerCopiesOnlyWhenDrawnSmaller) {
+    constexpr int kWidth = 800, kHeight = 600;
+    WriteTwoBandPng("Data/Graphic/screen.png", kWidth, kHeight, {255, 0, 0, 255}, {0, 0, 255, 255});
+    const std::size_t whole = std::size_t{kWidth} * kHeight * 4;
+    const std::size_t before = TextureBytes();
+    const int picture = LoadImageFile("Data/Graphic/screen.png");
+    ASSERT_NE(picture, -1);
+    ASSERT_EQ(PrepareImage(picture), 0);
+    EXPECT_EQ(TextureBytes() - before, whole) << "prepared for its own size";
+    SetCameraLookAt({0, 520, 0}, {0, 0, 0}, {0, 0, 1});
+    ClearScreen(nullptr);
+    ASSERT_EQ(DrawImageFacingCamera({0, 0, 0}, picture, 1), 0);  // one texel a pixel
+    ASSERT_EQ(DrawImageStretched(0, 0, 960, 600, picture, 1), 0);
+    EXPECT_EQ(TextureBytes() - before, whole);
+    Capture();
+    EXPECT_TRUE(IsRed(Pixel(480, 100)));
+    EXPECT_TRUE(IsBlue(Pixel(480, 500)));
+
+    ClearScreen(nullptr);
+    ASSERT_EQ(DrawImageStretched(0, 0, 400, 300, picture, 1), 0);
+    EXPECT_GT(TextureBytes() - before, whole + whole / 4) << "the smaller copies too";
+    Capture();
+    EXPECT_TRUE(IsRed(Pixel(200, 50)));
+    EXPECT_TRUE(IsBlue(Pixel(200, 250)));
+    DeleteImage(picture, 0);
+    EXPECT_EQ(TextureBytes(), before);
+}
+
+// The game's pictures are read again from their files when they come back;
+// one whose file has gone meanwhile draws nothing, as a missing one does.
+TEST_F(TextureLevels, APictureWhoseFileIsGoneWhenItComesBackDrawsNothing) {
+    WriteTwoBandPng("Data/Graphic/gone.png", 64, 32, {255, 0, 0, 255}, {0, 255, 0, 255});
+    const int picture = LoadImageFile("Data/Graphic/gone.png");
+    ASSERT_EQ(PrepareImage(picture), 0);
+    ASSERT_EQ(ReleaseImagePixels(picture), 0);
+    std::remove("Data/Graphic/gone.png");
+    EXPECT_EQ(PrepareImage(picture), -1);
+    ClearScreen(nullptr);
+    EXPECT_EQ(DrawImageStretched(0, 0, 64, 32, picture, 1), -1);
+    DeleteImage(picture, 0);
 }
