@@ -87,19 +87,42 @@ struct Race {
     int hostStatus = -1, guestStatus = -1;
 };
 
-// The host starts on its machine and, once its router opened its port (and
-// the test looked at the router then), the guest joins by code from its own;
-// both race to the end.
-Race RaceByCode(const std::string& hostMachine, const std::string& guestMachine, const std::function<void()>& portOpened) {
+// The files of the router's libraries, as the system's loader finds them.
+std::vector<std::string> RouterLibraryFiles() {
+    std::string listed;
+    netns::Shell("ldconfig -p", &listed);
+    std::vector<std::string> files;
+    for (const std::string& line : {LinesStarting(listed, {"\tlibminiupnpc.so"}), LinesStarting(listed, {"\tlibnatpmp.so"})})
+        for (std::size_t at = line.find("=> "); at != std::string::npos; at = line.find("=> ", at + 3))
+            files.push_back(line.substr(at + 3, line.find('\n', at) - at - 3));
+    return files;
+}
+
+// The host starts on its machine and, once its router opened its port, or
+// it knows it will not (and the test looked at the router then), the guest
+// joins by code from its own; both race to the end. With hideLibraries the
+// host's machine has no router libraries: their files read as empty there.
+Race RaceByCode(const std::string& hostMachine, const std::string& guestMachine, const std::function<void()>& portOpened,
+                bool hideLibraries = false) {
     const ProcessOptions options{{},
                                  {"ZARNETTO_NET_PEER_LOBBY=" + std::string(netns::kServiceAddress) + ":" + kLobbyPort,
                                   "ZARNETTO_NET_PEER_RELAY_ONLY=0", "ZARNETTO_NET_PEER_MAP_PORT=1"}};
     Race race;
-    ChildProcess host(netns::Internet::Exec(hostMachine, {kPeer, "host", "27960", "1", "1", "1"}), options);
+    std::vector<std::string> hostCommand{kPeer, "host", "27960", "1", "1", "1"};
+    if (hideLibraries) {
+        // In a mount namespace of the host's own, removed with it.
+        std::string hide;
+        for (const std::string& file : RouterLibraryFiles()) hide += "mount --bind /dev/null '" + file + "' && ";
+        hostCommand.insert(hostCommand.begin(),
+                           {"unshare", "--mount", "--propagation", "private", "sh", "-c", hide + "exec \"$0\" \"$@\""});
+    }
+    ChildProcess host(netns::Internet::Exec(hostMachine, hostCommand), options);
     std::string code;
     for (int wait = 0; wait < 300 && host.Poll() == -1; ++wait) {
         code = Word(host.Output(), "code ", 1);
-        if (!code.empty() && !Word(host.Output(), "router ", 1).empty()) break;
+        const std::string routerLine = LinesStarting(host.Output(), {"host router: "});
+        const bool settled = !routerLine.empty() && routerLine.find("…") == std::string::npos;
+        if (!code.empty() && (!Word(host.Output(), "router ", 1).empty() || settled)) break;
         std::this_thread::sleep_for(100ms);
     }
     if (!IsInviteCode(code)) {
@@ -161,6 +184,29 @@ TEST(RouterPorts, AGuestComesStraightThroughThePortTheHostsRouterOpened) {
         service.Terminate();
         service.Wait(5s);
     }
+}
+
+// A host whose machine lacks the router's libraries hosts all the same, and
+// says so on its lobby: its router, which would open a port, is never asked,
+// so the guest behind a symmetric router comes through the relay.
+TEST(RouterPorts, AHostWithoutTheRoutersLibrariesHostsWithoutAPort) {
+    if (const std::string why = Skipped(); !why.empty()) GTEST_SKIP() << why << "; skipped";
+    if (RouterLibraryFiles().size() < 2) GTEST_SKIP() << "the loader lists no router libraries here; skipped";
+    netns::Internet internet({{netns::Router::PortKeeping, 1, true}, {netns::Router::Symmetric}});
+    if (!internet.made) GTEST_SKIP() << "network namespaces cannot be made here (" << internet.why << "); skipped";
+    PortOpener router(internet, 0, true, true);
+    if (!router.Listening()) GTEST_SKIP() << "miniupnpd does not run here (" << router.Log() << "); skipped";
+    ChildProcess service(netns::Internet::Exec(internet.net, {ZARNETTO_LOBBY_BINARY, "--port", kLobbyPort}), {});
+    for (int wait = 0; wait < 50 && service.Output().find("listening") == std::string::npos; ++wait)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_NE(service.Output().find("listening"), std::string::npos) << service.Errors();
+    const Race race = RaceByCode(internet.machines[0][0], internet.machines[1][0], [] {}, true);
+    EXPECT_EQ(LinesStarting(race.host, {"host router: "}),
+              "host router: ルーターにポートを頼むライブラリがありません\n") << race.host;
+    EXPECT_EQ(Word(race.host, "router ", 1), "") << race.host;
+    ExpectSameResults(race, "中継");
+    service.Terminate();
+    service.Wait(5s);
 }
 
 TEST(RouterPorts, TwoMachinesBehindOneRouterMeetOnTheirOwnNetwork) {

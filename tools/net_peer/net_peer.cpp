@@ -15,7 +15,8 @@
 // the way to the other machine once it knows it, and how long since it began
 // hosting or joining. With ZARNETTO_NET_PEER_MAP_PORT=1 the host asks its
 // router to open its port and prints "router METHOD ADDRESS after MS ms" once
-// it did.
+// it did; a host prints its lobby's line on its router's port as
+// "host router: TEXT" whenever it changes.
 // A find searches the local network for games as the network page does and
 // prints "game ADDRESS MACHINES NAME" for each that answered.
 // With ZARNETTO_NET_PEER_COURSE=FILE the host puts that course file among its
@@ -169,6 +170,7 @@ int main(int argc, char** argv) {
     std::string shownCode;
     std::string shownPath;
     std::string shownRouter;
+    std::string shownRouterLine;
     int raceFrames = 0;
     for (int frame = 0; frame < kMaxFrames && GameShouldContinue(); ++frame) {
         // Real time, so that both machines run at the game's pace.
@@ -187,6 +189,11 @@ int main(int argc, char** argv) {
             if (const std::string router = network->RouterPort(); !router.empty() && router != shownRouter) {
                 shownRouter = router;
                 std::printf("router %s after %lld ms\n", router.c_str(), static_cast<long long>(NowMilliseconds() - startedMs));
+                std::fflush(stdout);
+            }
+            if (const std::string line = network->RouterLine(); !line.empty() && line != shownRouterLine) {
+                shownRouterLine = line;
+                std::printf("host router: %s\n", line.c_str());
                 std::fflush(stdout);
             }
             const std::string path = network->PathTo(host ? 1 : 0);
