@@ -98,6 +98,14 @@ std::vector<std::string> RouterLibraryFiles() {
     return files;
 }
 
+// The host lobby's line on its router's port as it stands last.
+std::string LastRouterLine(const std::string& output) {
+    std::string lines = LinesStarting(output, {"host router: "});
+    if (lines.empty()) return lines;
+    lines.pop_back();
+    return lines.substr(lines.rfind('\n') + 1);
+}
+
 // The host starts on its machine and, once its router opened its port, or
 // it knows it will not (and the test looked at the router then), the guest
 // joins by code from its own; both race to the end. With hideLibraries the
@@ -120,7 +128,7 @@ Race RaceByCode(const std::string& hostMachine, const std::string& guestMachine,
     std::string code;
     for (int wait = 0; wait < 300 && host.Poll() == -1; ++wait) {
         code = Word(host.Output(), "code ", 1);
-        const std::string routerLine = LinesStarting(host.Output(), {"host router: "});
+        const std::string routerLine = LastRouterLine(host.Output());
         const bool settled = !routerLine.empty() && routerLine.find("…") == std::string::npos;
         if (!code.empty() && (!Word(host.Output(), "router ", 1).empty() || settled)) break;
         std::this_thread::sleep_for(100ms);
@@ -175,6 +183,9 @@ TEST(RouterPorts, AGuestComesStraightThroughThePortTheHostsRouterOpened) {
                                      [&] { EXPECT_TRUE(forwarded()) << "the router forwards no port"; });
         EXPECT_EQ(Word(race.host, "router ", 1), c.name) << race.host << router.Log();
         EXPECT_EQ(Word(race.host, "router ", 2), internet.RouterWan(0) + ":27960") << race.host;
+        EXPECT_EQ(LastRouterLine(race.host),
+                  "host router: ルーターがポートを開きました　" + internet.RouterWan(0) + ":27960（" + c.name + "）")
+            << race.host;
         ExpectSameResults(race, "直接");
         // The host that left took its port back: the router forwards it no more.
         EXPECT_FALSE(forwarded());
@@ -201,8 +212,7 @@ TEST(RouterPorts, AHostWithoutTheRoutersLibrariesHostsWithoutAPort) {
         std::this_thread::sleep_for(100ms);
     ASSERT_NE(service.Output().find("listening"), std::string::npos) << service.Errors();
     const Race race = RaceByCode(internet.machines[0][0], internet.machines[1][0], [] {}, true);
-    EXPECT_EQ(LinesStarting(race.host, {"host router: "}),
-              "host router: ルーターにポートを頼むライブラリがありません\n") << race.host;
+    EXPECT_EQ(LastRouterLine(race.host), "host router: ルーターにポートを頼むライブラリがありません") << race.host;
     EXPECT_EQ(Word(race.host, "router ", 1), "") << race.host;
     ExpectSameResults(race, "中継");
     service.Terminate();
