@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "course/field_item.h"
@@ -50,12 +51,24 @@ constexpr double kFacingOut = 0.35;
 constexpr double kTurnSpeed = 0.8;
 constexpr int kRecoveryReach = 8;
 constexpr double kRecoverySides[] = {0.0, 0.9, -0.9, 1.8, -1.8};
+// With no piece of line in sight, the way out leads this much more off the wall than toward the line.
+constexpr double kOffTheWall = 1.5;
 // Things on the course worth a detour, and how far to the side they may lie.
 constexpr double kItemReachAhead = 160.0;
 constexpr double kItemReachSide = 45.0;
-constexpr double kHazardAhead = 120.0;
-constexpr double kHazardSide = 34.0;
-constexpr double kHazardOffset = 42.0;
+// Gari: a racer's body reaches 14 units to the side of its centre and 25
+// ahead and behind, and it takes an item within 16 units of it; turned a
+// little off the line its corners reach further aside. Passing gari, its
+// centre keeps this far from it, in a lane with this much room to the walls.
+constexpr double kItemClear = 42.0;
+constexpr double kGariBehind = 42.0;
+constexpr double kPassRoom = 20.0;
+constexpr double kPassLook = 32.0;
+constexpr int kMostGari = 16;
+// A slick this far ahead and to the side is passed this far from it.
+constexpr double kSlickAhead = 120.0;
+constexpr double kSlickSide = 34.0;
+constexpr double kSlickOffset = 42.0;
 
 double Wrap(double angle) { return std::remainder(angle, kFullTurn); }
 
@@ -138,51 +151,175 @@ double CornerSpeed(const DrivingLine& line, const DriverCarView& car, int place,
     return std::max(allowed, kSlowest);
 }
 
-// A thing's place relative to the line at the racer: ahead along the line, and to its side.
-void AlongAndAside(const LinePoint& at, const DriverCarView& car, const DriverThing& thing, double& ahead,
-                   double& aside) {
-    const double dx = thing.x - car.x, dz = thing.z - car.z;
-    const double fx = std::cos(at.angle), fz = -std::sin(at.angle);
-    ahead = dx * fx + dz * fz;
-    aside = dx * -fz + dz * fx;
+// A thing's place relative to the line: how far along it from the racer's
+// point, and how far to the side of the line point beside it (positive to
+// the left of the direction of travel).
+struct Placed {
+    double along = 0.0, aside = 0.0;
+    int point = 0;  // the line point beside it
+};
+
+Placed PlaceOnLine(const DrivingLine& line, int place, double x, double z) {
+    const LinePoint& here = line.At(place);
+    const double fx = std::cos(here.angle), fz = -std::sin(here.angle);
+    const double ahead = (x - here.x) * fx + (z - here.z) * fz;
+    // The nearest line point, walked to from the straight-ahead guess: the line bends.
+    int k = static_cast<int>(std::lround(ahead / DrivingLine::kSpacing));
+    const auto distance = [&](int i) {
+        const LinePoint& p = line.At(place + i);
+        return (p.x - x) * (p.x - x) + (p.z - z) * (p.z - z);
+    };
+    for (int step = 0; step < 8 && distance(k + 1) < distance(k); ++step) ++k;
+    for (int step = 0; step < 8 && distance(k - 1) < distance(k); ++step) --k;
+    const LinePoint& p = line.At(place + k);
+    const double px = std::cos(p.angle), pz = -std::sin(p.angle);
+    Placed placed;
+    placed.point = place + k;
+    placed.along = k * DrivingLine::kSpacing + (x - p.x) * px + (z - p.z) * pz;
+    placed.aside = (x - p.x) * -pz + (z - p.z) * px;
+    return placed;
 }
 
-// Wasabi and roe near the way ahead draw the aim; gari and slicks on it push the aim aside.
-void AdjustAimForThings(const DrivingLine& line, const DriverView& view, int place, double& aimX, double& aimZ) {
+// The point beside line point i, `aside` to its left.
+void Beside(const DrivingLine& line, int i, double aside, double& x, double& z) {
+    const LinePoint& p = line.At(i);
+    x = p.x + std::sin(p.angle) * aside;
+    z = p.z + std::cos(p.angle) * aside;
+}
+
+double SegmentDistance(double ax, double az, double bx, double bz, double px, double pz) {
+    const double dx = bx - ax, dz = bz - az, length2 = dx * dx + dz * dz;
+    const double t = length2 > 0.0 ? std::clamp(((px - ax) * dx + (pz - az) * dz) / length2, 0.0, 1.0) : 0.0;
+    return std::hypot(ax + dx * t - px, az + dz * t - pz);
+}
+
+// Wasabi and roe near the way ahead draw the aim, unless gari lies by them or
+// on the way there.
+bool FetchPrize(const DrivingLine& line, const DriverView& view, int place, double& aimX, double& aimZ) {
     const DriverCarView& car = view.car;
+    if (car.itemKind != -1) return false;
+    double bestPrize = kItemReachAhead, prizeX = 0, prizeZ = 0;
+    bool prize = false;
     const LinePoint& here = line.At(place);
-    double bestPrize = kItemReachAhead, nearestHazard = kHazardAhead;
-    double prizeX = 0, prizeZ = 0, hazardAside = 0;
-    bool prize = false, hazard = false;
+    const double fx = std::cos(here.angle), fz = -std::sin(here.angle);
     for (int i = 0; i < view.thingCount; ++i) {
         const DriverThing& thing = view.things[i];
-        double ahead, aside;
-        AlongAndAside(here, car, thing, ahead, aside);
-        const bool wanted = car.itemKind == -1 && (thing.kind == Wasabi || thing.kind == Ikura);
-        const bool harmful = thing.kind == Gari || thing.kind == kSlickThing;
-        if (wanted && ahead > 10 && ahead < bestPrize && std::abs(aside) < kItemReachSide &&
-            line.Grid().ClearWay(car.x, car.z, thing.x, thing.z, 16.0)) {
-            bestPrize = ahead;
-            prizeX = thing.x;
-            prizeZ = thing.z;
-            prize = true;
-        } else if (harmful && ahead > 0 && ahead < nearestHazard && std::abs(aside) < kHazardSide) {
-            nearestHazard = ahead;
-            hazardAside = aside;
-            hazard = true;
+        if (thing.kind != Wasabi && thing.kind != Ikura) continue;
+        const double dx = thing.x - car.x, dz = thing.z - car.z;
+        const double ahead = dx * fx + dz * fz, aside = dx * -fz + dz * fx;
+        if (ahead <= 10 || ahead >= bestPrize || std::abs(aside) >= kItemReachSide) continue;
+        bool guarded = false;
+        for (int g = 0; g < view.thingCount && !guarded; ++g) {
+            const DriverThing& gari = view.things[g];
+            guarded = gari.kind == Gari && (SegmentDistance(car.x, car.z, thing.x, thing.z, gari.x, gari.z) < kItemClear ||
+                                            std::hypot(thing.x - gari.x, thing.z - gari.z) < 2.0 * kItemClear);
         }
+        if (guarded || !line.Grid().ClearWay(car.x, car.z, thing.x, thing.z, 16.0)) continue;
+        bestPrize = ahead;
+        prizeX = thing.x;
+        prizeZ = thing.z;
+        prize = true;
     }
     if (prize) {
         aimX = prizeX;
         aimZ = prizeZ;
-        return;
     }
-    if (!hazard) return;
-    // Pass the hazard on the side away from it, if the track leaves room there.
-    const double away = hazardAside > 0 ? -1.0 : 1.0;
-    const double sideX = std::sin(here.angle), sideZ = std::cos(here.angle);  // left of the direction of travel
-    const double shift = away * (kHazardOffset - std::abs(hazardAside));
-    const double x = aimX + sideX * shift, z = aimZ + sideZ * shift;
+    return prize;
+}
+
+// Gari ahead by the line is passed in a lane beside the line clear of every
+// piece of it, where the track leaves room: the nearest such lane to the
+// racer, reached before its nose comes to the first piece and kept till the
+// last is behind. True when it steers into a lane.
+bool PassGari(const DrivingLine& line, const DriverView& view, const DriverStyle& style, int place, double& aimX,
+              double& aimZ) {
+    const DriverCarView& car = view.car;
+    Placed gari[kMostGari];
+    int count = 0;
+    // Far enough ahead to get into a lane beside it: two arcs of the circle
+    // the racer turns on at its speed, each taking it half the way aside.
+    const double speed = std::hypot(car.vx, car.vz);
+    const double sight = car.turnRate > 0.0 ? style.gariSight + 2.0 * std::sqrt(speed / car.turnRate * kItemClear) : 0.0;
+    for (int i = 0; i < view.thingCount && count < kMostGari; ++i) {
+        const DriverThing& thing = view.things[i];
+        if (thing.kind != Gari) continue;
+        const double dx = thing.x - car.x, dz = thing.z - car.z;
+        if (dx * dx + dz * dz > (sight + kGariBehind) * (sight + kGariBehind)) continue;
+        const Placed at = PlaceOnLine(line, place, thing.x, thing.z);
+        if (at.along < -kGariBehind || at.along > sight) continue;
+        gari[count++] = at;
+    }
+    if (count == 0) return false;
+
+    // Where the racer's way to the aim passes each piece, as an offset from the line.
+    const Placed me = PlaceOnLine(line, place, car.x, car.z);
+    const Placed aim = PlaceOnLine(line, place, aimX, aimZ);
+    const double reach = std::max(aim.along - me.along, 1.0);
+    double first = sight;
+    bool blocked = false;
+    for (int g = 0; g < count; ++g) {
+        const double t = std::clamp((gari[g].along - me.along) / reach, 0.0, 1.0);
+        const double way = me.aside + (aim.aside - me.aside) * t;
+        if (std::abs(way - gari[g].aside) >= kItemClear) continue;
+        blocked = true;
+        first = std::min(first, gari[g].along);
+    }
+    if (!blocked) return false;
+
+    // Lanes that might pass: the line itself and either side of each piece.
+    const auto clearLane = [&](double lane) {
+        for (int g = 0; g < count; ++g) {
+            if (std::abs(lane - gari[g].aside) < kItemClear - 1e-6) return false;
+            double x, z;
+            Beside(line, gari[g].point, lane, x, z);
+            if (line.Grid().WallDistanceAt(x, z) < kPassRoom) return false;
+        }
+        return true;
+    };
+    double lane = 0.0, best = std::numeric_limits<double>::max();
+    bool found = false;
+    const auto consider = [&](double candidate) {
+        const double cost = std::abs(candidate - me.aside) + 0.25 * std::abs(candidate);
+        if (cost < best && clearLane(candidate)) {
+            best = cost;
+            lane = candidate;
+            found = true;
+        }
+    };
+    consider(0.0);
+    for (int g = 0; g < count; ++g) {
+        consider(gari[g].aside + kItemClear);
+        consider(gari[g].aside - kItemClear);
+    }
+    if (!found) return false;
+    // Into the lane before the nose reaches the first piece, no sharper than a short look ahead allows.
+    const double along = std::clamp(first - kGariBehind, me.along + kPassLook, std::max(aim.along, me.along + kPassLook));
+    Beside(line, place + static_cast<int>(std::lround(along / DrivingLine::kSpacing)), lane, aimX, aimZ);
+    return true;
+}
+
+// A slick on the way ahead pushes the aim aside, to pass it on the side away
+// from it, if the track leaves room there. A slick only slows: no braking or
+// long way round for it.
+void PassSlick(const DrivingLine& line, const DriverView& view, int place, double& aimX, double& aimZ) {
+    const DriverCarView& car = view.car;
+    const LinePoint& here = line.At(place);
+    const double fx = std::cos(here.angle), fz = -std::sin(here.angle);
+    double nearest = kSlickAhead, slickAside = 0.0;
+    bool slick = false;
+    for (int i = 0; i < view.thingCount; ++i) {
+        const DriverThing& thing = view.things[i];
+        if (thing.kind != kSlickThing) continue;
+        const double dx = thing.x - car.x, dz = thing.z - car.z;
+        const double ahead = dx * fx + dz * fz, aside = dx * -fz + dz * fx;
+        if (ahead <= 0 || ahead >= nearest || std::abs(aside) >= kSlickSide) continue;
+        nearest = ahead;
+        slickAside = aside;
+        slick = true;
+    }
+    if (!slick) return;
+    const double shift = (slickAside > 0 ? -1.0 : 1.0) * (kSlickOffset - std::abs(slickAside));
+    const double x = aimX + std::sin(here.angle) * shift, z = aimZ + std::cos(here.angle) * shift;
     if (line.Grid().WallDistanceAt(x, z) > DrivingLine::kClearance * 0.6) {
         aimX = x;
         aimZ = z;
@@ -263,7 +400,9 @@ void WatchProgress(const DriverView& view, int along, DriverMemory& memory) {
         memory.stuckFrames = 0;
         return;
     }
-    if (memory.recoveryFrames > 0 || ++memory.stuckFrames <= kStuckLimit) return;
+    // After a way out that did not help, the next is tried sooner.
+    const int limit = memory.recoveryTries > 0 ? kStuckLimit / 2 : kStuckLimit;
+    if (memory.recoveryFrames > 0 || ++memory.stuckFrames <= limit) return;
     memory.stuckFrames = 0;
     memory.recoveryFrames = kRecoveryFrames;
     ++memory.recoveryTries;
@@ -276,15 +415,26 @@ void RecoveryControls(const DrivingLine& line, const DriverCarView& car, int fro
                       double speed, DriverMemory& memory, double& aimAngle, bool& accelerate, bool& brake) {
     --memory.recoveryFrames;
     int target = from + std::min(along + 3, lastAlong);
-    for (int k = kRecoveryReach; k >= 1; --k) {
+    bool seen = false;
+    for (int k = kRecoveryReach; k >= 1 && !seen; --k) {
         const int i = from + std::min(along + k, lastAlong);
-        if (line.Grid().ClearWay(car.x, car.z, line.At(i).x, line.At(i).z, 0.5)) {
-            target = i;
-            break;
+        seen = line.Grid().ClearWay(car.x, car.z, line.At(i).x, line.At(i).z, 0.5);
+        if (seen) target = i;
+    }
+    double wayX = line.At(target).x - car.x, wayZ = line.At(target).z - car.z;
+    if (!seen) {
+        // Pressed onto a wall's end or into a corner, no piece of line in
+        // sight: off the wall first, as much as toward the line.
+        const double length = std::hypot(wayX, wayZ);
+        double gx, gz;
+        line.Grid().WallGradientAt(car.x, car.z, gx, gz);
+        if (length > 0.0) {
+            wayX = wayX / length + kOffTheWall * gx;
+            wayZ = wayZ / length + kOffTheWall * gz;
         }
     }
     const int side = std::max(0, memory.recoveryTries - 1) % static_cast<int>(std::size(kRecoverySides));
-    aimAngle = ScreenAngle(line.At(target).x - car.x, line.At(target).z - car.z) + kRecoverySides[side];
+    aimAngle = ScreenAngle(wayX, wayZ) + kRecoverySides[side];
     const bool facingOut = std::abs(Wrap(aimAngle - car.heading)) < kFacingOut;
     accelerate = facingOut;
     brake = !facingOut && speed > kTurnSpeed;
@@ -326,7 +476,9 @@ SeatControls DecideControls(SeatDriver level, const DrivingLine& line, const Dri
                 aimAlong = std::max(along + 1, gateAlong);
             const LinePoint& aim = line.At(from + aimAlong);
             double aimX = aim.x, aimZ = aim.z;
-            if (style.usesItems) AdjustAimForThings(line, view, place, aimX, aimZ);
+            if (!(style.usesItems && FetchPrize(line, view, place, aimX, aimZ)) &&
+                !(style.gariSight > 0.0 && PassGari(line, view, style, place, aimX, aimZ)) && style.usesItems)
+                PassSlick(line, view, place, aimX, aimZ);
             const double wanted = ScreenAngle(aimX - car.x, aimZ - car.z);
             // Facing far away from the aim (after a spin, at the end of a lane):
             // slow right down and turn nearly on the spot.

@@ -71,8 +71,9 @@ struct DriverStyle {
     double lookBase = 24.0;    // how far ahead the aim lies at standstill
     double cornerSlack = 20.0; // room a corner leaves for turning in
     double brakeShare = kBrakesByHandling;  // of the brakes' power counted on before a corner
-    bool usesItems = true;     // goes for wasabi and roe, steers round gari and slicks
+    bool usesItems = true;     // goes for wasabi and roe, steers round slicks
     int slipOdds = 0;          // one slip in this many frames on average; 0 for none
+    double gariSight = 60.0;  // how far beyond what its turning needs it sees gari to pass; 0 for not at all
 };
 DriverStyle StyleOf(SeatDriver level);
 // Of its brakes' power, how much a sushi with this handling does well to

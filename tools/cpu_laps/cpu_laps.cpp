@@ -9,9 +9,12 @@
 // search over the driver's settings finds, beside the strong driver's own;
 // "strong": the strong driver's own only. "family": the same table on the
 // courses made in code (course_family.h) at the given size, with the most
-// seconds a racer went without passing a gate, its frames on slow ground per
-// lap, and the gate-steering autopilot's laps beside the computers'; with a
-// kind (e.g. "crossing"), that kind of course only.
+// seconds a racer went without passing a gate, its frames on slow ground and
+// spinning and the gari it took per lap, and the gate-steering autopilot's
+// laps beside the computers'; with a kind (e.g. "crossing"), that kind of
+// course only. After each row: the race
+// seed, sushi and gate of the longest drive without a gate, and how much of
+// it the racer spent spinning (gari, roe).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -49,7 +52,11 @@ struct RaceResult {
     int bestLap[kSeatCount] = {NoTime, NoTime, NoTime, NoTime};
     int longestStuck = 0;  // frames
     int longestWithoutGate = 0;  // frames a racer drove on without passing a gate
+    int worstSeat = -1, worstGate = -1;  // who drove it, toward which gate
+    int worstSpin = 0;                   // of those frames, how many it spun
     int slowFrames = 0;          // frames racers spent on slow ground
+    int spinFrames = 0;          // frames racers spent spinning
+    int gariTaken = 0;           // gari the racers drove over
     int unfinishedRacers = 0;
     bool finished = false;
 };
@@ -74,7 +81,8 @@ RaceResult RunRace(CCourse& course, int maxFrames, bool autopilot = false) {
     RaceResult result;
     sceneState = RaceCountdown;
     course.StartRace();
-    int stuck[kSeatCount] = {}, sinceGate[kSeatCount] = {};
+    int stuck[kSeatCount] = {}, sinceGate[kSeatCount] = {}, spinSinceGate[kSeatCount] = {};
+    int effect[kSeatCount] = {-1, -1, -1, -1};
     long gates[kSeatCount] = {};
     for (int frame = 0; frame < maxFrames && course.race.phase != RacePhase::Results; ++frame) {
         RaceInputFrame input;
@@ -89,10 +97,19 @@ RaceResult RunRace(CCourse& course, int maxFrames, bool autopilot = false) {
             result.longestStuck = std::max(result.longestStuck, stuck[seat]);
             const long now = GatesSoFar(course, seat);
             sinceGate[seat] = now != gates[seat] ? 0 : sinceGate[seat] + 1;
+            spinSinceGate[seat] = now != gates[seat] ? 0 : spinSinceGate[seat] + (car.state.spinFrames > 0);
             gates[seat] = now;
-            result.longestWithoutGate = std::max(result.longestWithoutGate, sinceGate[seat]);
+            if (sinceGate[seat] > result.longestWithoutGate) {
+                result.longestWithoutGate = sinceGate[seat];
+                result.worstSeat = seat;
+                result.worstGate = course.NextGate(seat);
+                result.worstSpin = spinSinceGate[seat];
+            }
             // The race multiplies the drag on slow ground (or a slick) tenfold.
             if (car.state.drag > 5.0 * car.baseDrag) ++result.slowFrames;
+            if (car.state.spinFrames > 0) ++result.spinFrames;
+            if (car.state.itemKind == Gari && effect[seat] != Gari) ++result.gariTaken;
+            effect[seat] = car.state.itemKind;
         }
     }
     if (autopilot) ReleaseAutopilotPads();
@@ -156,16 +173,23 @@ void LevelTable(CCourse& course, int races, unsigned laps) {
 void FamilyRow(CCourse& course, const char* name, int races, unsigned laps, SeatDriver driver, double strongField) {
     double sum[kSeatCount] = {};
     int count[kSeatCount] = {};
-    int unfinished = 0, withoutGate = 0;
-    long slow = 0;
+    int unfinished = 0, withoutGate = 0, worstSeed = 0;
+    RaceResult worst;
+    long slow = 0, spin = 0, gari = 0;
     for (int seed = 1; seed <= races; ++seed) {
         course.race.lapCount = laps;
         Seat(course, 0, {Tuna, Salmon, Squid, Octopus}, driver);
         course.race.raceSeed = static_cast<std::uint32_t>(seed);
         const RaceResult r = RunRace(course, 60 * 60 * 3, driver == SeatDriver::Player);
         unfinished += r.unfinishedRacers;
-        withoutGate = std::max(withoutGate, r.longestWithoutGate);
+        if (r.longestWithoutGate > withoutGate) {
+            withoutGate = r.longestWithoutGate;
+            worstSeed = seed;
+            worst = r;
+        }
         slow += r.slowFrames;
+        spin += r.spinFrames;
+        gari += r.gariTaken;
         for (int seat = 0; seat < kSeatCount; ++seat) {
             sum[seat] += r.lapSum[seat];
             count[seat] += r.lapCount[seat];
@@ -183,8 +207,13 @@ void FamilyRow(CCourse& course, const char* name, int races, unsigned laps, Seat
     std::printf(" %7.2f", field);
     if (strongField > 0 && field > 0) std::printf(" %+6.0f%%", (field / strongField - 1.0) * 100.0);
     else std::printf(" %7s", "");
-    std::printf(" %5d/%-4d %6.1f %7.1f\n", unfinished, races * kSeatCount, withoutGate / 60.0,
-                allCount ? static_cast<double>(slow) / allCount : 0.0);
+    std::printf(" %5d/%-4d %6.1f %7.1f %7.1f %7.2f", unfinished, races * kSeatCount, withoutGate / 60.0,
+                allCount ? static_cast<double>(slow) / allCount : 0.0, allCount ? static_cast<double>(spin) / allCount : 0.0,
+                allCount ? static_cast<double>(gari) / allCount : 0.0);
+    if (worstSeed > 0)
+        std::printf("  (seed %d, %s to gate %d, spun %.1f s)", worstSeed, kSushiNames[worst.worstSeat], worst.worstGate,
+                    worst.worstSpin / 60.0);
+    std::printf("\n");
     std::fflush(stdout);
     if (driver == SeatDriver::ComStrong) lastStrongField = field;
 }
@@ -192,8 +221,8 @@ void FamilyRow(CCourse& course, const char* name, int races, unsigned laps, Seat
 void FamilyTable(CCourse& course, int races, unsigned laps, double size, const std::string& only) {
     std::printf("\ncourses made in code at size %.2f: mean lap (s) over %d races of %u laps, four racers\n", size,
                 races, laps);
-    std::printf("%-14s %-9s %7s %7s %7s %7s %7s %7s %10s %6s %7s\n", "course", "level", "tuna", "salmon", "squid",
-                "octopus", "field", "vs 強", "unfinished", "no-gate(s)", "slow/lap");
+    std::printf("%-14s %-9s %7s %7s %7s %7s %7s %7s %10s %6s %7s %7s %7s\n", "course", "level", "tuna", "salmon", "squid",
+                "octopus", "field", "vs 強", "unfinished", "no-gate(s)", "slow/lap", "spun/lap", "gari/lap");
     CourseData shipped = std::move(course.courses[0]);
     for (const CourseKind& kind : kCourseFamily) {
         if (!only.empty() && only != kind.name) continue;
