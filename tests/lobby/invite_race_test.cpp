@@ -9,11 +9,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "net/invite_message.h"
 #include "platform/network/udp_socket.h"
@@ -206,13 +208,18 @@ TEST(InviteRace, AGuestThatCannotMeetItsHostIsToldWhyWithinTenSeconds) {
         int lobbyPort;
         std::string code;
         bool relayOnly;
-        const char* reason;
+        std::vector<std::string> reasons;  // any of them
     } cases[] = {
-        {"unknown code", service.port, "7K3QXZ", false, "招待コード7K3QXZのゲームはありません"},
+        // First, while the service still holds the dead host's code; its code
+        // goes ten seconds after the host's last refresh, and a guest asking
+        // for the relay after that (slowed down, as under the sanitizers) is
+        // told the game is gone.
+        {"host gone", service.port, goneCode, false,
+         {"中継を通してもホストから応答がありません", "招待コード" + goneCode + "のゲームはありません"}},
+        {"unknown code", service.port, "7K3QXZ", false, {"招待コード7K3QXZのゲームはありません"}},
         // A port nobody listens on: the service does not answer.
-        {"no service", service.port + 2, "7K3QXZ", false, "から応答がありません"},
-        {"host gone", service.port, goneCode, false, "中継を通してもホストから応答がありません"},
-        {"relay refused", noRelay.port, unrelayedCode, true, "ホストへの経路が開かず、中継も満員です"},
+        {"no service", service.port + 2, "7K3QXZ", false, {"から応答がありません"}},
+        {"relay refused", noRelay.port, unrelayedCode, true, {"ホストへの経路が開かず、中継も満員です"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,7 +227,9 @@ TEST(InviteRace, AGuestThatCannotMeetItsHostIsToldWhyWithinTenSeconds) {
         const ProcessResult result = RunProcess({kPeer, "join", c.code, "3"}, PeerOptions(c.lobbyPort, c.relayOnly), 60s);
         const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(result.status, 1);
-        EXPECT_NE(result.errors.find(c.reason), std::string::npos) << result.errors;
+        EXPECT_TRUE(std::any_of(c.reasons.begin(), c.reasons.end(),
+                                [&](const std::string& reason) { return result.errors.find(reason) != std::string::npos; }))
+            << result.errors;
         // The headless game's start and end are in this too; the meeting itself gives up by ten seconds.
         std::printf("[ figures ] %s: told after %.1f s\n", c.name, seconds);
     }
