@@ -60,6 +60,7 @@ trap cleanup EXIT
 fail() {
     echo "two_windows: FAILED: $*" >&2
     shot "failed" || true
+    xwininfo -root -tree >"$out/failed-windows.txt" 2>&1
     exit 1
 }
 say() { echo "two_windows: $*"; }
@@ -104,7 +105,9 @@ start_game() {  # side, arguments...
 alive() { [ -n "${pid_of[$1]:-}" ] && kill -0 "${pid_of[$1]}" 2>/dev/null; }
 check_alive() {
     local side
-    for side in host guest; do alive "$side" || fail "the $side window died"; done
+    for side in host guest; do
+        [ -z "${pid_of[$side]:-}" ] || alive "$side" || fail "the $side window died"
+    done
 }
 
 # A key pressed and let go in one window only; menus read a press per frame,
@@ -117,7 +120,7 @@ key() {  # side, key...
         xdotool keydown --window "${window_of[$side]}" "$k"
         sleep 0.2
         xdotool keyup --window "${window_of[$side]}" "$k"
-        sleep "${KEY_GAP:-0.7}"
+        sleep "${KEY_GAP:-0.4}"
     done
 }
 
@@ -175,64 +178,132 @@ wait_band() {  # side, reference file, key, seconds, what
     fail "$5"
 }
 
+# The window has drawn a page (not blank) that holds still: its band is kept
+# in the file.
+settled() {  # side, file
+    band "$1" "$work/settling.png" || return 1
+    sleep 0.3
+    band "$1" "$2" || return 1
+    local differ mean
+    differ=$(compare -metric AE -fuzz 12% "$work/settling.png" "$2" null: 2>&1 | awk '{ printf "%d", $1 }')
+    mean=$(identify -format '%[fx:mean]' "$2" 2>/dev/null)
+    [ -n "$differ" ] && [ "$differ" -lt 300 ] && awk -v m="${mean:-0}" 'BEGIN { exit !(m > 0.03) }'
+}
+# Waits for a page other than the one of the reference band, drawn and
+# holding still; its band goes into the file.
+wait_page() {  # side, reference file (or "" for any page), file, seconds, what
+    local until=$((SECONDS + $4))
+    while [ $SECONDS -lt $until ]; do
+        check_alive
+        if settled "$1" "$3" && { [ -z "$2" ] || ! same_band "$1" "$2"; }; then return 0; fi
+        sleep 0.3
+    done
+    fail "$5"
+}
+# The choices of the title page, where its cursor shows.
+choices() {  # side, file
+    import -window "${window_of[$1]}" -crop 960x200+0+380 +repage "$2" 2>/dev/null
+}
+# The title page reads keys from its second frame on (the first is shown
+# while the rest of the game is read): Down is pressed until the cursor is
+# seen to move, a press the game did not read being lost whole. The cursor
+# is then on the title's second choice.
+title_answers() {  # side
+    local tries now differ
+    choices "$1" "$work/choices-before.png" || fail "the $1 window cannot be read"
+    for tries in 1 2 3 4 5 6; do
+        key "$1" Down
+        for now in 1 2 3 4 5 6 7 8; do
+            choices "$1" "$work/choices-now.png" || break
+            differ=$(compare -metric AE -fuzz 12% "$work/choices-before.png" "$work/choices-now.png" null: 2>&1 |
+                awk '{ printf "%d", $1 }')
+            [ -n "$differ" ] && [ "$differ" -gt 100 ] && return 0
+            sleep 0.5
+        done
+    done
+    fail "the $1 title page does not answer its keys"
+}
+timing() { say "timing: $1 at $((SECONDS - began)) s"; }
+began=$SECONDS
+
 if [ -z "$lobby" ]; then
     start_game host --host "$port"
     xdotool windowmove "${window_of[host]}" 0 0
     sleep 3
     start_game guest --join "127.0.0.1:$port"
     xdotool windowmove "${window_of[guest]}" 960 0
+    # The pointer stays off both windows, so neither takes the keyboard focus
+    # (and the keys each one holds) from the other.
+    xdotool mousemove 1919 1079
+    say "host window ${window_of[host]} (pid ${pid_of[host]}), guest window ${window_of[guest]} (pid ${pid_of[guest]})"
+    # Let both draw their first pages (llvmpipe on a loaded machine is slow).
+    sleep 15
 else
-    start_game host --host "$port" --lobby "$lobby"
+    # Both start plainly, knowing only the lobby service, and go from their
+    # title pages: "ネット対戦" (fourth of the choices), then the host
+    # "ゲームを開く" (first on the network page), the guest "招待コードで参加"
+    # (second), Enter on the code's line, the code the host's game printed in
+    # small letters, and Enter to join. A window that opens takes the
+    # keyboard focus, and a game whose window loses it halts until it is
+    # back, but for a network game: so the guest starts once the host hosts.
+    start_game host --lobby "$lobby"
     xdotool windowmove "${window_of[host]}" 0 0
-    start_game guest --lobby "$lobby"
-    xdotool windowmove "${window_of[guest]}" 960 0
-fi
-# The pointer stays off both windows, so neither takes the keyboard focus
-# (and the keys each one holds) from the other.
-xdotool mousemove 1919 1079
-say "host window ${window_of[host]} (pid ${pid_of[host]}), guest window ${window_of[guest]} (pid ${pid_of[guest]})"
-
-# Let both draw their first pages (llvmpipe on a loaded machine is slow).
-sleep 15
-if [ -n "$lobby" ]; then
+    xdotool mousemove 1919 1079
+    wait_page host "" "$work/host-title.png" 60 "the host window shows no title page"
+    timing "the host's title page"
+    title_answers host
+    key host Down Down Return
+    wait_page host "$work/host-title.png" "$work/host-network.png" 30 "the host's network page did not come"
+    key host Return
     code=""
     until=$((SECONDS + 30))
     while [ -z "$code" ] && [ $SECONDS -lt $until ]; do
         check_alive
         code=$(sed -n 's/^invite code \([0-9A-Z]\{6\}\)$/\1/p' "$out/host.log" | tail -n 1)
-        sleep 1
+        [ -n "$code" ] || sleep 0.5
     done
     [ -n "$code" ] || fail "the host got no invite code"
     say "the host's code: $code"
-    # The guest: "ネット対戦" (fourth on the title page), "招待コードで参加",
-    # Enter on the code's line, the code in small letters, Enter to join.
-    key guest Down Down Down Return
-    sleep 3
+    timing "the host's code"
+
+    start_game guest --lobby "$lobby"
+    xdotool windowmove "${window_of[guest]}" 960 0
+    xdotool mousemove 1919 1079
+    say "host window ${window_of[host]} (pid ${pid_of[host]}), guest window ${window_of[guest]} (pid ${pid_of[guest]})"
+    wait_page guest "" "$work/guest-title.png" 60 "the guest window shows no title page"
+    title_answers guest
+    key guest Down Down Return
+    wait_page guest "$work/guest-title.png" "$work/guest-network.png" 30 "the guest's network page did not come"
     key guest Down Return
-    sleep 3
+    wait_page guest "$work/guest-network.png" "$work/guest-code.png" 30 "the guest's code page did not come"
     key guest Return
-    sleep 1
     KEY_GAP=0.3 key guest $(echo "$code" | tr 'A-Z' 'a-z' | sed 's/./& /g')
     shot code-typed
     key guest Return
     until=$((SECONDS + 30))
     while ! grep -q '^connection to machine 1: ' "$out/guest.log" && [ $SECONDS -lt $until ]; do
         check_alive
-        sleep 1
+        sleep 0.5
     done
     grep -q '^connection to machine 1: ' "$out/guest.log" || fail "the guest did not get in by the code"
     say "the guest is in: $(grep '^connection to machine 1: ' "$out/guest.log" | tail -n 1)"
-    # The seats page: its first frames.
-    sleep 10
+    timing "the guest in"
+    # The host's course page and the guest's seats, drawn.
+    wait_page host "$work/host-network.png" "$work/host-course.png" 30 "the host's course page did not come"
+    wait_page guest "$work/guest-code.png" "$work/guest-seats.png" 30 "the guest's seats page did not come"
 fi
 check_alive
-band host "$work/host-course.png"
-band guest "$work/guest-seats.png"
+if [ -z "$lobby" ]; then
+    band host "$work/host-course.png"
+    band guest "$work/guest-seats.png"
+fi
 shot lobby-start
 
 # The host: one lap, then on to the network sushi page.
-key host Down Left Left Left Left Left Left Down z
-sleep 3
+key host Down
+KEY_GAP=0.3 key host Left Left Left Left Left Left
+key host Down z
+sleep 1.5
 shot lobby-laps
 
 for race in $(seq "$races"); do
@@ -242,7 +313,7 @@ for race in $(seq "$races"); do
     # computer (中) and starts. The cursor starts on the first seat.
     if [ "$race" = 1 ]; then
         key guest Right z
-        sleep 2
+        sleep 1.5
         key host z Down Down Right Right z z Down
         sleep 1
         key guest Down Down Down z
@@ -254,11 +325,12 @@ for race in $(seq "$races"); do
         key host Up
         key guest Up z
     fi
-    sleep 3
+    sleep 2
     shot "lobby-ready-$race"
     for side in host guest; do
         rm -f "$work/$side/Data/Replay/last.zrp"
     done
+    timing "race $race: started"
     key host z
 
     # The pilots wait for the computer (seat 3) to move off: the race is on.
@@ -273,13 +345,21 @@ for race in $(seq "$races"); do
         >"$out/pilot-guest-$race.log" 2>&1 &
     guest_pilot=$!
     pids+=("$guest_pilot")
-    sleep 20
+    # A start the host's page did not take yet (the guest's readiness still
+    # on its way) is asked for again.
+    for _ in 1 2 3; do
+        sleep 8
+        menu_page host || break
+        key host z
+    done
+    menu_page host && fail "race $race: the host's race did not start"
     shot "race-$race"
     wait "$host_pilot"
     host_status=$?
     wait "$guest_pilot"
     guest_status=$?
     cat "$out/pilot-host-$race.log" "$out/pilot-guest-$race.log"
+    timing "race $race: both pilots done"
     check_alive
     if [ "$host_status" != 0 ] || [ "$guest_status" != 0 ]; then
         fail "race $race: a pilot gave up (see pilot logs)"
@@ -296,7 +376,7 @@ for race in $(seq "$races"); do
     for side in host guest; do
         wait_menu_page "$side" 60 "race $race: the $side window shows no results page"
     done
-    sleep 2
+    sleep 1
     shot "results-$race"
     cp "$out/results-$race-host.png" "$out/results-host-$race.png"
     cp "$out/results-$race-guest.png" "$out/results-guest-$race.png"
@@ -324,6 +404,7 @@ for race in $(seq "$races"); do
     sleep 2
     shot "lobby-after-$race"
     say "race $race: both back in the lobby"
+    timing "race $race: both back in the lobby"
     check_alive
 done
 

@@ -43,6 +43,11 @@ AIM_INSIDE = 20.0         # and how far inside of it
 BRAKE_BELOW_COS = 0.6     # brake while the motion is more than about 53 degrees off the aim
 MOTION_SECONDS = 0.8      # the motion is judged over this last stretch of time
 GONE_AFTER_RACE = 30.0    # seconds without the tag once the race was seen
+# A look reads only the box round where the tag was last (a whole window
+# costs the X server and this pilot a hundred times the work); a look that
+# misses it reads the whole window.
+TAG_BOX_HALF = 120
+LOOK_EVERY = 0.03         # seconds between looks: a frame is 16 ms or more
 TRACE = bool(os.environ.get("PILOT_TRACE"))
 
 
@@ -67,28 +72,40 @@ class XConnection:
             buf += chunk
         return bytes(buf)
 
-    def pixels(self, window):
-        """The window as 32-bit pixels, or None once it is gone."""
-        self.sock.sendall(struct.pack("<BBHIhhHHI", 73, 2, 5, window, 0, 0, WINDOW_W, WINDOW_H, 0xFFFFFFFF))
+    def pixels(self, window, box=(0, 0, WINDOW_W, WINDOW_H)):
+        """The window's box (x, y, width, height) as 32-bit pixels, or None
+        once the window is gone."""
+        x, y, w, h = box
+        self.sock.sendall(struct.pack("<BBHIhhHHI", 73, 2, 5, window, x, y, w, h, 0xFFFFFFFF))
         head = self._read(32)
         if head[0] != 1:
             return None
         return self._read(struct.unpack("<I", head[4:8])[0] * 4)
 
 
-def find_tag(pixels, pattern):
-    """Middle of the tag's pixels, in window pixels; None when not on screen."""
+def find_tag(pixels, pattern, box=(0, 0, WINDOW_W, WINDOW_H)):
+    """Middle of the tag's pixels, in window pixels; None when not in the box
+    the pixels are of."""
     xs = ys = count = 0
+    width = box[2]
     for m in re.finditer(re.escape(pattern), pixels):
         if m.start() % 4:
             continue
         i = m.start() // 4
-        xs += i % WINDOW_W
-        ys += i // WINDOW_W
+        xs += i % width
+        ys += i // width
         count += 1
     if count < 8:
         return None
-    return xs / count, ys / count
+    return box[0] + xs / count, box[1] + ys / count
+
+
+def box_round(tag, half=TAG_BOX_HALF):
+    """The box of the window round a tag seen last, where the next look
+    finds it: the tag moves a few pixels a frame."""
+    x = min(max(int(tag[0]) - half, 0), WINDOW_W - 2 * half)
+    y = min(max(int(tag[1]) - half, 0), WINDOW_H - 2 * half)
+    return x, y, 2 * half, 2 * half
 
 
 def nearest_s(course, x, z, around=None):
@@ -224,6 +241,7 @@ def main():
     say("the race is on after %.1f s" % (time.monotonic() - start))
     steer_test(x11, [window] + ([args.other_window] if args.other_window else []), pattern, press, say)
     seen_at = None
+    last_tag = None
     s = None
     trail = []
     travelled = 0.0
@@ -233,12 +251,20 @@ def main():
             if args.done_file and os.path.exists(args.done_file):
                 finished = True
                 break
-            pixels = x11.pixels(window)
-            if pixels is None:
-                say("the window is gone")
-                return 1
+            time.sleep(LOOK_EVERY)
+            tag = None
+            if last_tag is not None:
+                box = box_round(last_tag)
+                pixels = x11.pixels(window, box)
+                tag = find_tag(pixels, pattern, box) if pixels is not None else None
+            if tag is None:
+                pixels = x11.pixels(window)
+                if pixels is None:
+                    say("the window is gone")
+                    return 1
+                tag = find_tag(pixels, pattern)
+            last_tag = tag
             now = time.monotonic()
-            tag = find_tag(pixels, pattern)
             if tag is None:
                 if seen_at is not None and now - seen_at > GONE_AFTER_RACE:
                     finished = True

@@ -39,6 +39,7 @@ std::vector<std::string> g_notices;  // for the screen, until taken
 std::string g_lastEnd;
 std::string g_copiedCode;  // the host's code, once put on the clipboard
 std::array<std::string, kMaxMachines> g_toldPaths;  // the way to each machine, as last told
+std::string g_toldRouterPort;                        // the port the host's router opened, as last told
 
 void ShowLobbyToMenu(NetworkLobby* lobby) {
     if (CMenu* menu = CMenu::GetInstance()) menu->network = lobby;
@@ -152,6 +153,7 @@ void Close() {
     g_game.reset();
     g_raceStart.reset();
     g_toldPaths = {};
+    g_toldRouterPort.clear();
     if (std::exchange(g_usesNetwork, false)) StopNetwork();
 }
 }  // namespace
@@ -236,6 +238,12 @@ void PumpNetworkGame(std::int64_t nowMs) {
         CopyToClipboard(code);
         // Also for whoever started the game from a terminal.
         std::printf("invite code %s\n", code.c_str());
+        std::fflush(stdout);
+    }
+    // The port the host's router opened for the game ("UPnP a.b.c.d:port").
+    if (const std::string opened = g_game->RouterPort(); !opened.empty() && opened != g_toldRouterPort) {
+        g_toldRouterPort = opened;
+        std::printf("router port %s\n", opened.c_str());
         std::fflush(stdout);
     }
     // The way to each machine as the lobby shows it, once it is known or changes.

@@ -6,12 +6,18 @@
 // all on one LAN behind 192.168.N.1); like a home router's firewall it lets
 // nothing new in from outside. A router that opens ports on request sits at
 // 100.128.N.2 instead: its daemon opens none on an address of a shared or
-// private range. Every namespace is removed again when the Internet goes,
-// and every datagram stays inside them.
+// private range. A home may forward a port of its router to its first
+// machine, as a player who opened the game's port by hand. Every namespace
+// is removed again when the Internet goes, and every datagram stays inside
+// them.
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/child_process.h"
@@ -52,6 +58,8 @@ struct Home {
     // With the chains a UPnP / NAT-PMP daemon (miniupnpd) fills ahead of the
     // firewall; the test runs the daemon itself, on the router's "lan".
     bool opensPorts = false;
+    // A UDP port the router forwards to the home's first machine; 0: none.
+    int forwardedPort = 0;
 };
 
 constexpr const char* kServiceAddress = "100.64.0.1";
@@ -105,6 +113,14 @@ public:
             // router then keeps from this side's punches.)
             steps.push_back(In(router, Iptables() + " -A INPUT -i wan -m conntrack --ctstate NEW -j DROP"));
             steps.push_back(In(router, Iptables() + " -A FORWARD -i wan -m conntrack --ctstate NEW -j DROP"));
+            if (const int forwarded = homes[h].forwardedPort; forwarded > 0) {
+                // Ahead of the firewall: what comes to the port goes in.
+                const std::string to = MachineAddress(h, 0), port = std::to_string(forwarded);
+                steps.push_back(In(router, Iptables() + " -t nat -A PREROUTING -i wan -p udp --dport " + port +
+                                               " -j DNAT --to-destination " + to + ":" + port));
+                steps.push_back(In(router, Iptables() + " -I FORWARD 1 -i wan -p udp -d " + to + " --dport " + port +
+                                               " -j ACCEPT"));
+            }
             for (int m = 0; m < homes[h].machines; ++m) {
                 const std::string machine = "zn-h" + n + static_cast<char>('a' + m) + "-" + s;
                 const std::string port = "p" + std::to_string(m + 1);
@@ -159,6 +175,79 @@ private:
         return (homes_[home].opensPorts ? "100.128." : "100.64.") + std::to_string(home + 1);
     }
     std::vector<Home> homes_;
+};
+
+#ifdef ZARNETTO_LOBBY_BINARY
+// The lobby service on the internet at kServiceAddress, once it listens
+// (Started() says whether it did; Log() what it said).
+class LobbyService {
+public:
+    static constexpr const char* kPort = "27961";
+    explicit LobbyService(const Internet& internet)
+        : process_(Internet::Exec(internet.net, {ZARNETTO_LOBBY_BINARY, "--port", kPort}), {}) {
+        for (int wait = 0; wait < 50 && !Started(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ~LobbyService() {
+        process_.Terminate();
+        process_.Wait(std::chrono::seconds(5));
+    }
+    bool Started() const { return process_.Output().find("listening") != std::string::npos; }
+    std::string Log() const { return process_.Output() + process_.Errors(); }
+    static std::string Address() { return std::string(kServiceAddress) + ":" + kPort; }
+
+private:
+    ChildProcess process_;
+};
+#endif
+
+// Debian's miniupnpd (its iptables flavour) on a home's router that opens
+// ports on request, by UPnP IGD and/or NAT-PMP, set up from a file written
+// into a folder of the test's own; it fills the chains left for it ahead of
+// the router's firewall.
+class PortOpener {
+public:
+    static constexpr const char* kDaemon = "/usr/sbin/miniupnpd";
+    PortOpener(const Internet& internet, std::size_t home, bool upnp, bool natpmp)
+        : folder_(std::filesystem::temp_directory_path() / ("zarnetto-upnp-" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(folder_);
+        const std::string lan = internet.RouterLan(home);
+        std::ofstream(folder_ / "miniupnpd.conf")
+            << "ext_ifname=wan\nlistening_ip=lan\nport=0\n"
+            << "enable_upnp=" << (upnp ? "yes" : "no") << "\nenable_natpmp=" << (natpmp ? "yes" : "no") << "\n"
+            << "secure_mode=yes\nsystem_uptime=yes\nuuid=5a4e6574-746f-4000-8000-000000000001\n"
+            << "lease_file=" << (folder_ / "leases").string() << "\n"
+            << "allow 1024-65535 " << lan.substr(0, lan.rfind('.')) << ".0/24 1024-65535\n"
+            << "deny 0-65535 0.0.0.0/0 0-65535\n";
+        daemon_ = std::make_unique<ChildProcess>(
+            Internet::Exec(internet.routers[home], {kDaemon, "-d", "-f", (folder_ / "miniupnpd.conf").string(), "-P",
+                                                    (folder_ / "miniupnpd.pid").string()}),
+            ProcessOptions{});
+        for (int wait = 0; wait < 50 && !Listening(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ~PortOpener() {
+        daemon_->Terminate();
+        daemon_->Wait(std::chrono::seconds(5));
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    PortOpener(const PortOpener&) = delete;
+    PortOpener& operator=(const PortOpener&) = delete;
+    static bool Installed() { return std::filesystem::exists(kDaemon); }
+    bool Listening() const {
+        const std::string log = Log();
+        return log.find("HTTP listening") != std::string::npos || log.find("NAT-PMP/PCP traffic") != std::string::npos;
+    }
+    std::string Log() const { return daemon_->Errors() + daemon_->Output(); }
+    // Whether the router forwards that port now (the daemon's own rules).
+    static bool Forwards(const Internet& internet, std::size_t home, int port) {
+        std::string rules;
+        Shell(In(internet.routers[home], Iptables() + " -t nat -S MINIUPNPD"), &rules);
+        return rules.find("--dport " + std::to_string(port)) != std::string::npos;
+    }
+
+private:
+    std::filesystem::path folder_;
+    std::unique_ptr<ChildProcess> daemon_;
 };
 
 }  // namespace netns

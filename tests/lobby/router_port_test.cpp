@@ -14,8 +14,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -28,11 +26,9 @@
 
 namespace {
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
 const std::string kPeer = std::string(ZARNETTO_BUILD_DIR) + "/zarnetto_net_peer";
-const std::string kDaemon = "/usr/sbin/miniupnpd";
-constexpr const char* kLobbyPort = "27961";
+using netns::PortOpener;
 
 std::string Skipped() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -41,46 +37,9 @@ std::string Skipped() {
     return "too slow under the sanitizers for the race's stall limit";
 #endif
     if (std::string why = netns::Unavailable(); !why.empty()) return why;
-    if (!fs::exists(kDaemon)) return kDaemon + " (miniupnpd-iptables) is not installed";
+    if (!PortOpener::Installed()) return std::string(PortOpener::kDaemon) + " (miniupnpd-iptables) is not installed";
     return {};
 }
-
-// The router's daemon, set up from a file written into a folder of the test's own.
-class PortOpener {
-public:
-    PortOpener(const netns::Internet& internet, std::size_t home, bool upnp, bool natpmp)
-        : folder_(fs::temp_directory_path() / ("zarnetto-upnp-" + std::to_string(getpid()))) {
-        fs::create_directories(folder_);
-        const std::string lan = internet.RouterLan(home);
-        std::ofstream(folder_ / "miniupnpd.conf")
-            << "ext_ifname=wan\nlistening_ip=lan\nport=0\n"
-            << "enable_upnp=" << (upnp ? "yes" : "no") << "\nenable_natpmp=" << (natpmp ? "yes" : "no") << "\n"
-            << "secure_mode=yes\nsystem_uptime=yes\nuuid=5a4e6574-746f-4000-8000-000000000001\n"
-            << "lease_file=" << (folder_ / "leases").string() << "\n"
-            << "allow 1024-65535 " << lan.substr(0, lan.rfind('.')) << ".0/24 1024-65535\n"
-            << "deny 0-65535 0.0.0.0/0 0-65535\n";
-        daemon_ = std::make_unique<ChildProcess>(
-            netns::Internet::Exec(internet.routers[home], {kDaemon, "-d", "-f", (folder_ / "miniupnpd.conf").string(), "-P",
-                                                           (folder_ / "miniupnpd.pid").string()}),
-            ProcessOptions{});
-        for (int wait = 0; wait < 50 && !Listening(); ++wait) std::this_thread::sleep_for(100ms);
-    }
-    ~PortOpener() {
-        daemon_->Terminate();
-        daemon_->Wait(5s);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    bool Listening() const {
-        const std::string log = daemon_->Errors() + daemon_->Output();
-        return log.find("HTTP listening") != std::string::npos || log.find("NAT-PMP/PCP traffic") != std::string::npos;
-    }
-    std::string Log() const { return daemon_->Errors() + daemon_->Output(); }
-
-private:
-    fs::path folder_;
-    std::unique_ptr<ChildProcess> daemon_;
-};
 
 struct Race {
     std::string host, guest;  // what each printed
@@ -113,7 +72,7 @@ std::string LastRouterLine(const std::string& output) {
 Race RaceByCode(const std::string& hostMachine, const std::string& guestMachine, const std::function<void()>& portOpened,
                 bool hideLibraries = false) {
     const ProcessOptions options{{},
-                                 {"ZARNETTO_NET_PEER_LOBBY=" + std::string(netns::kServiceAddress) + ":" + kLobbyPort,
+                                 {"ZARNETTO_NET_PEER_LOBBY=" + netns::LobbyService::Address(),
                                   "ZARNETTO_NET_PEER_RELAY_ONLY=0", "ZARNETTO_NET_PEER_MAP_PORT=1"}};
     Race race;
     std::vector<std::string> hostCommand{kPeer, "host", "27960", "1", "1", "1"};
@@ -169,16 +128,10 @@ TEST(RouterPorts, AGuestComesStraightThroughThePortTheHostsRouterOpened) {
         if (!internet.made) GTEST_SKIP() << "network namespaces cannot be made here (" << internet.why << "); skipped";
         PortOpener router(internet, 0, c.upnp, c.natpmp);
         if (!router.Listening()) GTEST_SKIP() << "miniupnpd does not run here (" << router.Log() << "); skipped";
-        ChildProcess service(netns::Internet::Exec(internet.net, {ZARNETTO_LOBBY_BINARY, "--port", kLobbyPort}), {});
-        for (int wait = 0; wait < 50 && service.Output().find("listening") == std::string::npos; ++wait)
-            std::this_thread::sleep_for(100ms);
-        ASSERT_NE(service.Output().find("listening"), std::string::npos) << service.Errors();
+        netns::LobbyService service(internet);
+        ASSERT_TRUE(service.Started()) << service.Log();
 
-        const auto forwarded = [&] {
-            std::string rules;
-            netns::Shell(netns::In(internet.routers[0], netns::Iptables() + " -t nat -S MINIUPNPD"), &rules);
-            return rules.find("--dport 27960") != std::string::npos;
-        };
+        const auto forwarded = [&] { return PortOpener::Forwards(internet, 0, 27960); };
         const Race race = RaceByCode(internet.machines[0][0], internet.machines[1][0],
                                      [&] { EXPECT_TRUE(forwarded()) << "the router forwards no port"; });
         EXPECT_EQ(Word(race.host, "router ", 1), c.name) << race.host << router.Log();
@@ -192,8 +145,6 @@ TEST(RouterPorts, AGuestComesStraightThroughThePortTheHostsRouterOpened) {
         std::printf("[ figures ] %s: guest connected (%s) after %s ms; the router opened the port %s ms after hosting began\n",
                     c.name, Word(race.guest, "path ", 1).c_str(), Word(race.guest, "path ", 3).c_str(),
                     Word(race.host, "router ", 4).c_str());
-        service.Terminate();
-        service.Wait(5s);
     }
 }
 
@@ -207,16 +158,12 @@ TEST(RouterPorts, AHostWithoutTheRoutersLibrariesHostsWithoutAPort) {
     if (!internet.made) GTEST_SKIP() << "network namespaces cannot be made here (" << internet.why << "); skipped";
     PortOpener router(internet, 0, true, true);
     if (!router.Listening()) GTEST_SKIP() << "miniupnpd does not run here (" << router.Log() << "); skipped";
-    ChildProcess service(netns::Internet::Exec(internet.net, {ZARNETTO_LOBBY_BINARY, "--port", kLobbyPort}), {});
-    for (int wait = 0; wait < 50 && service.Output().find("listening") == std::string::npos; ++wait)
-        std::this_thread::sleep_for(100ms);
-    ASSERT_NE(service.Output().find("listening"), std::string::npos) << service.Errors();
+    netns::LobbyService service(internet);
+    ASSERT_TRUE(service.Started()) << service.Log();
     const Race race = RaceByCode(internet.machines[0][0], internet.machines[1][0], [] {}, true);
     EXPECT_EQ(LastRouterLine(race.host), "host router: ルーターにポートを頼むライブラリがありません") << race.host;
     EXPECT_EQ(Word(race.host, "router ", 1), "") << race.host;
     ExpectSameResults(race, "中継");
-    service.Terminate();
-    service.Wait(5s);
 }
 
 TEST(RouterPorts, TwoMachinesBehindOneRouterMeetOnTheirOwnNetwork) {
@@ -225,10 +172,8 @@ TEST(RouterPorts, TwoMachinesBehindOneRouterMeetOnTheirOwnNetwork) {
     if (!internet.made) GTEST_SKIP() << "network namespaces cannot be made here (" << internet.why << "); skipped";
     PortOpener router(internet, 0, true, true);
     if (!router.Listening()) GTEST_SKIP() << "miniupnpd does not run here (" << router.Log() << "); skipped";
-    ChildProcess service(netns::Internet::Exec(internet.net, {ZARNETTO_LOBBY_BINARY, "--port", kLobbyPort}), {});
-    for (int wait = 0; wait < 50 && service.Output().find("listening") == std::string::npos; ++wait)
-        std::this_thread::sleep_for(100ms);
-    ASSERT_NE(service.Output().find("listening"), std::string::npos) << service.Errors();
+    netns::LobbyService service(internet);
+    ASSERT_TRUE(service.Started()) << service.Log();
     // The guest's machine finds the game with the network page's search
     // (a broadcast on the home's network), and meets it there by code.
     std::string found;
@@ -239,6 +184,4 @@ TEST(RouterPorts, TwoMachinesBehindOneRouterMeetOnTheirOwnNetwork) {
     ExpectSameResults(race, "LAN");
     std::printf("[ figures ] two machines behind one router: guest connected (%s) after %s ms\n",
                 Word(race.guest, "path ", 1).c_str(), Word(race.guest, "path ", 3).c_str());
-    service.Terminate();
-    service.Wait(5s);
 }
