@@ -187,10 +187,12 @@ void Beside(const DrivingLine& line, int i, double aside, double& x, double& z) 
     z = p.z + std::cos(p.angle) * aside;
 }
 
-double SegmentDistance(double ax, double az, double bx, double bz, double px, double pz) {
+// The squared distance of a point from a segment.
+double SegmentDistance2(double ax, double az, double bx, double bz, double px, double pz) {
     const double dx = bx - ax, dz = bz - az, length2 = dx * dx + dz * dz;
     const double t = length2 > 0.0 ? std::clamp(((px - ax) * dx + (pz - az) * dz) / length2, 0.0, 1.0) : 0.0;
-    return std::hypot(ax + dx * t - px, az + dz * t - pz);
+    const double ex = ax + dx * t - px, ez = az + dz * t - pz;
+    return ex * ex + ez * ez;
 }
 
 // Wasabi and roe near the way ahead draw the aim, unless gari lies by them or
@@ -211,8 +213,10 @@ bool FetchPrize(const DrivingLine& line, const DriverView& view, int place, doub
         bool guarded = false;
         for (int g = 0; g < view.thingCount && !guarded; ++g) {
             const DriverThing& gari = view.things[g];
-            guarded = gari.kind == Gari && (SegmentDistance(car.x, car.z, thing.x, thing.z, gari.x, gari.z) < kItemClear ||
-                                            std::hypot(thing.x - gari.x, thing.z - gari.z) < 2.0 * kItemClear);
+            if (gari.kind != Gari) continue;
+            const double gx = thing.x - gari.x, gz = thing.z - gari.z;
+            guarded = gx * gx + gz * gz < 4.0 * kItemClear * kItemClear ||
+                      SegmentDistance2(car.x, car.z, thing.x, thing.z, gari.x, gari.z) < kItemClear * kItemClear;
         }
         if (guarded || !line.Grid().ClearWay(car.x, car.z, thing.x, thing.z, 16.0)) continue;
         bestPrize = ahead;
@@ -238,7 +242,7 @@ bool PassGari(const DrivingLine& line, const DriverView& view, const DriverStyle
     int count = 0;
     // Far enough ahead to get into a lane beside it: two arcs of the circle
     // the racer turns on at its speed, each taking it half the way aside.
-    const double speed = std::hypot(car.vx, car.vz);
+    const double speed = std::sqrt(car.vx * car.vx + car.vz * car.vz);
     const double sight = car.turnRate > 0.0 ? style.gariSight + 2.0 * std::sqrt(speed / car.turnRate * kItemClear) : 0.0;
     for (int i = 0; i < view.thingCount && count < kMostGari; ++i) {
         const DriverThing& thing = view.things[i];
@@ -268,8 +272,9 @@ bool PassGari(const DrivingLine& line, const DriverView& view, const DriverStyle
 
     // Lanes that might pass: the line itself and either side of each piece.
     const auto clearLane = [&](double lane) {
-        for (int g = 0; g < count; ++g) {
+        for (int g = 0; g < count; ++g)
             if (std::abs(lane - gari[g].aside) < kItemClear - 1e-6) return false;
+        for (int g = 0; g < count; ++g) {
             double x, z;
             Beside(line, gari[g].point, lane, x, z);
             if (line.Grid().WallDistanceAt(x, z) < kPassRoom) return false;
