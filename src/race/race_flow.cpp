@@ -85,8 +85,13 @@ void CCourse::PrepareBackgrounds() {
         if (other == race.courseIndex) continue;
         for (std::uint32_t i = 0; i < course.backgroundCount; ++i) ReleaseImagePixels(course.backgrounds[i]);
     }
-    // Each is decoded while the one before goes up: two at a time at most.
     const CourseData& course = courses[static_cast<std::size_t>(race.courseIndex)];
+    // An animated background's frames share one texture, changed only where
+    // they differ as the frames turn.
+    if (course.backgroundCount > 1 &&
+        ShareImageFrames(std::vector<int>(course.backgrounds.get(), course.backgrounds.get() + course.backgroundCount)) == 0)
+        return;
+    // Each is decoded while the one before goes up: two at a time at most.
     if (course.backgroundCount > 0) DecodeImageAhead(course.backgrounds[0]);
     for (std::uint32_t i = 0; i < course.backgroundCount; ++i) {
         if (i + 1 < course.backgroundCount) DecodeImageAhead(course.backgrounds[i + 1]);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -231,4 +232,69 @@ TEST_F(TextureLevels, APictureWhoseFileIsGoneWhenItComesBackDrawsNothing) {
     ClearScreen(nullptr);
     EXPECT_EQ(DrawImageStretched(0, 0, 64, 32, picture, 1), -1);
     DeleteImage(picture, 0);
+}
+
+// An animated background's frames share one texture, changed where they
+// differ: each draws exactly as it does on its own, in any order, and the
+// frames take one frame's texture. Letting one go ends the sharing; frames
+// that cannot share (sizes differ) say so.
+TEST_F(TextureLevels, AnimatedFramesShareOneTextureAndDrawExactlyAsAlone) {
+    constexpr int kWidth = 800, kHeight = 600, kFrames = 3;
+    std::vector<int> frames;
+    for (int k = 0; k < kFrames; ++k) {
+        std::vector<std::uint8_t> rgba;
+        rgba.reserve(std::size_t{kWidth} * kHeight * 4);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                // Each frame's own square over a ground that varies texel by texel.
+                const bool square = x >= 200 + 60 * k && x < 240 + 60 * k && y >= 300 && y < 340;
+                rgba.insert(rgba.end(), {std::uint8_t(square ? 80 * k : x * 255 / kWidth),
+                                         std::uint8_t(square ? 255 - 80 * k : y * 255 / kHeight),
+                                         std::uint8_t(square ? 40 : (x ^ y) & 255), 255});
+            }
+        const std::string path = "Data/Graphic/frame" + std::to_string(k) + ".png";
+        ASSERT_TRUE(WritePngFile(path, kWidth, kHeight, rgba));
+        frames.push_back(LoadImageFile(path));
+        ASSERT_NE(frames.back(), -1);
+    }
+    SetCameraLookAt({0, 520, 0}, {0, 0, 0}, {0, 0, 1});
+    const auto draw = [&](int frame) {
+        ClearScreen(nullptr);
+        EXPECT_EQ(DrawImageFacingCamera({0, 0, 0}, frame, 1), 0);
+        Capture();
+        std::vector<std::uint8_t> seen;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 960; ++x) {
+                const Rgba p = Pixel(x, y);
+                seen.insert(seen.end(), {std::uint8_t(p.r), std::uint8_t(p.g), std::uint8_t(p.b)});
+            }
+        return seen;
+    };
+    std::vector<std::vector<std::uint8_t>> alone;
+    for (int frame : frames) {
+        alone.push_back(draw(frame));
+        ReleaseImagePixels(frame);
+    }
+    EXPECT_NE(alone[0], alone[1]);
+
+    const std::size_t before = TextureBytes();
+    const std::size_t one = std::size_t{kWidth} * kHeight * 4;
+    ASSERT_EQ(ShareImageFrames(frames), 0);
+    EXPECT_EQ(TextureBytes() - before, one);
+    for (int n : {2, 0, 1, 2, 1}) EXPECT_TRUE(draw(frames[n]) == alone[n]) << "frame " << n;
+    EXPECT_EQ(TextureBytes() - before, one);
+
+    ReleaseImagePixels(frames[1]);
+    EXPECT_EQ(TextureBytes(), before);
+    EXPECT_TRUE(draw(frames[2]) == alone[2]);
+    EXPECT_TRUE(draw(frames[0]) == alone[0]);
+    EXPECT_EQ(TextureBytes() - before, 2 * one) << "each on its own again";
+
+    WriteSolidPng("Data/Graphic/other.png", 400, 300, {0, 0, 255, 255});
+    const int other = LoadImageFile("Data/Graphic/other.png");
+    EXPECT_EQ(ShareImageFrames({frames[0], other}), -1);
+    EXPECT_EQ(ShareImageFrames({frames[0]}), -1);
+    for (int frame : frames) DeleteImage(frame, 0);
+    DeleteImage(other, 0);
+    EXPECT_EQ(TextureBytes(), before);
 }

@@ -147,6 +147,13 @@ unsigned UploadTexture(SDL_Surface* surface, bool hardEdges, bool* opaque, bool 
     return UploadPreparedTexture(std::move(prepared));
 }
 
+void ReplaceTexels(unsigned texture, int left, int top, int width, int height, const std::uint8_t* rgba) {
+    if (texture == 0 || !IsGlRendererRunning()) return;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, left, top, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    NoteGpuContentChanged();
+}
+
 void DeleteTexture(unsigned texture) {
     if (texture == 0 || !IsGlRendererRunning()) return;
     GLuint name = texture;

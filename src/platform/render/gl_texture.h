@@ -32,6 +32,9 @@ unsigned UploadPreparedTexture(PreparedTexture prepared, int firstLevel = 0, boo
 void AddSmallerCopies(PreparedTexture& prepared);
 
 unsigned UploadTexture(SDL_Surface* surface, bool hardEdges = false, bool* opaque = nullptr, bool mipmapped = false);
+// Replaces a rectangle of a texture's largest copy with premultiplied RGBA
+// texels, row after row (a texture without smaller copies).
+void ReplaceTexels(unsigned texture, int left, int top, int width, int height, const std::uint8_t* rgba);
 void DeleteTexture(unsigned texture);
 // What the live textures take, mipmaps included (an estimate: 4 bytes a texel).
 std::size_t TextureBytes();

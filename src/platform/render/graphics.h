@@ -78,6 +78,12 @@ int DecodeImageAhead(int image);
 // A picture no page can draw for a while lets its texture go; drawn again,
 // it is decoded again. -1 for an invalid handle.
 int ReleaseImagePixels(int image);
+// Pictures of one size drawn one at a time, each at its size or larger (an
+// animated background's frames): decoded now into one texture, of which only
+// the part where they differ is changed when another of them is drawn. -1
+// (nothing shared) when they are not all the game's own pictures of one size
+// that decode; letting any of them go lets the texture go.
+int ShareImageFrames(const std::vector<int>& images);
 // Whole image stretched into the screen rectangle; transparent 1 blends by the
 // image's alpha.
 int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparent);

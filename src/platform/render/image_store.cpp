@@ -34,6 +34,16 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using SharedBytes = std::shared_ptr<const Bytes>;
 
+// Pictures of one size drawn one at a time (an animated background's frames)
+// in one texture: the part where they differ is changed to the frame drawn.
+struct SharedFrames {
+    unsigned texture = 0;
+    int left = 0, top = 0, width = 0, height = 0;  // the part where they differ
+    std::vector<std::vector<std::uint8_t>> parts;  // each frame's texels there
+    std::vector<int> images;
+    int shown = 0;  // the frame the texture holds
+};
+
 // Where a checked PNG's bytes come from each time it is decoded.
 struct PictureSource {
     std::string mediaPath;  // one of the game's own: read from its file again
@@ -49,6 +59,8 @@ struct Slot {
     bool undrawable = false;                   // passed the check but did not decode
     int firstLevel = 0;                        // the texture's largest copy (0: the whole picture)
     bool smallerCopies = true;                 // the texture holds the copies smaller than that
+    std::shared_ptr<SharedFrames> frames;      // the texture is shared with other frames
+    int frame = 0;                             // this picture's place among them
 };
 
 // Pictures this large keep only the copies they are drawn at (the title logo).
@@ -175,6 +187,19 @@ int AdoptEarlyPicture(EarlyPicture& early, const std::string& path) {
 }
 }  // namespace
 
+namespace {
+// Each frame goes back to a texture of its own, made when it is next drawn.
+void StopSharing(SharedFrames& frames) {
+    DeleteTexture(frames.texture);
+    frames.texture = 0;
+    for (int image : frames.images)
+        if (Slot* slot = FindSlot(image)) {
+            slot->image.texture = 0;
+            slot->frames.reset();
+        }
+}
+}  // namespace
+
 const StoredImage* FindImage(int image) {
     const Slot* slot = FindSlot(image);
     return slot ? &slot->image : nullptr;
@@ -185,6 +210,16 @@ const StoredImage* FindImageForDrawing(int image, double texelsPerPixel, double 
     if (!slot) return nullptr;
     const int level = LevelDrawn(*slot, texelsPerPixel);
     const bool smallerCopies = SmallerCopiesDrawn(*slot, texelsPerPixel, mostTexelsPerPixel);
+    if (slot->frames && (level > 0 || smallerCopies)) StopSharing(*slot->frames);
+    if (slot->frames) {
+        SharedFrames& frames = *slot->frames;
+        if (frames.shown != slot->frame) {
+            ReplaceTexels(frames.texture, frames.left, frames.top, frames.width, frames.height,
+                          frames.parts[static_cast<std::size_t>(slot->frame)].data());
+            frames.shown = slot->frame;
+        }
+        return &slot->image;
+    }
     // Drawn larger than its texture holds (a larger window), or smaller than
     // its largest copy: made again with what that needs.
     if (slot->image.texture != 0 && (level < slot->firstLevel || (smallerCopies && !slot->smallerCopies))) {
@@ -321,6 +356,7 @@ int DecodeImageAhead(int image) {
 int ReleaseImagePixels(int image) {
     Slot* slot = FindSlot(image);
     if (!slot) return -1;
+    if (slot->frames) StopSharing(*slot->frames);
     // Only a picture that can be decoded again lets its texture go.
     if (!slot->source.Known()) return 0;
     if (slot->decoding.valid()) slot->decoding.get();
@@ -332,6 +368,7 @@ int ReleaseImagePixels(int image) {
 int DeleteImage(int image, int flag) {
     if (IsCallLogging()) LogCall("DeleteImage", {static_cast<double>(image), static_cast<double>(flag)});
     if (!FindImage(image)) return -1;
+    if (Slots()[image].frames) StopSharing(*Slots()[image].frames);
     Slot& slot = Slots()[image];
     DeleteTexture(slot.image.texture);
     slot = Slot{};
@@ -348,7 +385,116 @@ int GetImageSize(int image, int* width, int* height) {
 }
 
 void ReleaseAllImages() {
+    for (Slot& slot : Slots())
+        if (slot.frames) StopSharing(*slot.frames);
     for (Slot& slot : Slots()) DeleteTexture(slot.image.texture);
     Slots().clear();
     EarlyPictures().clear();
+}
+
+namespace {
+// A frame's rectangle where it differs from the first, and its texels there.
+struct FramePart {
+    int left = 0, top = 0, right = -1, bottom = -1;  // inclusive; right < left: none
+    std::vector<std::uint8_t> texels;
+};
+
+FramePart DifferenceFrom(const std::vector<std::uint8_t>& first, const std::vector<std::uint8_t>& frame, int width,
+                         int height) {
+    FramePart part;
+    part.left = width, part.top = height;
+    const std::uint32_t* a = reinterpret_cast<const std::uint32_t*>(first.data());
+    const std::uint32_t* b = reinterpret_cast<const std::uint32_t*>(frame.data());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (a[static_cast<std::size_t>(y) * width + x] != b[static_cast<std::size_t>(y) * width + x]) {
+                part.left = std::min(part.left, x), part.right = std::max(part.right, x);
+                part.top = std::min(part.top, y), part.bottom = std::max(part.bottom, y);
+            }
+    if (part.right < part.left) return part;
+    const int w = part.right - part.left + 1;
+    part.texels.resize(static_cast<std::size_t>(w) * (part.bottom - part.top + 1) * 4);
+    for (int y = part.top; y <= part.bottom; ++y)
+        std::copy_n(frame.data() + (static_cast<std::size_t>(y) * width + part.left) * 4, static_cast<std::size_t>(w) * 4,
+                    part.texels.data() + static_cast<std::size_t>(y - part.top) * w * 4);
+    return part;
+}
+}  // namespace
+
+int ShareImageFrames(const std::vector<int>& images) {
+    if (images.size() < 2) return -1;
+    std::vector<Slot*> slots;
+    for (int image : images) {
+        Slot* slot = FindSlot(image);
+        if (!slot || !slot->source.Known() || slot->undrawable) return -1;
+        slots.push_back(slot);
+    }
+    const int width = slots[0]->image.width, height = slots[0]->image.height;
+    for (Slot* slot : slots)
+        if (slot->image.width != width || slot->image.height != height) return -1;
+    if (slots[0]->frames && slots[0]->frames->texture != 0 && slots[0]->frames->images == images) return 0;
+    for (int image : images) ReleaseImagePixels(image);
+
+    // One frame decoded at a time, the next meanwhile; each kept only where
+    // it differs from the first.
+    const auto decode = [&](std::size_t n) {
+        return std::async(std::launch::async, [source = slots[n]->source, width, height] {
+            return DecodePicture(source, width, height);
+        });
+    };
+    std::future<PreparedTexture> next = decode(0);
+    PreparedTexture first;
+    std::vector<FramePart> parts(images.size());
+    bool opaque = true;
+    for (std::size_t n = 0; n < images.size(); ++n) {
+        PreparedTexture frame = next.get();
+        if (n + 1 < images.size()) next = decode(n + 1);
+        if (frame.levels.empty() || frame.oneColour) {
+            if (next.valid()) next.wait();
+            return -1;
+        }
+        opaque = opaque && frame.opaque;
+        if (n == 0)
+            first = std::move(frame);
+        else
+            parts[n] = DifferenceFrom(first.levels[0], frame.levels[0], width, height);
+    }
+    auto shared = std::make_shared<SharedFrames>();
+    int left = width, top = height, right = 0, bottom = 0;
+    for (const FramePart& part : parts)
+        if (part.right >= part.left) {
+            left = std::min(left, part.left), right = std::max(right, part.right);
+            top = std::min(top, part.top), bottom = std::max(bottom, part.bottom);
+        }
+    if (left > right) left = right = top = bottom = 0;  // all alike: one texel stands for the part
+    shared->left = left, shared->top = top;
+    shared->width = right - left + 1, shared->height = bottom - top + 1;
+    // Each frame's texels in the part: the first's, with the frame's own differences over them.
+    for (std::size_t n = 0; n < images.size(); ++n) {
+        std::vector<std::uint8_t> texels(static_cast<std::size_t>(shared->width) * shared->height * 4);
+        for (int y = 0; y < shared->height; ++y)
+            std::copy_n(first.levels[0].data() + (static_cast<std::size_t>(top + y) * width + left) * 4,
+                        static_cast<std::size_t>(shared->width) * 4,
+                        texels.data() + static_cast<std::size_t>(y) * shared->width * 4);
+        const FramePart& part = parts[n];
+        const int partWidth = part.right - part.left + 1;
+        for (int y = part.top; part.right >= part.left && y <= part.bottom; ++y)
+            std::copy_n(part.texels.data() + static_cast<std::size_t>(y - part.top) * partWidth * 4,
+                        static_cast<std::size_t>(partWidth) * 4,
+                        texels.data() + (static_cast<std::size_t>(y - top) * shared->width + (part.left - left)) * 4);
+        shared->parts.push_back(std::move(texels));
+    }
+    first.levels.resize(1);
+    shared->texture = UploadPreparedTexture(std::move(first), 0, false);
+    if (shared->texture == 0) return -1;
+    shared->images = images;
+    for (std::size_t n = 0; n < slots.size(); ++n) {
+        slots[n]->frames = shared;
+        slots[n]->frame = static_cast<int>(n);
+        slots[n]->image.texture = shared->texture;
+        slots[n]->image.opaque = opaque;
+        slots[n]->firstLevel = 0;
+        slots[n]->smallerCopies = false;
+    }
+    return 0;
 }
