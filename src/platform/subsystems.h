@@ -49,6 +49,9 @@ void StopAudio();
 // Fonts (SDL_ttf).
 bool StartText();
 void StopText();
+// Starts fontconfig on another thread (once): the title's heading font is
+// looked for among the system's fonts before it falls back on the game's own.
+void ReadSystemFontsEarly();
 
 // Starts reading and decoding the first page's pictures (once the media
 // files are there, before the window opens).

@@ -107,12 +107,14 @@ bool CreateWindowAndContext() {
     s.window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 config.windowWidth, config.windowHeight, flags);
     if (!s.window) return false;
+    MarkStartup("window made");
     SDL_SetWindowMinimumSize(s.window, kSmallestWindow[0], kSmallestWindow[1]);
     s.glContext = SDL_GL_CreateContext(s.window);
     if (!s.glContext) return false;
     SDL_GL_MakeCurrent(s.window, s.glContext);
     // The game paces itself; vsync would fight its sleeps.
     SDL_GL_SetSwapInterval(0);
+    MarkStartup("OpenGL context made");
     if (!StartRenderer(s.window, config.screenWidth, config.screenHeight)) return false;
     s.hasGpu = true;
     return true;
@@ -363,13 +365,16 @@ int StartLibrary() {
     // uploaded): a fixed threshold keeps every such block mapped on its own,
     // so it goes back to the system when freed instead of swelling the heap.
     mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
-    // The sound mixer's libraries load on another thread. Not while the
-    // window opens when sound comes later: its libraries are loaded then too,
-    // one at a time.
+    // The sound mixer's libraries load on another thread. When sound comes
+    // later, only once the first frame is shown (PresentFrame): the window's
+    // libraries load meanwhile, one at a time.
     if (devices) OpenMixerLibraryAhead();
     // The media first: the first page's pictures are read while the window opens.
     StartMediaFiles(Config().useArchives, Config().archiveExtension);
-    if (s.backend != Backend::Headless) ReadPicturesEarly();
+    if (s.backend != Backend::Headless) {
+        ReadPicturesEarly();
+        ReadSystemFontsEarly();
+    }
     // What was started before a part that failed is stopped again.
     const auto giveUp = [] {
         ReleaseAllImages();
@@ -382,6 +387,7 @@ int StartLibrary() {
         return giveUp();
     }
     if (s.backend == Backend::Window && !StartVideo()) return giveUp();
+    MarkStartup("video started");
     s.pointerMovedMs = SDL_GetTicks64();
 
     if (s.backend != Backend::Headless && !CreateWindowAndContext()) {
@@ -390,10 +396,7 @@ int StartLibrary() {
         return giveUp();
     }
     MarkStartup("window and OpenGL context");
-    if (devices)
-        StartAudio(s.backend == Backend::Window);
-    else
-        OpenMixerLibraryAhead();
+    if (devices) StartAudio(s.backend == Backend::Window);
     StartText();
     StartInputDevices(s.backend == Backend::Window);
     MarkStartup("text and input devices");
@@ -442,6 +445,10 @@ int PresentFrame() {
         if (first) MarkStartup("first frame sent to OpenGL");
         SDL_GL_SwapWindow(s.window);
     }
+    // The sound mixer's libraries load while the game goes on to what the
+    // first page does not draw; before the first frame their loading would
+    // hold the dynamic loader's lock against the GL's first look-ups.
+    if (first && !s.devicesStarted) OpenMixerLibraryAhead();
     EndLoggedFrame();
     ++s.presentedFrames;
     if (s.presentHook) s.presentHook();

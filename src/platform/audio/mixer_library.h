@@ -2,7 +2,7 @@
 // The sound mixer's library, opened by the game itself rather than with the
 // program: it brings a dozen more libraries of its own (synthesisers,
 // decoders, sound servers), and loading them before main cost the start about
-// 30 ms. They are loaded on another thread while the window opens.
+// 30 ms. They are loaded on another thread once the first frame is shown.
 #include <SDL_mixer.h>
 
 // Starts opening the library in the background (once; later calls do nothing).

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <optional>
 
 #include "platform/files/files.h"
@@ -34,7 +35,15 @@ struct FontSource {
 
 bool textStarted = false;
 
+// fontconfig reading its configuration and caches (10-30 ms), started on
+// another thread while the window opens.
+std::future<void>& SystemFontsReading() {
+    static std::future<void> reading;
+    return reading;
+}
+
 std::optional<FontSource> MatchSystemFont(FcPattern* request, const char* exactFamily) {
+    if (SystemFontsReading().valid()) SystemFontsReading().wait();
     FcConfigSubstitute(nullptr, request, FcMatchPattern);
     FcDefaultSubstitute(request);
     FcResult result = FcResultNoMatch;
@@ -130,10 +139,13 @@ bool StartText() {
     if (textStarted) return true;
     if (TTF_Init() != 0) return false;
     // fontconfig starts itself when a face is first looked for among the
-    // system's fonts (reading its configuration and caches takes 10-30 ms);
-    // the game's own faces never need it.
+    // system's fonts, unless ReadSystemFontsEarly() started it already.
     textStarted = true;
     return true;
+}
+
+void ReadSystemFontsEarly() {
+    if (!SystemFontsReading().valid()) SystemFontsReading() = std::async(std::launch::async, [] { FcInit(); });
 }
 
 void StopText() {
