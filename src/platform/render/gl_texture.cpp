@@ -19,24 +19,18 @@ std::unordered_map<unsigned, std::size_t>& TextureSizes() {
 }
 std::size_t textureBytes = 0;
 
-void CutAlpha(SDL_Surface* rgba) {
-    for (int y = 0; y < rgba->h; ++y) {
-        Uint8* row = static_cast<Uint8*>(rgba->pixels) + y * rgba->pitch;
-        for (int x = 0; x < rgba->w; ++x) row[x * 4 + 3] = row[x * 4 + 3] >= 128 ? 255 : 0;
-    }
+void CutAlpha(std::vector<std::uint8_t>& rgba) {
+    for (std::size_t a = 3; a < rgba.size(); a += 4) rgba[a] = rgba[a] >= 128 ? 255 : 0;
 }
 // Premultiplies the colours by their alpha in place (SDL's own routine takes
 // only ARGB8888); true when every texel is fully opaque.
-bool PremultiplyAlpha(SDL_Surface* rgba) {
+bool PremultiplyAlpha(std::vector<std::uint8_t>& rgba) {
     bool opaque = true;
-    for (int y = 0; y < rgba->h; ++y) {
-        Uint8* texel = static_cast<Uint8*>(rgba->pixels) + y * rgba->pitch;
-        for (int x = 0; x < rgba->w; ++x, texel += 4) {
-            const unsigned alpha = texel[3];
-            if (alpha == 255) continue;
-            opaque = false;
-            for (int c = 0; c < 3; ++c) texel[c] = static_cast<Uint8>((texel[c] * alpha + 127) / 255);
-        }
+    for (std::uint8_t* texel = rgba.data(); texel != rgba.data() + rgba.size(); texel += 4) {
+        const unsigned alpha = texel[3];
+        if (alpha == 255) continue;
+        opaque = false;
+        for (int c = 0; c < 3; ++c) texel[c] = static_cast<std::uint8_t>((texel[c] * alpha + 127) / 255);
     }
     return opaque;
 }
@@ -68,17 +62,22 @@ void HalveTexels(const std::uint8_t* from, int width, int height, std::vector<st
 PreparedTexture PrepareTexture(SDL_Surface* surface, bool hardEdges, bool mipmapped) {
     PreparedTexture prepared;
     if (!surface) return prepared;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-    if (!rgba) return prepared;
-    if (hardEdges) CutAlpha(rgba);
-    prepared.opaque = PremultiplyAlpha(rgba);
-    prepared.width = rgba->w;
-    prepared.height = rgba->h;
-    std::vector<std::uint8_t> level(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
-    for (int y = 0; y < rgba->h; ++y)
-        std::copy_n(static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch,
-                    static_cast<std::size_t>(rgba->w) * 4, level.data() + static_cast<std::size_t>(y) * rgba->w * 4);
-    SDL_FreeSurface(rgba);
+    // Converted straight into the texture's first level: a picture's pixels
+    // are copied once, not into a surface and again out of it. A palette or
+    // a colour key (a transparent colour) takes the surface's own conversion.
+    SDL_Surface* source = surface;
+    if (SDL_ISPIXELFORMAT_INDEXED(surface->format->format) || SDL_HasColorKey(surface))
+        source = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!source) return prepared;
+    std::vector<std::uint8_t> level(static_cast<std::size_t>(source->w) * source->h * 4);
+    const bool converted = SDL_ConvertPixels(source->w, source->h, source->format->format, source->pixels,
+                                             source->pitch, SDL_PIXELFORMAT_RGBA32, level.data(), source->w * 4) == 0;
+    if (source != surface) SDL_FreeSurface(source);
+    if (!converted) return prepared;
+    if (hardEdges) CutAlpha(level);
+    prepared.opaque = PremultiplyAlpha(level);
+    prepared.width = surface->w;
+    prepared.height = surface->h;
     // A picture of one colour (a fade, a flash) draws the same from one texel.
     if (std::all_of(level.begin(), level.end(), [&, i = std::size_t{0}](std::uint8_t value) mutable {
             return value == level[i++ % 4];
