@@ -231,8 +231,9 @@ int LongestWithoutGate(CpuRaceTest& test, CCourse& course, int maxFrames, int* f
 
 constexpr int kEightSeconds = 8 * 60;
 // Round the fingers and on the long straight, whose items lie on the line at
-// a gate, a racer spun by roe and gari several times in a row still now and
-// then takes up to 9.7 s from one gate to the next.
+// a gate, a racer stopped there by roe and pushed, still spinning, onto gari
+// takes each piece the moment its spin ends: now and then up to 8.6 s from
+// one gate to the next.
 constexpr int kTenSeconds = 10 * 60;
 
 struct FamilyCase {
@@ -319,4 +320,45 @@ TEST_F(CpuRaceTest, ARacerPutIntoAWallACornerOrAnotherRacerGetsFree) {
         EXPECT_LE(LongestWithoutGate(*this, *course, 60 * 60, &frames), kEightSeconds);
         EXPECT_EQ(course->race.phase, RacePhase::Results) << "still racing after " << frames << " frames";
     }
+}
+
+// Gari lying on a racer's line, alone or two pieces side by side leaving room
+// on one side only, is passed in a lane clear of it by every level and sushi.
+TEST_F(CpuRaceTest, ARacerPassesGariLyingOnItsLine) {
+    struct Layout {
+        const char* name;
+        std::vector<double> asides;  // of each piece from the line, across the bottom straight
+    };
+    const Layout layouts[] = {{"one piece on the line", {0.0}}, {"two pieces, room on one side", {0.0, 30.0}}};
+    const SeatDriver levels[] = {SeatDriver::ComStrong, SeatDriver::ComMedium, SeatDriver::ComWeak};
+    for (const Layout& gari : layouts)
+        for (SeatDriver level : levels)
+            for (int sushi : {Tuna, Squid}) {
+                SCOPED_TRACE(std::string(gari.name) + ", level " + std::to_string(static_cast<int>(level)) + ", sushi " +
+                             std::to_string(sushi));
+                CourseData layout = LongStraightCourse(1.0);
+                layout.itemAreas.clear();  // only the gari put down below
+                UseCourse(std::move(layout));
+                course->race.lapCount = 1;
+                Seat({{sushi, level}});
+                BeginRace();
+                // The line point on the bottom straight half way to its end, heading for the right hairpin.
+                const DrivingLine& line = course->drivingLine;
+                int at = 0;
+                for (int i = 0; i < line.Size(); ++i)
+                    if (line.At(i).z < 0 && std::abs(line.At(i).x - 200) < std::abs(line.At(at).x - 200)) at = i;
+                for (double aside : gari.asides) {
+                    FieldItem piece;
+                    piece.kind = Gari;
+                    piece.position = {line.At(at).x, 1.0, line.At(at).z + aside};
+                    course->race.items.push_back(piece);
+                }
+                const Car& car = *course->cars[0];
+                for (int n = 0; n < 60 * 12 && car.state.position.x < 400; ++n) {
+                    Step();
+                    ASSERT_NE(car.state.itemKind, Gari) << "took gari at " << car.state.position.x << ", "
+                                                        << car.state.position.z;
+                }
+                EXPECT_GE(car.state.position.x, 400) << "never got past the gari";
+            }
 }
