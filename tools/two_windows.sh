@@ -245,10 +245,15 @@ else
     # (second), Enter on the code's line, the code the host's game printed in
     # small letters, and Enter to join. A window that opens takes the
     # keyboard focus, and a game whose window loses it halts until it is
-    # back, but for a network game: so the guest starts once the host hosts.
+    # back, but for a network game: the guest starts first (and halts once
+    # the host's window opens), and gets the focus back once the host hosts.
+    start_game guest --lobby "$lobby"
+    xdotool windowmove "${window_of[guest]}" 960 0
+    wait_page guest "" "$work/guest-title.png" 60 "the guest window shows no title page"
     start_game host --lobby "$lobby"
     xdotool windowmove "${window_of[host]}" 0 0
     xdotool mousemove 1919 1079
+    say "host window ${window_of[host]} (pid ${pid_of[host]}), guest window ${window_of[guest]} (pid ${pid_of[guest]})"
     wait_page host "" "$work/host-title.png" 60 "the host window shows no title page"
     timing "the host's title page"
     title_answers host
@@ -265,12 +270,8 @@ else
     [ -n "$code" ] || fail "the host got no invite code"
     say "the host's code: $code"
     timing "the host's code"
+    xdotool windowfocus "${window_of[guest]}"
 
-    start_game guest --lobby "$lobby"
-    xdotool windowmove "${window_of[guest]}" 960 0
-    xdotool mousemove 1919 1079
-    say "host window ${window_of[host]} (pid ${pid_of[host]}), guest window ${window_of[guest]} (pid ${pid_of[guest]})"
-    wait_page guest "" "$work/guest-title.png" 60 "the guest window shows no title page"
     title_answers guest
     key guest Down Down Return
     wait_page guest "$work/guest-title.png" "$work/guest-network.png" 30 "the guest's network page did not come"
@@ -296,15 +297,13 @@ check_alive
 if [ -z "$lobby" ]; then
     band host "$work/host-course.png"
     band guest "$work/guest-seats.png"
+    shot lobby-start
 fi
-shot lobby-start
 
 # The host: one lap, then on to the network sushi page.
 key host Down
 KEY_GAP=0.3 key host Left Left Left Left Left Left
 key host Down z
-sleep 1.5
-shot lobby-laps
 
 for race in $(seq "$races"); do
     say "race $race: lobby"
@@ -312,11 +311,13 @@ for race in $(seq "$races"); do
     # and says it is ready; the host takes the first, gives the third to the
     # computer (中) and starts. The cursor starts on the first seat.
     if [ "$race" = 1 ]; then
-        key guest Right z
-        sleep 1.5
-        key host z Down Down Right Right z z Down
+        # Each window's keys at once: the guest claims its seat and says it
+        # is ready while the host sets up the rest.
+        key guest Right z Down Down Down z &
+        guest_keys=$!
         sleep 1
-        key guest Down Down Down z
+        key host z Down Down Right Right z z Down
+        wait "$guest_keys"
     else
         # Back in the lobby the seats are kept; the host goes on from its
         # course page, the guest says it is ready again.
