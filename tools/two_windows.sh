@@ -13,17 +13,19 @@
 # results-guest-1.png, ...), each machine's replay of each race and the logs.
 # RACES is 2 by default. Environment: GAME (the game binary, default
 # build-test/zarnetto), DISPLAY_NUMBER (default 57), PORT (UDP, default 27957).
-# With LOBBY=HOST:PORT the two meet by invite code instead: the host hosts
-# with that lobby service, and the guest, from its title page, opens
-# "ネット対戦", "招待コードで参加" and types the code the host printed, and
-# nothing else. HOST_NETNS and GUEST_NETNS run each game inside a network
-# namespace of that name (behind a router of its own, say); the windows are
-# still on this machine's X server. Each game's log tells the path it took.
+# With LOBBY=HOST:PORT the two meet by invite code instead, both started
+# knowing nothing but that lobby service and led from their title pages by
+# keys: the host opens "ネット対戦" and "ゲームを開く" (hosting on 27960), the
+# guest "ネット対戦" and "招待コードで参加" and types the code the host's game
+# printed, and nothing else. HOST_NETNS and GUEST_NETNS run each game inside
+# a network namespace of that name (behind a router of its own, say); the
+# windows are still on this machine's X server. Each game's log tells the
+# path it took; "timing:" lines tell when each step was reached.
 # It starts its own Xvfb and games, each game in its own working copy (media
 # linked, players' files its own), stops all of them at the end, and exits
 # non-zero when something clearly fails: a window died, a page did not come,
 # the race did not start or end, or the two machines' results differ.
-# A maintainer's tool, not one of the tests; run it from the checkout's root.
+# Run it from the checkout's root; test_lobby's windows tests run it too.
 set -u
 
 out=${1:?usage: tools/two_windows.sh OUTDIR [RACES]}
@@ -280,14 +282,20 @@ else
     key guest Return
     KEY_GAP=0.3 key guest $(echo "$code" | tr 'A-Z' 'a-z' | sed 's/./& /g')
     shot code-typed
-    key guest Return
+    # Enter joins; how long the guest then takes to connect (as its game
+    # tells it, the path found) is timed from the key's press.
+    xdotool keydown --window "${window_of[guest]}" Return
+    pressed=$(date +%s%N)
+    sleep 0.2
+    xdotool keyup --window "${window_of[guest]}" Return
     until=$((SECONDS + 30))
     while ! grep -q '^connection to machine 1: ' "$out/guest.log" && [ $SECONDS -lt $until ]; do
         check_alive
-        sleep 0.5
+        sleep 0.1
     done
     grep -q '^connection to machine 1: ' "$out/guest.log" || fail "the guest did not get in by the code"
     say "the guest is in: $(grep '^connection to machine 1: ' "$out/guest.log" | tail -n 1)"
+    say "timing: the guest connected $((($(date +%s%N) - pressed) / 1000000)) ms after its Enter"
     timing "the guest in"
     # The host's course page and the guest's seats, drawn.
     wait_page host "$work/host-network.png" "$work/host-course.png" 30 "the host's course page did not come"
