@@ -4,6 +4,7 @@
 #   - start-up: process start to the first presented title frame, beside the
 #     floor measured in the same runs (an empty SDL2 + OpenGL window clearing
 #     itself, tools/measure/empty_window_main.cpp) and the ratio of the two,
+#     and the processor time both used to get there (all their threads),
 #   - peak and current resident memory after 10 s on the title page, and the
 #     part of it that is the game's own (anonymous memory: not the shared
 #     libraries' pages, of which Mesa's LLVM alone is over 50 MB),
@@ -53,7 +54,9 @@ status_kb() { awk -v f="$2:" '$1 == f {print $2}' "/proc/$1/status"; }
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 # Starts a program that prints first-frame-ns and leaves it running as
-# $game_pid; $shown_ms is the time from its start to that frame.
+# $game_pid; $shown_ms is the time from its start to that frame, $cpu_ms the
+# processor time its threads used to get there (which other programs on the
+# machine change far less than the wall time).
 first_frame() {  # program log
   local start first
   start=$(date +%s%N)
@@ -63,19 +66,22 @@ first_frame() {  # program log
   first=$(awk '/first-frame-ns/ {print $2}' "$2")
   [ -n "$first" ] || { echo "no first frame from $1" >&2; exit 1; }
   shown_ms=$(( (first - start) / 1000000 ))
+  cpu_ms=$(awk '/first-frame-cpu-ms/ {print $2}' "$2")
 }
 
-startups=() floors=() floor_peaks=() peaks=() steadies=() owns=() cpus=()
+startups=() floors=() cpu_startups=() cpu_floors=() floor_peaks=() peaks=() steadies=() owns=() cpus=()
 for run in $(seq "$runs"); do
   # The floor first, in the same run, so both see the machine alike.
   first_frame "$floor" "$work/floor$run.log"
   floors+=($shown_ms)
+  cpu_floors+=($cpu_ms)
   sleep 2
   floor_peaks+=($(( $(status_kb $game_pid VmHWM) / 1024 )))
   kill "$game_pid"; wait "$game_pid" 2>/dev/null || true
   game_pid=
   first_frame "$game" "$work/run$run.log"
   startups+=($shown_ms)
+  cpu_startups+=($cpu_ms)
   # 10 s on the title page; CPU counted over the last 10 s of 12.
   sleep 2
   before=$(cpu_ticks $game_pid)
@@ -87,7 +93,7 @@ for run in $(seq "$runs"); do
   owns+=($(( $(status_kb $game_pid RssAnon) / 1024 )))
   kill "$game_pid"; wait "$game_pid" 2>/dev/null || true
   game_pid=
-  echo "run $run: first frame ${startups[-1]} ms (floor ${floors[-1]} ms, peak ${floor_peaks[-1]} MB), peak ${peaks[-1]} MB, resident ${steadies[-1]} MB (own ${owns[-1]} MB), idle CPU ${cpus[-1]} %"
+  echo "run $run: first frame ${startups[-1]} ms, CPU ${cpu_startups[-1]} ms (floor ${floors[-1]} ms, CPU ${cpu_floors[-1]} ms, peak ${floor_peaks[-1]} MB), peak ${peaks[-1]} MB, resident ${steadies[-1]} MB (own ${owns[-1]} MB), idle CPU ${cpus[-1]} %"
 done
 
 game_ms=$(printf '%s\n' "${startups[@]}" | median)
@@ -96,6 +102,9 @@ echo "median over $runs runs:"
 echo "  first title frame after process start: $game_ms ms"
 echo "  the floor's first frame (empty window): $floor_ms ms"
 echo "  game / floor:                           $(awk -v g="$game_ms" -v f="$floor_ms" 'BEGIN {printf "%.2f", g / f}')"
+game_cpu=$(printf '%s\n' "${cpu_startups[@]}" | median)
+floor_cpu=$(printf '%s\n' "${cpu_floors[@]}" | median)
+echo "  processor time to it (all threads):    $game_cpu ms (floor $floor_cpu ms, $(awk -v g="$game_cpu" -v f="$floor_cpu" 'BEGIN {printf "%.2f", g / f}') ×)"
 echo "  the floor's peak memory:                $(printf '%s\n' "${floor_peaks[@]}" | median) MB"
 echo "  peak resident memory (VmHWM):          $(printf '%s\n' "${peaks[@]}" | median) MB"
 echo "  resident memory at the title (VmRSS):  $(printf '%s\n' "${steadies[@]}" | median) MB"

@@ -1,5 +1,6 @@
 #include "platform/startup_timeline.h"
 
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@ namespace {
 struct Mark {
     const char* what = "";
     double ms = 0;
+    double cpuMs = 0;  // all the process's threads
     long residentKb = 0;
     long ownKb = 0;
     std::size_t textureBytes = 0;
@@ -53,6 +55,15 @@ double BootClockMs() {
     return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
+// Processor time the whole process (every thread) has used: unlike the wall
+// clock, it hardly changes when other programs share the machine.
+double ProcessCpuMs() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 void ReadMemory(long* residentKb, long* ownKb) {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -70,16 +81,18 @@ void MarkStartup(const char* what) {
     Mark& mark = marks[markCount++];
     mark.what = what;
     mark.ms = MillisecondsSinceProcessStart();
+    mark.cpuMs = ProcessCpuMs();
     ReadMemory(&mark.residentKb, &mark.ownKb);
     mark.textureBytes = TextureBytes();
 }
 
 std::string StartupTimelineText() {
-    std::string text = "     ms  resident MB  own MB  textures MB  reached\n";
+    std::string text = "     ms   CPU ms  resident MB  own MB  textures MB  reached\n";
     char line[256];
     for (std::size_t i = 0; i < markCount; ++i) {
         const Mark& mark = marks[i];
-        std::snprintf(line, sizeof line, "%7.1f  %11.1f  %6.1f  %11.1f  %s\n", mark.ms, mark.residentKb / 1024.0,
+        std::snprintf(line, sizeof line, "%7.1f  %7.1f  %11.1f  %6.1f  %11.1f  %s\n", mark.ms, mark.cpuMs,
+                      mark.residentKb / 1024.0,
                       mark.ownKb / 1024.0, static_cast<double>(mark.textureBytes) / (1024.0 * 1024.0), mark.what);
         text += line;
     }

@@ -8,7 +8,7 @@
 // Notes that start-up has reached `what` (a literal: it is kept, not copied).
 void MarkStartup(const char* what);
 // The marks so far, one line each: milliseconds since the process started,
-// resident memory, of it the game's own (anonymous) memory, the bytes the
+// the processor time all its threads have used by then, resident memory, of it the game's own (anonymous) memory, the bytes the
 // textures take, and what was reached.
 std::string StartupTimelineText();
 // Milliseconds from the process's start to now.

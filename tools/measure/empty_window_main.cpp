@@ -1,9 +1,11 @@
 // The floor for the game's start-up and memory: an empty SDL2 window with an
 // OpenGL 3.3 core context that clears itself 60 times a second, nothing more.
-// It prints the same first-frame line as zarnetto_timed (tools/measure.sh
+// It prints the same first-frame lines as zarnetto_timed (tools/measure.sh
 // starts both in turn and compares them).
 #include <SDL.h>
 #include <epoxy/gl.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -31,8 +33,13 @@ int main() {
         if (!reported) {
             reported = true;
             const auto now = std::chrono::system_clock::now().time_since_epoch();
-            std::fprintf(stderr, "first-frame-ns %lld\n",
-                         static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            const double cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+            std::fprintf(stderr, "first-frame-ns %lld\nfirst-frame-cpu-ms %.0f\n",
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
+                         cpuMs);
             std::fflush(stderr);
         }
         SDL_Delay(16);
