@@ -10,6 +10,7 @@
 #include "platform/audio/mixer_library.h"
 #include "platform/call_log.h"
 #include "platform/files/files.h"
+#include "platform/render/gl_programs.h"
 #include "platform/devices/input_events.h"
 #include "platform/startup_timeline.h"
 #include "platform/subsystems.h"
@@ -115,6 +116,9 @@ bool CreateWindowAndContext() {
     // The game paces itself; vsync would fight its sleeps.
     SDL_GL_SetSwapInterval(0);
     MarkStartup("OpenGL context made");
+    // The game in its window keeps its shader programs beside the player's
+    // settings, so later starts skip compiling them.
+    if (s.backend == Backend::Window) KeepProgramsIn(PlayerFilePath("Data/Config"));
     if (!StartRenderer(s.window, config.screenWidth, config.screenHeight)) return false;
     s.hasGpu = true;
     return true;

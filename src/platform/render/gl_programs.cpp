@@ -3,8 +3,13 @@
 #include <epoxy/gl.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
+
+#include "platform/files/files.h"
 
 namespace {
 const char* const kVertexShader = R"(#version 330 core
@@ -60,6 +65,12 @@ void main() {
 
 enum VariantBit { kTextured = 1, kIgnoreAlpha = 2, kLit = 4, kVariantCount = 8 };
 
+// Where built programs are kept between runs; empty: nowhere.
+std::string& StorePath() {
+    static std::string path;
+    return path;
+}
+
 std::array<GlProgram, kVariantCount>& Programs() {
     static std::array<GlProgram, kVariantCount> programs;
     return programs;
@@ -86,10 +97,82 @@ GLuint CompileShader(GLenum kind, const std::string& source) {
     return shader;
 }
 
+std::string Defines(int variant) {
+    return "#version 330 core\n#define TEXTURED " + std::to_string((variant & kTextured) != 0) +
+           "\n#define IGNORE_ALPHA " + std::to_string((variant & kIgnoreAlpha) != 0) + "\n#define LIT " +
+           std::to_string((variant & kLit) != 0) + "\n";
+}
+
+// A kept program: its key (the sources and the driver that built it), the
+// driver's binary format and the binary.
+struct KeptHeader {
+    char magic[4] = {'Z', 'P', 'R', 'G'};
+    std::uint64_t key = 0;
+    std::uint32_t format = 0;
+    std::uint32_t length = 0;
+};
+constexpr std::size_t kLargestKept = 4 << 20;
+
+std::uint64_t ProgramKey(int variant) {
+    const auto text = [](GLenum name) {
+        const GLubyte* value = glGetString(name);
+        return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+    };
+    return std::hash<std::string>{}(std::string(kVertexShader) + Defines(variant) + kFragmentShader + "|" +
+                                    text(GL_VENDOR) + "|" + text(GL_RENDERER) + "|" + text(GL_VERSION));
+}
+
+std::string KeptPath(int variant) {
+    return StorePath().empty() ? std::string() : StorePath() + "/Program" + std::to_string(variant) + ".bin";
+}
+
+bool CanKeepPrograms() {
+    if (StorePath().empty()) return false;
+    GLint formats = 0;
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+    return formats > 0;
+}
+
+// The program as a run before built it: the GLSL compiler is never started
+// (its first compile alone builds all its built-in functions, tens of
+// milliseconds and megabytes). 0 when none is kept for these sources and this
+// driver, or the driver refuses it.
+GLuint LoadKeptProgram(int variant) {
+    const auto bytes = ReadDiskFile(KeptPath(variant), kLargestKept);
+    KeptHeader header;
+    if (!bytes || bytes->size() < sizeof header) return 0;
+    std::memcpy(&header, bytes->data(), sizeof header);
+    if (std::memcmp(header.magic, KeptHeader{}.magic, 4) != 0 || header.key != ProgramKey(variant) ||
+        header.length != bytes->size() - sizeof header)
+        return 0;
+    const GLuint program = glCreateProgram();
+    glProgramBinary(program, header.format, bytes->data() + sizeof header, static_cast<GLsizei>(header.length));
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok) return program;
+    glDeleteProgram(program);
+    return 0;
+}
+
+void KeepProgram(int variant, GLuint program) {
+    GLint length = 0;
+    glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
+    if (length <= 0 || static_cast<std::size_t>(length) > kLargestKept) return;
+    KeptHeader header;
+    header.key = ProgramKey(variant);
+    std::string content(sizeof header + static_cast<std::size_t>(length), '\0');
+    GLenum format = 0;
+    GLsizei written = 0;
+    glGetProgramBinary(program, length, &written, &format, content.data() + sizeof header);
+    if (written != length) return;
+    header.format = format;
+    header.length = static_cast<std::uint32_t>(length);
+    std::memcpy(content.data(), &header, sizeof header);
+    WriteFileAtomically(KeptPath(variant), content);
+}
+
 GLuint LinkProgram(int variant) {
-    const std::string defines = "#version 330 core\n#define TEXTURED " + std::to_string((variant & kTextured) != 0) +
-                                "\n#define IGNORE_ALPHA " + std::to_string((variant & kIgnoreAlpha) != 0) +
-                                "\n#define LIT " + std::to_string((variant & kLit) != 0) + "\n";
+    const std::string defines = Defines(variant);
     const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kVertexShader);
     const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, defines + kFragmentShader);
     if (!vertex || !fragment) {
@@ -100,6 +183,7 @@ GLuint LinkProgram(int variant) {
     const GLuint program = glCreateProgram();
     glAttachShader(program, vertex);
     glAttachShader(program, fragment);
+    glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     glLinkProgram(program);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
@@ -114,7 +198,12 @@ GLuint LinkProgram(int variant) {
 
 GlProgram BuildProgram(int variant) {
     GlProgram built;
-    built.name = LinkProgram(variant);
+    const bool keeping = CanKeepPrograms();
+    if (keeping) built.name = LoadKeptProgram(variant);
+    if (!built.name) {
+        built.name = LinkProgram(variant);
+        if (built.name && keeping) KeepProgram(variant, built.name);
+    }
     if (!built.name) return built;
     ProgramUniforms& u = built.uniforms;
     u.transform = glGetUniformLocation(built.name, "uTransform");
@@ -143,6 +232,8 @@ bool StartPrograms() {
     picture.texture = 1;
     return ProgramFor(picture).name != 0;
 }
+
+void KeepProgramsIn(const std::string& folder) { StorePath() = folder; }
 
 void StopPrograms() {
     for (GlProgram& program : Programs()) {

@@ -3,6 +3,8 @@
 // (textured or flat, alpha honoured or ignored, lit or not), each built from
 // the same source on first use. Branch-free programs matter on a CPU
 // renderer, which pays for every instruction of every pixel.
+#include <string>
+
 #include "platform/render/draw_list.h"
 
 struct ProgramUniforms {
@@ -20,3 +22,7 @@ const GlProgram& ProgramFor(const Paint& paint);
 // Builds the most common program now, so a broken driver shows at start-up.
 bool StartPrograms();
 void StopPrograms();
+// Programs built are kept in that folder (the driver's own binaries) and
+// later runs load them instead of compiling, as long as the sources and the
+// driver are the same; "" keeps none (the default).
+void KeepProgramsIn(const std::string& folder);
