@@ -5,10 +5,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
-#include <sys/resource.h>
-
-#include <chrono>
-#include <cstdio>
+#include "first_frame_report.h"
 
 int main() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 1;
@@ -32,15 +29,7 @@ int main() {
         SDL_GL_SwapWindow(window);
         if (!reported) {
             reported = true;
-            const auto now = std::chrono::system_clock::now().time_since_epoch();
-            rusage usage{};
-            getrusage(RUSAGE_SELF, &usage);
-            const double cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-                                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-            std::fprintf(stderr, "first-frame-ns %lld\nfirst-frame-cpu-ms %.0f\n",
-                         static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
-                         cpuMs);
-            std::fflush(stderr);
+            ReportFirstFrame();
         }
         SDL_Delay(16);
     }
