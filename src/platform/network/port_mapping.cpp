@@ -106,7 +106,6 @@ struct Shared {
     std::condition_variable wake;
     bool stop = false;
     PortMappingState state = PortMappingState::Asking;
-    bool settled = false;
     bool finished = false;
     NetAddress publicAddress;
     std::string note;
@@ -297,7 +296,6 @@ void Settle(Shared& shared, PortMappingState state, NetAddress publicAddress, st
     shared.state = state;
     shared.publicAddress = publicAddress;
     shared.note = std::move(note);
-    shared.settled = true;
 }
 
 void Work(std::shared_ptr<Shared> shared, std::uint16_t localPort, PortMappingOptions options) {
@@ -355,7 +353,7 @@ public:
         // router that went quiet is not waited for (the lease ends it), nor
         // is a search still going on (the thread removes what it may still
         // get, then ends by itself).
-        const bool done = shared_->settled &&
+        const bool done = shared_->state != PortMappingState::Asking &&
                           shared_->wake.wait_for(lock, std::chrono::milliseconds(1000), [&] { return shared_->finished; });
         lock.unlock();
         if (done) worker_.join();

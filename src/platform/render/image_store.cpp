@@ -75,9 +75,11 @@ constexpr long kScreenPictureTexels = 256 * 1024;
 constexpr double kOneToOne = 1.0 + 1e-3;
 
 long Texels(const Slot& slot) { return static_cast<long>(slot.image.width) * slot.image.height; }
-bool IsScreenPicture(const Slot& slot) {
-    return Texels(slot) >= kScreenPictureTexels && Texels(slot) < kLargePictureTexels;
+bool IsScreenSized(int width, int height) {
+    const long texels = static_cast<long>(width) * height;
+    return texels >= kScreenPictureTexels && texels < kLargePictureTexels;
 }
+bool IsScreenPicture(const Slot& slot) { return IsScreenSized(slot.image.width, slot.image.height); }
 
 // The largest copy (mipmap level) a drawing with that many texels per pixel
 // samples: trilinear filtering reads the levels round log2 of it.
@@ -132,8 +134,7 @@ PreparedTexture DecodePicture(const SharedBytes& bytes, int width, int height) {
     SDL_Surface* surface = bytes ? DecodeImage(*bytes) : nullptr;
     PreparedTexture prepared;
     // A screen-sized picture's smaller copies are made when it is drawn smaller.
-    const bool smallerCopies = static_cast<long>(width) * height < kScreenPictureTexels ||
-                               static_cast<long>(width) * height >= kLargePictureTexels;
+    const bool smallerCopies = !IsScreenSized(width, height);
     if (surface && surface->w == width && surface->h == height)
         prepared = PrepareTexture(surface, false, smallerCopies);
     if (surface) SDL_FreeSurface(surface);
